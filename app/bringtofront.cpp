@@ -1,0 +1,14 @@
+#include "bringtofront.h"
+#include "host.h"
+
+#include <QWidget>
+
+void bringToFront(QWidget *widget)
+{
+    const host::ForegroundThreads threads = host::foregroundThreads();
+    const auto window = static_cast<std::uintptr_t>(widget->winId());
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+    host::bringWindowToTop(window, threads);
+}

@@ -1,0 +1,9 @@
+#include "runmodes.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    return runTool(argc, argv);
+}

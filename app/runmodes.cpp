@@ -1,0 +1,91 @@
+#include "runmodes.h"
+#include "bringtofront.h"
+#include "CToolDialog.h"
+#include "settingsstore.h"
+#include "textmode.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Every line of the batch file is handed to the option parser as a one-option command
+// line, in pieces of at most 31 characters.
+void runBatchFile(TextModeReader &batchFile)
+{
+    CToolDialog dialog;
+    std::string line;
+    while (batchFile.readPiece(line, 31)) {
+        if (line != "\n")
+            line = line.substr(0, line.find('\n'));
+        char *arguments[] = {nullptr, line.data()};
+        dialog.parseOptions(2, arguments);
+    }
+    dialog.okClicked();
+}
+
+void runCommandLineBatch(int argc, char **argv)
+{
+    CToolDialog dialog;
+    dialog.parseOptions(argc, argv);
+    dialog.okClicked();
+}
+
+void showDialog(CToolDialog &dialog)
+{
+    bringToFront(&dialog);
+    dialog.exec();
+}
+
+// The analysis argument that goes with a requested automatic installation, or nullptr.
+const char *automaticInstallationArgument(const QString &device)
+{
+    static const struct
+    {
+        const char *device;
+        const char *argument;
+    } Requests[] = {{"KVA", "-dev:KVA"},       {"KVA66", "-dev:KVA66"}, {"KVB200", "-dev:KVB02"},
+                    {"KVB400", "-dev:KVB04"}, {"KVB800", "-dev:KVB08"}};
+    for (const auto &request : Requests)
+        if (device == QLatin1String(request.device))
+            return request.argument;
+    return nullptr;
+}
+
+} // namespace
+
+int runTool(int argc, char **argv)
+{
+    if (TextModeReader batchFile("INSTALL.CFG"); batchFile.isOpen()) {
+        runBatchFile(batchFile);
+        return 0;
+    }
+    if (argc > 2 || (argc == 2 && argv[1] && std::strcmp(argv[1], "-update") == 0)) {
+        runCommandLineBatch(argc, argv);
+        return 0;
+    }
+
+    SettingsStore settings;
+    const QString autoInstall = settings.value(QStringLiteral("T&O AutoInstall"));
+    const QString hostName = settings.value(QStringLiteral("T&O Host"));
+    const char *argument = argc >= 2 ? argv[1] : nullptr;
+
+    CToolDialog dialog;
+    if (argument && std::strcmp(argument, "-usb") == 0) {
+        if (dialog.analyse("-dev:USB"))
+            dialog.exec();
+    } else if (argument && std::strcmp(argument, "-auto") == 0) {
+        if (!autoInstall.isEmpty() && hostName.isEmpty()) {
+            const char *request = automaticInstallationArgument(autoInstall);
+            if (request && dialog.analyse(request)) {
+                dialog.okClicked();
+                settings.remove(QStringLiteral("T&O AutoInstall"));
+            }
+        } else if (dialog.analyse("-auto")) {
+            showDialog(dialog);
+        }
+    } else if (dialog.analyse(argument)) {
+        showDialog(dialog);
+    }
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+// The host layer: everything the program needs from Windows, behind plain C++ types so
+// that the Windows backend builds without Qt. One backend is linked: win/ on Windows,
+// sim/ (a simulated Windows host below a folder) everywhere else.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace host {
+
+// A fixed Windows path such as "C:\KVA\bin\Startup.exe" as a path of the local file system.
+std::string localPath(const std::string &windowsPath);
+
+// An environment variable as Windows reports it; nullopt when it is not set.
+std::optional<std::string> environmentVariable(const char *name);
+
+// Values under HKEY_LOCAL_MACHINE. A key that cannot be opened with full access, a missing
+// value or a value of another type all read as nullopt.
+std::optional<std::uint32_t> readMachineDword(const std::wstring &key, const std::wstring &value);
+std::optional<std::wstring> readMachineString(const std::wstring &key, const std::wstring &value);
+
+// Imports a REGEDIT4 file silently with the registry editor at editorPath ("/s" file) and
+// waits for it to end. False when the editor could not be run; its own outcome is not known.
+bool importRegistryFile(const std::string &editorPath, const std::string &regFile);
+
+// Writes what the file descriptor holds through to the medium; false on failure.
+bool flushToMedium(int fileDescriptor);
+
+// The two halves of forcing a window in front of the current foreground window: the threads
+// are taken before the window is shown, the window is brought to the top afterwards.
+struct ForegroundThreads
+{
+    std::uint32_t foreground = 0;
+    std::uint32_t current = 0;
+};
+ForegroundThreads foregroundThreads();
+void bringWindowToTop(std::uintptr_t nativeWindow, const ForegroundThreads &threads);
+
+} // namespace host

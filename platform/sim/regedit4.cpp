@@ -1,0 +1,318 @@
+#include "regedit4.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace regedit4 {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::size_t skipBlanks(const std::string &text, std::size_t pos)
+{
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+    return pos;
+}
+
+std::string trimRight(std::string text)
+{
+    while (!text.empty() && isBlank(text.back()))
+        text.pop_back();
+    return text;
+}
+
+// Splits at CR, LF or CR LF.
+std::vector<std::string> splitLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.push_back(std::move(line));
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+// Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
+std::optional<std::string> readQuoted(const std::string &text, std::size_t &pos)
+{
+    std::string out;
+    for (std::size_t i = pos + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '\\' || text[i + 1] == '"')) {
+            out += text[++i];
+        } else if (c == '"') {
+            pos = i + 1;
+            return out;
+        } else {
+            out += c;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string quote(const std::string &text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+bool isHexDigits(const std::string &text, std::size_t minimum, std::size_t maximum)
+{
+    return text.size() >= minimum && text.size() <= maximum
+        && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Normalises the data after "="; nullopt when it is malformed.
+std::optional<std::string> normaliseData(const std::string &data)
+{
+    if (data.empty())
+        return std::nullopt;
+    if (data[0] == '"') {
+        std::size_t pos = 0;
+        const auto text = readQuoted(data, pos);
+        if (!text || skipBlanks(data, pos) != data.size())
+            return std::nullopt;
+        return quote(*text);
+    }
+    const std::string lower = lowerCase(trimRight(data));
+    if (lower.compare(0, 6, "dword:") == 0) {
+        const std::string digits = lower.substr(6);
+        if (!isHexDigits(digits, 1, 8))
+            return std::nullopt;
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "dword:%08lx", std::stoul(digits, nullptr, 16));
+        return std::string(buffer);
+    }
+    std::string prefix;
+    std::size_t colon = lower.find(':');
+    if (lower.compare(0, 4, "hex:") == 0) {
+        prefix = "hex:";
+    } else if (lower.compare(0, 4, "hex(") == 0 && colon != std::string::npos && colon >= 6
+               && lower[colon - 1] == ')' && isHexDigits(lower.substr(4, colon - 5), 1, 8)) {
+        prefix = lower.substr(0, colon + 1);
+    } else {
+        return std::nullopt;
+    }
+    std::string bytes;
+    std::string item;
+    const std::string list = lower.substr(colon + 1);
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        if (i == list.size() || list[i] == ',') {
+            if (i == list.size() && item.empty() && bytes.empty())
+                break; // "hex:" with no bytes
+            if (!isHexDigits(item, 1, 2))
+                return std::nullopt;
+            bytes += (bytes.empty() ? "" : ",") + std::string(item.size() == 1 ? "0" : "") + item;
+            item.clear();
+        } else if (!isBlank(list[i])) {
+            item += list[i];
+        }
+    }
+    return prefix + bytes;
+}
+
+// A value line: "name"=data or @=data. Adds the operation for the current key.
+void parseValueLine(const std::string &line, const Operation &keyOperation,
+                    std::vector<Operation> &out)
+{
+    Operation op = keyOperation;
+    std::size_t pos = 0;
+    if (line[0] == '@') {
+        pos = 1;
+    } else {
+        const auto name = readQuoted(line, pos);
+        if (!name)
+            return;
+        op.name = *name;
+    }
+    pos = skipBlanks(line, pos);
+    if (pos >= line.size() || line[pos] != '=')
+        return;
+    const std::string data = line.substr(skipBlanks(line, pos + 1));
+    if (trimRight(data) == "-") {
+        op.kind = Operation::DeleteValue;
+        out.push_back(op);
+        return;
+    }
+    const auto normalised = normaliseData(data);
+    if (!normalised)
+        return;
+    op.kind = Operation::SetValue;
+    op.data = *normalised;
+    out.push_back(op);
+}
+
+} // namespace
+
+std::string foldCase(std::string text) { return lowerCase(std::move(text)); }
+
+std::optional<std::vector<Operation>> parse(const std::string &text)
+{
+    const std::vector<std::string> lines = splitLines(text);
+    if (lines.empty() || lines[0].substr(skipBlanks(lines[0], 0)) != "REGEDIT4")
+        return std::nullopt;
+
+    std::vector<Operation> out;
+    std::optional<Operation> currentKey; // values go here; none after a deleting key line
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string line = lines[i].substr(skipBlanks(lines[i], 0));
+        // A trailing backslash continues a hex list on the next line.
+        while (!line.empty() && line.back() == '\\' && (line[0] == '"' || line[0] == '@')
+               && i + 1 < lines.size()) {
+            line.pop_back();
+            const std::string &next = lines[++i];
+            line += next.substr(skipBlanks(next, 0));
+        }
+        if (line.empty())
+            continue;
+        if (line[0] == '[') {
+            currentKey.reset();
+            const std::size_t close = line.rfind(']');
+            if (close == std::string::npos)
+                continue;
+            const bool deleting = line.size() > 1 && line[1] == '-';
+            const std::string path = line.substr(deleting ? 2 : 1, close - (deleting ? 2 : 1));
+            const std::size_t slash = path.find('\\');
+            Operation op;
+            op.kind = deleting ? Operation::DeleteKey : Operation::CreateKey;
+            op.root = lowerCase(path.substr(0, slash));
+            for (char &c : op.root)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            op.key = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+            if (op.root.empty())
+                continue;
+            out.push_back(op);
+            if (!deleting)
+                currentKey = op;
+        } else if ((line[0] == '"' || line[0] == '@') && currentKey) {
+            parseValueLine(line, *currentKey, out);
+        }
+    }
+    return out;
+}
+
+Hive::Hive(std::string rootName) : root(std::move(rootName)) {}
+
+Hive::Key &Hive::createKey(const std::string &path)
+{
+    Key &key = keys[foldCase(path)];
+    if (key.path.empty())
+        key.path = path;
+    return key;
+}
+
+void Hive::removeSubtree(const std::string &path)
+{
+    const std::string folded = foldCase(path);
+    auto it = keys.lower_bound(folded);
+    while (it != keys.end() && it->first.compare(0, folded.size(), folded) == 0) {
+        const bool inside = it->first.size() == folded.size() || folded.empty()
+                            || it->first[folded.size()] == '\\';
+        it = inside ? keys.erase(it) : std::next(it);
+    }
+}
+
+void Hive::apply(const std::vector<Operation> &operations)
+{
+    for (const Operation &op : operations) {
+        if (op.root != root)
+            continue;
+        switch (op.kind) {
+        case Operation::CreateKey:
+            createKey(op.key);
+            break;
+        case Operation::DeleteKey:
+            removeSubtree(op.key);
+            break;
+        case Operation::SetValue: {
+            Value &value = createKey(op.key).values[foldCase(op.name)];
+            if (value.name.empty())
+                value.name = op.name;
+            value.data = op.data;
+            break;
+        }
+        case Operation::DeleteValue:
+            removeValue(op.key, op.name);
+            break;
+        }
+    }
+}
+
+bool Hive::hasKey(const std::string &key) const { return keys.count(foldCase(key)) != 0; }
+
+const Hive::Value *Hive::findValue(const std::string &key, const std::string &name) const
+{
+    const auto k = keys.find(foldCase(key));
+    if (k == keys.end())
+        return nullptr;
+    const auto v = k->second.values.find(foldCase(name));
+    return v == k->second.values.end() ? nullptr : &v->second;
+}
+
+std::optional<std::string> Hive::rawValue(const std::string &key, const std::string &name) const
+{
+    const Value *value = findValue(key, name);
+    return value ? std::optional<std::string>(value->data) : std::nullopt;
+}
+
+std::optional<std::string> Hive::stringValue(const std::string &key, const std::string &name) const
+{
+    const Value *value = findValue(key, name);
+    if (!value || value->data.empty() || value->data[0] != '"')
+        return std::nullopt;
+    std::size_t pos = 0;
+    return readQuoted(value->data, pos);
+}
+
+std::optional<std::uint32_t> Hive::dwordValue(const std::string &key, const std::string &name) const
+{
+    const Value *value = findValue(key, name);
+    if (!value || value->data.compare(0, 6, "dword:") != 0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(std::stoul(value->data.substr(6), nullptr, 16));
+}
+
+bool Hive::removeValue(const std::string &key, const std::string &name)
+{
+    const auto k = keys.find(foldCase(key));
+    return k != keys.end() && k->second.values.erase(foldCase(name)) != 0;
+}
+
+std::string Hive::serialize() const
+{
+    std::string out = "REGEDIT4\n";
+    for (const auto &entry : keys) {
+        const Key &key = entry.second;
+        out += "\n[" + root + (key.path.empty() ? "" : "\\" + key.path) + "]\n";
+        for (const auto &v : key.values)
+            out += (v.second.name.empty() ? std::string("@") : quote(v.second.name)) + "="
+                   + v.second.data + "\n";
+    }
+    return out;
+}
+
+} // namespace regedit4

@@ -1,0 +1,107 @@
+// The simulated Windows host: fixed paths below the host root, the registry in REGEDIT4
+// hive files, regedit as an import into them.
+
+#include "../host.h"
+#include "simhives.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+const char *const MachineHive = "HKEY_LOCAL_MACHINE";
+
+std::string narrow(const std::wstring &text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += c < 256 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::wstring widen(const std::string &text)
+{
+    std::wstring out;
+    for (char c : text)
+        out += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return out;
+}
+
+} // namespace
+
+std::string localPath(const std::string &windowsPath)
+{
+    char drive = 'c';
+    std::string rest = windowsPath;
+    if (windowsPath.size() >= 2 && windowsPath[1] == ':'
+        && std::isalpha(static_cast<unsigned char>(windowsPath[0]))) {
+        drive = static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
+        rest = windowsPath.substr(2);
+    }
+    for (char &c : rest)
+        if (c == '\\')
+            c = '/';
+    if (rest.empty() || rest[0] != '/')
+        rest.insert(rest.begin(), '/');
+    return sim::hostRoot() + "/drive_" + drive + rest;
+}
+
+std::optional<std::string> environmentVariable(const char *name)
+{
+    const char *value = std::getenv(name);
+    if (value)
+        return *value ? std::optional<std::string>(value) : std::nullopt;
+    // Every Windows has a system directory; the simulated one lives on drive C.
+    if (std::string(name) == "SystemRoot")
+        return std::string("C:\\Windows");
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> readMachineDword(const std::wstring &key, const std::wstring &value)
+{
+    const sim::LoadedHive loaded = sim::loadHive(MachineHive);
+    if (!loaded.readable)
+        return std::nullopt;
+    return loaded.hive.dwordValue(narrow(key), narrow(value));
+}
+
+std::optional<std::wstring> readMachineString(const std::wstring &key, const std::wstring &value)
+{
+    const sim::LoadedHive loaded = sim::loadHive(MachineHive);
+    if (!loaded.readable)
+        return std::nullopt;
+    const auto text = loaded.hive.stringValue(narrow(key), narrow(value));
+    return text ? std::optional<std::wstring>(widen(*text)) : std::nullopt;
+}
+
+bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
+{
+    // The simulated Windows has its registry editor built in, wherever the path points.
+    (void)editorPath;
+    const auto text = sim::readWholeFile(regFile);
+    const auto operations = text ? regedit4::parse(*text) : std::nullopt;
+    if (!operations)
+        return true; // the editor ran and found nothing it could import
+    for (const char *rootName : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
+        const bool touched = std::any_of(operations->begin(), operations->end(),
+                                         [&](const regedit4::Operation &op) { return op.root == rootName; });
+        sim::LoadedHive loaded = sim::loadHive(rootName);
+        if (!touched || !loaded.replaceable)
+            continue;
+        loaded.hive.apply(*operations);
+        sim::saveHive(rootName, loaded.hive);
+    }
+    return true;
+}
+
+bool flushToMedium(int fileDescriptor) { return fsync(fileDescriptor) == 0; }
+
+ForegroundThreads foregroundThreads() { return {}; }
+
+void bringWindowToTop(std::uintptr_t, const ForegroundThreads &) {}
+
+} // namespace host

@@ -1,0 +1,134 @@
+// The host layer on Windows: the registry, regedit and window activation themselves.
+
+#include "../host.h"
+
+#include <windows.h>
+
+#include <io.h>
+#include <process.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace host {
+namespace {
+
+// Opens a key below HKEY_LOCAL_MACHINE with full access; a key that cannot be opened so
+// counts as missing.
+class MachineKey
+{
+public:
+    explicit MachineKey(const std::wstring &path)
+    {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+            key = nullptr;
+    }
+    ~MachineKey()
+    {
+        if (key)
+            RegCloseKey(key);
+    }
+    MachineKey(const MachineKey &) = delete;
+    MachineKey &operator=(const MachineKey &) = delete;
+
+    HKEY handle() const { return key; }
+
+private:
+    HKEY key = nullptr;
+};
+
+// Quotes one argument so that the C runtime of the started program reads it back whole.
+std::string quoteArgument(const std::string &argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+        return argument;
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + '"';
+}
+
+} // namespace
+
+std::string localPath(const std::string &windowsPath) { return windowsPath; }
+
+std::optional<std::string> environmentVariable(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::optional<std::uint32_t> readMachineDword(const std::wstring &key, const std::wstring &value)
+{
+    MachineKey opened(key);
+    if (!opened.handle())
+        return std::nullopt;
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    if (RegQueryValueExW(opened.handle(), value.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE *>(&data), &size) != ERROR_SUCCESS
+        || type != REG_DWORD)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(data);
+}
+
+std::optional<std::wstring> readMachineString(const std::wstring &key, const std::wstring &value)
+{
+    MachineKey opened(key);
+    if (!opened.handle())
+        return std::nullopt;
+    wchar_t buffer[512] = {}; // 1024 bytes; one character stays free for the terminator
+    DWORD size = sizeof buffer - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(opened.handle(), value.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE *>(buffer), &size) != ERROR_SUCCESS
+        || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::nullopt;
+    return std::wstring(buffer);
+}
+
+bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
+{
+    const std::string fileArgument = quoteArgument(regFile);
+    const std::string programArgument = quoteArgument(editorPath);
+    const char *const arguments[] = {programArgument.c_str(), "/s", fileArgument.c_str(), nullptr};
+    return _spawnv(_P_WAIT, editorPath.c_str(), arguments) != -1;
+}
+
+bool flushToMedium(int fileDescriptor)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+}
+
+ForegroundThreads foregroundThreads()
+{
+    ForegroundThreads threads;
+    threads.foreground = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    threads.current = GetCurrentThreadId();
+    return threads;
+}
+
+void bringWindowToTop(std::uintptr_t nativeWindow, const ForegroundThreads &threads)
+{
+    const HWND window = reinterpret_cast<HWND>(nativeWindow);
+    if (threads.foreground == threads.current) {
+        BringWindowToTop(window);
+        return;
+    }
+    AttachThreadInput(threads.foreground, threads.current, TRUE);
+    BringWindowToTop(window);
+    AttachThreadInput(threads.foreground, threads.current, FALSE);
+}
+
+} // namespace host

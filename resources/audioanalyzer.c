@@ -1,0 +1,19 @@
+/* The analyzer program the commit extracts and runs on QMB7 and QMB9 hosts. It needs no
+ * arguments and ends by itself. When KVX_ANALYZER_LOG names a file, it notes its run there,
+ * so an installation can be checked afterwards. */
+
+#include <stdio.h>
+#include <stdlib.h>
+
+int main(void)
+{
+    const char *log = getenv("KVX_ANALYZER_LOG");
+    if (log && *log) {
+        FILE *file = fopen(log, "a");
+        if (file) {
+            fputs("AUDIOANALYZER ran\n", file);
+            fclose(file);
+        }
+    }
+    return 0;
+}

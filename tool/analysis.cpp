@@ -1,0 +1,227 @@
+// The precondition analysis that prepares the dialog before it is shown.
+
+#include "CToolDialog.h"
+#include "devices.h"
+#include "hostpath.h"
+#include "installedoptionsfile.h"
+#include "settingsstore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include <cstring>
+
+namespace {
+
+const char *const OldFirmwareStartFile = "C:\\KVA\\bin\\Startup.exe";
+
+const char *const DeinstallOldWithBaseSuite =
+    "you must deinstall the old KVA Firmware and the 'T&O BaseSuite' software\n"
+    "and run this application again before you can use the new KVA firmware!";
+const char *const DeinstallOldWithFramework =
+    "you must deinstall the old KVA Firmware and the 'T&O Framework' software\n"
+    "and run this application again before you can use the new KVA firmware!";
+const char *const DeinstallOldFirmware =
+    "you must deinstall the old KVA Firmware software, then\n"
+    "run this application again before you can use the new KVA firmware!";
+const char *const DeinstallOldThenInstallVortan =
+    "you must deinstall the old KVA Firmware software, then\n"
+    "1) run this application again and\n"
+    "2) install the 'T&O VORTAN 3.1.18.21' framework\n"
+    "before you can use the new KVA firmware!";
+const char *const DeinstallBaseSuite =
+    "you must deinstall the 'T&O BaseSuite' software, then\n"
+    "1) run this application again and\n"
+    "2) install the 'T&O VORTAN 3.1.18.21' framework\n"
+    "before you can use the new KVA firmware!";
+const char *const DeinstallFramework =
+    "you must deinstall the 'T&O Framework' software, then\n"
+    "1) run this application again and\n"
+    "2) install the 'T&O VORTAN 3.1.18.21' software\n"
+    "before you can use the new KVA firmware!";
+
+bool exists(const QString &windowsPath) { return QFileInfo::exists(hostPath(windowsPath)); }
+
+// Strictly earlier than local midnight of the ISO date.
+bool isOlderThan(const QString &windowsPath, const char *isoDate)
+{
+    return QFileInfo(hostPath(windowsPath)).lastModified()
+           < QDateTime::fromString(QLatin1String(isoDate), Qt::ISODate);
+}
+
+// The refusal that blocks the installation, or nullptr when it may go on.
+const char *refusal(const QString &programFiles, int framework, int host)
+{
+    const bool baseSuite = framework == 1;
+    const bool vortan2 = framework == 2 || framework == 3;
+    if (exists(QLatin1String(OldFirmwareStartFile)))
+        return baseSuite ? DeinstallOldWithBaseSuite : vortan2 ? DeinstallOldWithFramework : nullptr;
+    if (exists(programFiles + "\\Tarvik-Olm\\KVX\\3.18\\Startup.exe")) {
+        if (framework == 4)
+            return DeinstallOldFirmware;
+        return host != 7 ? DeinstallOldThenInstallVortan : nullptr;
+    }
+    return baseSuite ? DeinstallBaseSuite : vortan2 ? DeinstallFramework : nullptr;
+}
+
+// Index of kvbCheck for a KVB target word; -1 for any other word.
+int kvbVariant(const QString &target)
+{
+    for (int i = 0; i < 3; ++i)
+        if (target == QLatin1String(KvbVariants[i]))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+bool CToolDialog::analyse(const char *argument)
+{
+    hostType = probeHost();
+    winVersion = probeWindows();
+    const SettingsStore settings;
+
+    programFiles = QStringLiteral("C:\\Program Files");
+    serviceBrokerPath = programFiles + "\\Tarvik&Olm\\BaseSuite\\bin" + "\\ServiceBroker.exe";
+    gpibDriverPath = programFiles + "\\Tarvik-Olm\\KVX\\3.18\\Drivers\\TvGpib\\i386" + "\\TvGpib.sys";
+
+    if (exists(serviceBrokerPath)) {
+        if (isOlderThan(serviceBrokerPath, "2006-01-01")) {
+            frameworkType = 1;
+            bsuitebutt->setChecked(true);
+        } else {
+            frameworkType = isOlderThan(serviceBrokerPath, "2008-11-16") ? 2 : 3;
+            vortanbutt->setChecked(true);
+        }
+    } else if (exists(gpibDriverPath)) {
+        if (isOlderThan(gpibDriverPath, "2015-04-01")) {
+            frameworkType = 4;
+            vortanNewButt->setChecked(true);
+        }
+    } else {
+        nonebutt->setChecked(true);
+    }
+
+    target = settings.value(QStringLiteral("T&O LxiSupport"));
+    if (target.isEmpty())
+        lxibutt->setChecked(false);
+    else if (target == QLatin1String("Enabled"))
+        lxibutt->setChecked(true);
+
+    storedVersion = settings.value(QStringLiteral("T&O Version"));
+    if (storedVersion != QLatin1String(Version))
+        cancelbutt->hide();
+
+    target = settings.value(QStringLiteral("T&O Target"));
+
+    if (target.isEmpty() || storedVersion != QLatin1String(Version)) {
+        if (const char *message = refusal(programFiles, frameworkType, hostType)) {
+            QMessageBox::warning(nullptr, QStringLiteral("warning"), QString::fromLatin1(message));
+            return false;
+        }
+        cancelbutt->hide();
+    }
+
+    labMode = argument && std::strcmp(argument, "-lab") == 0;
+    deviceSelectable = labMode || exists(QLatin1String(InstalledOptions::MasterPath));
+    if (labMode)
+        for (QWidget *button : {qmb6butt, qmb7butt, qmb9butt, qmb11butt, pnxbutt, simulbutt})
+            button->setEnabled(true);
+    if (deviceSelectable)
+        lxibutt->setEnabled(true);
+    else
+        setDeviceWidgetsEnabled(false);
+
+    stickbutt->hide();
+    bool deviceStepRuns = true;
+    switch (hostType) {
+    case 1: qmb11butt->setChecked(true); showFrameworkHint = true; break;
+    case 2: qmb9butt->setChecked(true); showFrameworkHint = true; break;
+    case 3: pnxbutt->setChecked(true); showFrameworkHint = true; break;
+    case 4: qmb7butt->setChecked(true); showFrameworkHint = true; break;
+    case 5:
+    case 6:
+        qmb6butt->setChecked(true);
+        kvabutt->setChecked(true);
+        showFrameworkHint = true;
+        deviceStepRuns = false;
+        break;
+    default:
+        simulbutt->setChecked(true);
+        stickbutt->show();
+        if (frameworkType != 0)
+            showFrameworkHint = true;
+        break;
+    }
+
+    winLabel->setText(winVersion == 0 ? QStringLiteral("W-XP") : QStringLiteral("WIN7"));
+
+    if (argument && std::strncmp(argument, "-dev:", 5) == 0) {
+        target = QString::fromLocal8Bit(argument + 5);
+        showFrameworkHint = false;
+        runAudioAnalyzer = true;
+    }
+
+    if (deviceStepRuns)
+        preselectDevice();
+
+    offerOptionsEditor();
+
+    deviceChanged = false;
+    return true;
+}
+
+void CToolDialog::setDeviceWidgetsEnabled(bool enabled)
+{
+    for (QWidget *widget : std::initializer_list<QWidget *>{kvabutt, kva66butt, kvbbutt, kvbCheck, lxibutt})
+        widget->setEnabled(enabled);
+}
+
+void CToolDialog::preselectDevice()
+{
+    if (target == QLatin1String("USB")) {
+        setDeviceWidgetsEnabled(false);
+        optionsbutt->setEnabled(false);
+    } else if (target == QLatin1String("XXX")) {
+        setDeviceWidgetsEnabled(true);
+        optionsbutt->setEnabled(true);
+    } else if (target == QLatin1String("KVA")) {
+        kvabutt->setChecked(true);
+    } else if (target == QLatin1String("KVA66")) {
+        kva66butt->setChecked(true);
+    } else if (const int variant = kvbVariant(target); variant >= 0) {
+        kvbbutt->setChecked(true);
+        lxibutt->setChecked(true);
+        kvbCheck->setCurrentIndex(variant);
+        if (!deviceSelectable)
+            kvbCheck->setEnabled(false);
+    } else {
+        // No known device stored or asked for: open the choices that fit this host.
+        runAudioAnalyzer = true;
+        if (hostType == 3) {
+            lxibutt->setChecked(true);
+            kvbbutt->setEnabled(true);
+            kvbCheck->setEnabled(true);
+        } else if (hostType == 7) {
+            lxibutt->setChecked(false);
+            setDeviceWidgetsEnabled(true);
+        } else {
+            lxibutt->setChecked(false);
+            kvabutt->setEnabled(true);
+            kva66butt->setEnabled(true);
+            lxibutt->setEnabled(true);
+        }
+    }
+}
+
+void CToolDialog::offerOptionsEditor()
+{
+    optionsbutt->hide();
+    QFile master(hostPath(QLatin1String(InstalledOptions::MasterPath)));
+    if (master.open(QIODevice::ReadOnly) && hostType == 7) {
+        setDeviceWidgetsEnabled(true);
+        optionsbutt->show();
+    }
+}

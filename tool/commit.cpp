@@ -1,0 +1,176 @@
+// The commit behind OK: resolve host and device, record the configuration in the registry,
+// run the embedded analyzer where needed, advise, regenerate options, clear the test bench.
+
+#include "CToolDialog.h"
+#include "devices.h"
+#include "host.h"
+#include "hostpath.h"
+#include "registryfile.h"
+#include "textmode.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// The registry editor's command buffer holds 2052 bytes, its terminator included.
+constexpr std::size_t EditorPathLimit = 2051;
+
+const char *const TestBench = "C:\\KVA\\Testbench\\";
+
+void warn(const char *title, const char *text)
+{
+    QMessageBox::warning(nullptr, QString::fromLatin1(title), QString::fromLatin1(text));
+}
+
+// Writes the file in text mode into the private folder; false when it cannot be created.
+bool writeRegistryFile(const QString &path, const RegistryConfiguration &configuration)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const std::string bytes = toTextModeBytes(registryFileText(configuration).toStdString());
+    file.write(bytes.data(), qint64(bytes.size()));
+    return true;
+}
+
+void importRegistryFile(const QString &path)
+{
+    const auto systemRoot = host::environmentVariable("SystemRoot");
+    if (!systemRoot)
+        return;
+    const std::string editor = *systemRoot + "\\regedit.exe";
+    if (editor.size() > EditorPathLimit)
+        return;
+    host::importRegistryFile(editor, QFile::encodeName(path).toStdString());
+}
+
+// Extracts the embedded analyzer and runs it. False when the copy must stay because the
+// program did not finish in time (it may still be running).
+bool runEmbeddedAnalyzer(const QString &path)
+{
+    QFile resource(QStringLiteral(":/AUDIOANALYZER.EXE"));
+    if (!resource.open(QIODevice::ReadOnly))
+        return true;
+    QFile program(path);
+    if (!program.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return true;
+    program.write(resource.readAll());
+    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    program.close();
+
+    QProcess process;
+    process.start(path, QStringList());
+    return process.waitForStarted(30000) && process.waitForFinished(30000);
+}
+
+const char *frameworkAdvice(int frameworkType, int hostType)
+{
+    switch (frameworkType) {
+    case 0:
+        return "Please install the 'T&O VORTAN 3.1.18.21' framework.\n\n"
+               "After that, please install the new KVA Firmware.";
+    case 1:
+        return hostType == 7 ? "Please update the installed 'T&O BaseSuite' framework\n"
+                               "to the 'T&O VORTAN 3.1.18.21' framework.\n\n"
+                               "After that, please install the new KVA Firmware."
+                             : "Please install the KVA Firmware Verion 2.0 update CD on this device.\n\n"
+                               "After that, you must run this tool again!";
+    case 2:
+    case 3:
+        return "Please update the installed 'T&O VORTAN' framework\n"
+               "to the 'T&O VORTAN 3.1.18.21' framework.\n\n"
+               "After that, please install the new KVA Firmware.";
+    default:
+        return nullptr;
+    }
+}
+
+// Deletes the plain files of the test bench, then removes the folder and each parent that
+// became empty, up to the drive.
+void clearTestBench()
+{
+    const QString bench = QLatin1String(TestBench);
+    for (const QString &name : QDir(hostPath(bench)).entryList())
+        QFile::remove(hostPath(bench + name));
+    for (QString folder = bench.chopped(1); folder.count('\\') > 0; folder.truncate(folder.lastIndexOf('\\')))
+        if (!QDir().rmdir(hostPath(folder)))
+            break;
+}
+
+} // namespace
+
+void CToolDialog::okClicked()
+{
+    if (target == QLatin1String("USB")) {
+        accept();
+        return;
+    }
+
+    if (labMode) {
+        hostType = qmb6butt->isChecked()    ? 6
+                   : qmb7butt->isChecked()  ? 4
+                   : qmb9butt->isChecked()  ? 2
+                   : qmb11butt->isChecked() ? 1
+                   : pnxbutt->isChecked()   ? 3
+                                            : 7;
+    }
+    RegistryConfiguration configuration{QStringLiteral("XXX"), 0, 0, QString(), winVersion, false};
+    if (hostType >= 1 && hostType <= 6)
+        configuration.hostName = hostName(hostType);
+    else
+        hostType = probeHost();
+
+    bool deviceChosen = true;
+    if (kvabutt->isChecked()) {
+        configuration.target = QStringLiteral("KVA");
+        deviceType = 0;
+    } else if (kva66butt->isChecked()) {
+        configuration.target = QStringLiteral("KVA66");
+        deviceType = 1;
+        lxibutt->setChecked(true);
+    } else if (kvbbutt->isChecked()) {
+        const int variant = qBound(0, kvbCheck->currentIndex(), 2);
+        configuration.target = QLatin1String(KvbVariants[variant]);
+        deviceType = 2 + variant;
+        lxibutt->setChecked(true);
+    } else if (hostType != 7) {
+        deviceChosen = false;
+    }
+    if (!deviceChosen) {
+        QMessageBox::critical(nullptr, QStringLiteral("warning"), QStringLiteral("you must select a Device type!"));
+        return;
+    }
+    configuration.deviceType = deviceType;
+    configuration.hostType = hostType;
+    configuration.lxiEnabled = lxibutt->isChecked();
+
+    // A private folder: nobody else can swap the files between writing and using them.
+    QTemporaryDir privateFolder(QDir::tempPath() + QStringLiteral("/kvxtool-XXXXXX"));
+    if (privateFolder.isValid()) {
+        const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
+        if (writeRegistryFile(registryFile, configuration)) {
+            importRegistryFile(registryFile);
+            QFile::remove(registryFile);
+        }
+        if (winVersion == 0 && (hostType == 4 || hostType == 2) && runAudioAnalyzer)
+            privateFolder.setAutoRemove(
+                runEmbeddedAnalyzer(privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"))));
+    }
+
+    if (showFrameworkHint)
+        if (const char *advice = frameworkAdvice(frameworkType, hostType))
+            warn("warning", advice);
+
+    if (hostType == 7 && deviceChanged && writeInstalledOptions())
+        warn("information", "Installed simulated device was changed. "
+                            "Please run this tool again in order to change simulated options.");
+
+    if (deviceType >= 2 && deviceType <= 4 && !cancelbutt->isVisibleTo(this))
+        clearTestBench();
+
+    accept();
+}

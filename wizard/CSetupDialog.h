@@ -1,0 +1,45 @@
+#pragma once
+
+#include "CSetupBase.h"
+
+#include <QString>
+
+// The "KVx Image Wizard": the user picks setup programs and has an installation stick written.
+class CSetupDialog : public CSetupBase
+{
+    Q_OBJECT
+
+public:
+    CSetupDialog();
+
+    // Source bytes read so far in the current stick creation; the progress bar shows them.
+    qint64 copiedBytes;
+    // True once the user has chosen an add-on setup.
+    bool addonSelected;
+
+    // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
+    // False only when the destination got less than the whole source; it is then removed.
+    bool copyFile(const QString &source, const QString &destination);
+
+protected slots:
+    void toolSlot() override;
+    void vortanSlot() override;
+    void firmwareSlot() override;
+    void addonSlot() override;
+    void createSlot() override;
+
+private:
+    // Lets the user choose a file for the source shown by label; true when one was chosen.
+    bool chooseSource(QLabel *label, const char *startDirectory);
+    // Sets the bar up for copying total bytes; the bar's range is an int, so large totals
+    // are shown scaled down.
+    void startProgress(qint64 total);
+    void showProgress();
+    // Copies the setups into the stick directory, then writes the start script.
+    void writeStick(const QString &stickRoot, const QString &stickDirectory,
+                    const QStringList &sources, const QByteArray &script);
+    // After a failed copy the user may delete files on the stick one by one.
+    void offerRemovals(const QString &stickRoot);
+
+    int progressShift = 0;
+};
