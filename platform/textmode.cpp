@@ -1,8 +1,16 @@
 #include "textmode.h"
 
+#include <sys/stat.h>
+
 TextModeReader::TextModeReader(const std::string &localPath)
     : file(std::fopen(localPath.c_str(), "rb"))
 {
+    // A folder cannot be opened as a file on Windows; some C libraries elsewhere open it.
+    struct stat status;
+    if (file && (fstat(fileno(file), &status) != 0 || (status.st_mode & S_IFMT) == S_IFDIR)) {
+        std::fclose(file);
+        file = nullptr;
+    }
 }
 
 TextModeReader::~TextModeReader()

@@ -1,0 +1,61 @@
+#include "modalanswerer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+ModalAnswerer::ModalAnswerer()
+{
+    connect(&timer, &QTimer::timeout, this, &ModalAnswerer::answer);
+    timer.start(10);
+}
+
+QStringList ModalAnswerer::boxes() const
+{
+    QStringList lines;
+    for (const SeenWindow &window : seen)
+        if (window.kind == QLatin1String("warning") || window.kind == QLatin1String("critical")
+            || window.kind == QLatin1String("information"))
+            lines << window.kind + '|' + window.title + '|' + window.text;
+    return lines;
+}
+
+void ModalAnswerer::answer()
+{
+    QWidget *widget = QApplication::activeModalWidget();
+    if (!widget || !widget->isVisible() || widget->property("answered").toBool())
+        return;
+    widget->setProperty("answered", true);
+    SeenWindow window;
+    window.title = widget->windowTitle();
+    window.hasParent = widget->parentWidget() != nullptr;
+
+    if (auto *box = qobject_cast<QMessageBox *>(widget)) {
+        window.kind = box->icon() == QMessageBox::Warning    ? QStringLiteral("warning")
+                      : box->icon() == QMessageBox::Critical ? QStringLiteral("critical")
+                                                             : QStringLiteral("information");
+        window.text = box->text();
+        seen << window;
+        box->buttons().first()->click();
+    } else if (auto *chooser = qobject_cast<QFileDialog *>(widget)) {
+        window.kind = chooser->fileMode() == QFileDialog::Directory ? QStringLiteral("directory")
+                                                                    : QStringLiteral("file");
+        window.text = chooser->directory().absolutePath();
+        seen << window;
+        const QString choice = chooserAnswers.isEmpty() ? QString() : chooserAnswers.takeFirst();
+        if (choice.isEmpty()) {
+            chooser->reject();
+        } else {
+            chooser->selectFile(choice);
+            QMetaObject::invokeMethod(chooser, "accept");
+        }
+    } else if (auto *dialog = qobject_cast<QDialog *>(widget)) {
+        window.kind = QStringLiteral("dialog");
+        seen << window;
+        if (onDialog)
+            onDialog(dialog);
+        else
+            dialog->reject();
+    }
+}

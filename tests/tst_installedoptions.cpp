@@ -1,0 +1,123 @@
+// Regenerating the installed-options file from the master file.
+
+#include "CToolDialog.h"
+#include "hostfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+const QString Installed = "c:\\KVA\\Config\\installedOptions.txt";
+const QString Master = "c:\\KVA\\Config\\installedOptions.tx_";
+
+// One line per rule: tokens at positions 3-7, option text from position 10.
+const QByteArray MasterFile = "..KVA02..OptA02\r\n"
+                              "..kva66..OptA66\r\n"
+                              "..KVAXX..OptAXX\r\n"
+                              "..KVBxx..OptBXX\r\n"
+                              "..KVB04..OptB04\r\n"
+                              "..KVB08..OptB08\r\n"
+                              "..KVAXB..NotWild\r\n"
+                              "..KVB02..OptB02\r\n"
+                              "..KVB04..Second B04\r\n"
+                              "..KVA02\r\n"           // 8 characters with LF: contributes nothing
+                              "..KVA02.\r\n"          // 9 characters with LF: contributes nothing
+                              "KVA02\r\n"             // 6 characters: never matches
+                              "..KVBXX..\r\n";        // 10 characters with LF: an empty option line
+
+void choose(CToolDialog &dialog, const QString &device)
+{
+    if (device == "KVA")
+        dialog.kvabutt->setChecked(true);
+    else if (device == "KVA66")
+        dialog.kva66butt->setChecked(true);
+    else if (device.startsWith("KVB")) {
+        dialog.kvbbutt->setChecked(true);
+        dialog.kvbCheck->setCurrentIndex(device == "KVB02" ? 0 : device == "KVB04" ? 1 : 2);
+    }
+}
+
+} // namespace
+
+class TestInstalledOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void filterByDevice_data();
+    void filterByDevice();
+    void longLinesAreReadInPieces();
+    void missingMasterChangesNothing();
+    void unwritableTargetKeepsOldFile();
+};
+
+void TestInstalledOptions::filterByDevice_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("lxiAfter");
+    QTest::newRow("KVA") << QString("KVA") << QByteArray("OptA02\r\nOptAXX\r\n") << false;
+    QTest::newRow("KVA66, lower-case tag") << QString("KVA66") << QByteArray("OptA66\r\nOptAXX\r\n") << true;
+    QTest::newRow("KVB02") << QString("KVB02") << QByteArray("OptBXX\r\nOptB02\r\n\r\n") << true;
+    QTest::newRow("KVB04 in master order") << QString("KVB04") << QByteArray("OptBXX\r\nOptB04\r\nSecond B04\r\n\r\n") << true;
+    QTest::newRow("KVB08") << QString("KVB08") << QByteArray("OptBXX\r\nOptB08\r\n\r\n") << true;
+}
+
+void TestInstalledOptions::filterByDevice()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, lxiAfter);
+    HostFixture host;
+    host.writeFile(Master, MasterFile);
+    host.writeFile(Installed, "old content that must go\r\n");
+    CToolDialog dialog;
+    choose(dialog, device);
+    dialog.lxibutt->setChecked(false);
+    QVERIFY(dialog.writeInstalledOptions());
+    QCOMPARE(host.readFile(Installed), expected);
+    QCOMPARE(dialog.lxibutt->isChecked(), lxiAfter);
+    QCOMPARE(QDir(host.local("c:\\KVA\\Config")).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestInstalledOptions::longLinesAreReadInPieces()
+{
+    HostFixture host;
+    // The rest of a line past 4095 characters is a line of its own, with its own tag.
+    const QByteArray tail = "..KVA02..Tail";
+    host.writeFile(Master, "..KVA02.." + QByteArray(4086, 'a') + tail + "\n");
+    CToolDialog dialog;
+    dialog.kvabutt->setChecked(true);
+    QVERIFY(dialog.writeInstalledOptions());
+    QCOMPARE(host.readFile(Installed), QByteArray(4086, 'a') + "Tail\r\n");
+}
+
+void TestInstalledOptions::missingMasterChangesNothing()
+{
+    HostFixture host;
+    host.writeFile(Installed, "kept\r\n");
+    CToolDialog dialog;
+    dialog.kva66butt->setChecked(true);
+    dialog.lxibutt->setChecked(false);
+    QVERIFY(!dialog.writeInstalledOptions());
+    QCOMPARE(host.readFile(Installed), QByteArray("kept\r\n"));
+    QVERIFY(!dialog.lxibutt->isChecked());
+}
+
+void TestInstalledOptions::unwritableTargetKeepsOldFile()
+{
+    HostFixture host;
+    host.writeFile(Master, MasterFile);
+    // A folder in place of the installed-options file cannot be replaced by a file.
+    QVERIFY(QDir().mkpath(host.local(Installed)));
+    CToolDialog dialog;
+    dialog.kvabutt->setChecked(true);
+    QVERIFY(!dialog.writeInstalledOptions());
+    QVERIFY(QFileInfo(host.local(Installed)).isDir());
+}
+
+QTEST_MAIN(TestInstalledOptions)
+#include "tst_installedoptions.moc"
