@@ -1,1 +1,300 @@
-// pending
+// The commit behind OK: registry import, embedded analyzer, advice, simulated options and
+// the test bench.
+
+#include "CToolDialog.h"
+#include "hostfixture.h"
+#include "modalanswerer.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+const QString Refusal = "critical|warning|you must select a Device type!";
+const QString AdviceNone = "warning|warning|Please install the 'T&O VORTAN 3.1.18.21' framework.\n\nAfter that, please "
+                           "install the new KVA Firmware.";
+const QString AdviceBaseSuiteSimulation = "warning|warning|Please update the installed 'T&O BaseSuite' framework\nto the "
+                                          "'T&O VORTAN 3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
+const QString AdviceBaseSuiteHost = "warning|warning|Please install the KVA Firmware Verion 2.0 update CD on this "
+                                    "device.\n\nAfter that, you must run this tool again!";
+const QString AdviceVortan = "warning|warning|Please update the installed 'T&O VORTAN' framework\nto the 'T&O VORTAN "
+                             "3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
+const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
+                              "in order to change simulated options.";
+
+struct Case
+{
+    const char *name;
+    // The dialog as the analysis or the options left it.
+    int hostType;
+    const char *labHost; // host radio checked in lab mode, "" for none, nullptr: no lab mode
+    const char *device;  // "KVA", "KVA66", "KVB02".."KVB08", "" for none
+    bool lxi;
+    int winVersion;
+    bool runAudioAnalyzer;
+    bool showFrameworkHint;
+    int frameworkType;
+    bool deviceChanged;
+    bool cancelHidden;
+    const char *target;
+    unsigned probedClock; // what a re-probe finds: 0 a simulation PC
+    bool masterFile;
+    // What the commit must do.
+    QStringList boxes;
+    const char *registry; // "<none>" when nothing was imported
+    bool analyzerRan;
+    bool accepted;
+    const char *testBench; // files left in the test bench, "" none, nullptr: folder gone
+};
+
+const Case Cases[] = {
+    {"USB mode only closes", 7, nullptr, "KVA", false, 0, true, true, 0, true, true, "USB", 0, true, {}, "<none>", false, true, "bench.log,sub"},
+    {"KVA66 on QMB9 forces LXI and runs the analyzer", 2, nullptr, "KVA66", false, 0, true, false, 0, false, false, "", 2100, false, {},
+     "Target=KVA66 Host=QMB9 Lxi=Enabled Sim=- Hardware=yes Ialm=3", true, true, "bench.log,sub"},
+    {"QMB7 on Windows 7 runs nothing", 4, nullptr, "KVA", true, 1, true, false, 0, false, false, "", 0, false, {},
+     "Target=KVA Host=QMB7 Lxi=Enabled Sim=- Hardware=yes Ialm=3", false, true, "bench.log,sub"},
+    {"no device on a simulation PC", 0, nullptr, "", false, 0, true, false, 0, false, false, "", 0, false, {},
+     "Target=XXX Host=- Lxi=Disabled Sim=true Hardware=no Ialm=-", false, true, "bench.log,sub"},
+    {"no device on QMB9 is refused", 2, nullptr, "", false, 0, true, true, 0, false, false, "", 2100, false, {Refusal},
+     "<none>", false, false, "bench.log,sub"},
+    {"lab mode without host button re-probes", 2, "", "KVA", false, 0, true, false, 0, false, false, "", 2100, false, {},
+     "Target=KVA Host=- Lxi=Disabled Sim=- Hardware=yes Ialm=3", true, true, "bench.log,sub"},
+    {"lab mode takes the host button", 7, "pnxbutt", "KVB04", false, 0, false, false, 0, false, true, "", 0, false, {},
+     "Target=KVB04 Host=PNX Lxi=Enabled Sim=- Hardware=yes Ialm=-", false, true, "sub"},
+    {"advice without a framework", 1, nullptr, "KVA", false, 0, false, true, 0, false, false, "", 0, false, {AdviceNone},
+     "Target=KVA Host=QMB11 Lxi=Disabled Sim=- Hardware=yes Ialm=-", false, true, "bench.log,sub"},
+    {"advice for Base Suite on a simulation PC", 7, nullptr, "KVA", false, 0, false, true, 1, false, false, "", 0, false,
+     {AdviceBaseSuiteSimulation}, "Target=KVA Host=- Lxi=Disabled Sim=true Hardware=no Ialm=-", false, true, "bench.log,sub"},
+    {"advice for Base Suite on a host", 6, nullptr, "KVA", false, 0, false, true, 1, false, false, "", 0, false,
+     {AdviceBaseSuiteHost}, "Target=KVA Host=QMB6 Lxi=Disabled Sim=- Hardware=yes Ialm=-", false, true, "bench.log,sub"},
+    {"advice for VORTAN 2.1", 3, nullptr, "KVB02", false, 0, false, true, 3, false, false, "", 0, false, {AdviceVortan},
+     "Target=KVB02 Host=PNX Lxi=Enabled Sim=- Hardware=yes Ialm=-", false, true, "bench.log,sub"},
+    {"no advice for VORTAN 3.1", 3, nullptr, "KVB02", false, 0, false, true, 4, false, false, "", 0, false, {},
+     "Target=KVB02 Host=PNX Lxi=Enabled Sim=- Hardware=yes Ialm=-", false, true, "bench.log,sub"},
+    {"changed simulated device without master file", 7, nullptr, "KVA", false, 0, false, false, 0, true, false, "", 0, false, {},
+     "Target=KVA Host=- Lxi=Disabled Sim=true Hardware=no Ialm=-", false, true, "bench.log,sub"},
+    {"changed simulated device regenerates options", 7, nullptr, "KVB08", false, 0, false, false, 0, true, true, "", 0, true,
+     {DeviceChanged}, "Target=KVB08 Host=- Lxi=Enabled Sim=true Hardware=no Ialm=-", false, true, "sub"},
+    {"KVB with Cancel visible keeps the test bench", 2, nullptr, "KVB08", false, 0, false, false, 0, false, false, "", 0, false, {},
+     "Target=KVB08 Host=QMB9 Lxi=Enabled Sim=- Hardware=yes Ialm=3", false, true, "bench.log,sub"},
+};
+
+// The values the import left in the machine hive, in one comparable line.
+QString registryOf(const HostFixture &host)
+{
+    const auto value = [&](const QString &name) {
+        return host.hiveString("HKEY_LOCAL_MACHINE", AppKey, name).value_or("-");
+    };
+    if (value("T&O Target") == "-")
+        return "<none>";
+    const QByteArray hive = host.hiveText("HKEY_LOCAL_MACHINE");
+    return QString("Target=%1 Host=%2 Lxi=%3 Sim=%4 Hardware=%5 Ialm=%6")
+        .arg(value("T&O Target"), value("T&O Host"), value("T&O LxiSupport"), value("SimulationMode"),
+             hive.contains("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]") ? "yes" : "no",
+             hive.contains("\"Start\"=dword:00000003") ? "3" : "-");
+}
+
+// What the commit left in the temporary folder, besides the host itself.
+QStringList leftovers(const HostFixture &host)
+{
+    QStringList entries = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.removeOne(QFileInfo(host.root()).fileName());
+    return entries;
+}
+
+void prepare(CToolDialog &dialog, const Case &c)
+{
+    dialog.hostType = c.hostType;
+    if (c.labHost) {
+        dialog.labMode = true;
+        if (*c.labHost)
+            dialog.findChild<QAbstractButton *>(c.labHost)->setChecked(true);
+    }
+    const QString device = c.device;
+    if (device == "KVA")
+        dialog.kvabutt->setChecked(true);
+    else if (device == "KVA66")
+        dialog.kva66butt->setChecked(true);
+    else if (device.startsWith("KVB")) {
+        dialog.kvbbutt->setChecked(true);
+        dialog.kvbCheck->setCurrentIndex(device == "KVB02" ? 0 : device == "KVB04" ? 1 : 2);
+    }
+    dialog.lxibutt->setChecked(c.lxi);
+    dialog.winVersion = c.winVersion;
+    dialog.runAudioAnalyzer = c.runAudioAnalyzer;
+    dialog.showFrameworkHint = c.showFrameworkHint;
+    dialog.frameworkType = c.frameworkType;
+    dialog.deviceChanged = c.deviceChanged;
+    dialog.cancelbutt->setHidden(c.cancelHidden);
+    dialog.target = c.target;
+}
+
+} // namespace
+
+class TestCommit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void commit_data();
+    void commit();
+    void refusedCommitCanBeRepeated();
+    void missingSystemRootImportsNothing();
+    void unwritableTemporaryFolderSkipsTheImport();
+    void testBenchOfOnlyFilesGoesWithEmptyParents();
+    void secondRunReadsTheCommittedConfiguration();
+
+private:
+    QTemporaryDir *temporary = nullptr;
+};
+
+void TestCommit::init()
+{
+    temporary = new QTemporaryDir;
+    qputenv("TMPDIR", QFile::encodeName(temporary->path()));
+}
+
+void TestCommit::cleanup()
+{
+    qunsetenv("TMPDIR");
+    qunsetenv("KVX_ANALYZER_LOG");
+    delete temporary;
+}
+
+void TestCommit::commit_data()
+{
+    QTest::addColumn<int>("index");
+    for (int i = 0; i < int(std::size(Cases)); ++i)
+        QTest::newRow(Cases[i].name) << i;
+}
+
+void TestCommit::commit()
+{
+    QFETCH(int, index);
+    const Case &c = Cases[index];
+    HostFixture host;
+    if (c.probedClock)
+        host.setClock(c.probedClock);
+    if (c.masterFile)
+        host.writeFile("c:\\KVA\\Config\\installedOptions.tx_", "..KVB08..OptB08\r\n..KVA02..OptA02\r\n");
+    host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    QDir().mkpath(host.local("C:\\KVA\\Testbench\\sub"));
+    const QString analyzerLog = host.root() + "/analyzer.log";
+    qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
+
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    prepare(dialog, c);
+    dialog.okClicked();
+
+    QCOMPARE(answerer.boxes(), c.boxes);
+    for (const SeenWindow &box : std::as_const(answerer.seen))
+        QVERIFY(!box.hasParent);
+    QCOMPARE(registryOf(host), QString(c.registry));
+    QCOMPARE(QFile::exists(analyzerLog), c.analyzerRan);
+    QCOMPARE(dialog.result(), c.accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
+    QCOMPARE(QDir(host.local("C:\\KVA\\Testbench")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
+             QString(c.testBench));
+    QCOMPARE(leftovers(host), QStringList());
+    QCOMPARE(host.readFile("c:\\KVA\\Config\\installedOptions.txt"),
+             c.boxes.contains(DeviceChanged) ? QByteArray("OptB08\r\n") : QByteArray());
+}
+
+void TestCommit::refusedCommitCanBeRepeated()
+{
+    HostFixture host;
+    host.setClock(2100);
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 2;
+    dialog.okClicked();
+    QCOMPARE(answerer.boxes(), QStringList{Refusal});
+    QCOMPARE(registryOf(host), QString("<none>"));
+    dialog.kvbbutt->setChecked(true);
+    dialog.okClicked();
+    QCOMPARE(registryOf(host), QString("Target=KVB02 Host=QMB9 Lxi=Enabled Sim=- Hardware=yes Ialm=3"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestCommit::missingSystemRootImportsNothing()
+{
+    HostFixture host;
+    qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+    qunsetenv("SystemRoot");
+    QCOMPARE(registryOf(host), QString("<none>"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(leftovers(host), QStringList());
+}
+
+void TestCommit::unwritableTemporaryFolderSkipsTheImport()
+{
+    HostFixture host;
+    // A file where the temporary folder should be: nothing can be created in it.
+    const QString notAFolder = temporary->filePath("file");
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    dialog.kvbbutt->setChecked(true);
+    dialog.showFrameworkHint = true;
+    dialog.cancelbutt->hide();
+    host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    dialog.okClicked();
+    QCOMPARE(registryOf(host), QString("<none>"));
+    QCOMPARE(answerer.boxes(), QStringList{AdviceNone}); // the later steps still run
+    QVERIFY(!host.exists("C:\\KVA\\Testbench\\bench.log"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestCommit::testBenchOfOnlyFilesGoesWithEmptyParents()
+{
+    HostFixture host;
+    host.writeFile("C:\\KVA\\Testbench\\a.txt", "a");
+    host.writeFile("C:\\KVA\\Testbench\\B.txt", "b");
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    dialog.kvbbutt->setChecked(true);
+    dialog.cancelbutt->hide();
+    dialog.okClicked();
+    QVERIFY(!host.exists("C:\\KVA"));
+    QVERIFY(QFileInfo(host.local("C:\\")).isDir()); // the drive itself stays
+}
+
+void TestCommit::secondRunReadsTheCommittedConfiguration()
+{
+    HostFixture host;
+    host.setClock(1000); // QMB7
+    host.setWindowsVersion("6.1");
+    ModalAnswerer answerer;
+    {
+        CToolDialog first;
+        QVERIFY(first.analyse(nullptr));
+        QVERIFY(!first.cancelbutt->isVisibleTo(&first));
+        first.kvbbutt->setChecked(true);
+        first.kvbCheck->setCurrentIndex(1);
+        first.okClicked();
+    }
+    CToolDialog second;
+    QVERIFY(second.analyse(nullptr));
+    QCOMPARE(second.storedVersion, QString("1.5.0"));
+    QCOMPARE(second.target, QString("KVB04"));
+    QVERIFY(second.cancelbutt->isVisibleTo(&second));
+    QVERIFY(second.kvbbutt->isChecked());
+    QCOMPARE(second.kvbCheck->currentIndex(), 1);
+    QVERIFY(second.lxibutt->isChecked());
+    QVERIFY(second.qmb7butt->isChecked());
+    QCOMPARE(second.winLabel->text(), QString("WIN7"));
+}
+
+QTEST_MAIN(TestCommit)
+#include "tst_commit.moc"

@@ -149,8 +149,10 @@ void CToolDialog::okClicked()
     configuration.lxiEnabled = lxibutt->isChecked();
 
     // A private folder: nobody else can swap the files between writing and using them.
-    QTemporaryDir privateFolder(QDir::tempPath() + QStringLiteral("/kvxtool-XXXXXX"));
-    if (privateFolder.isValid()) {
+    // Qt reports a temporary path that does not exist as an empty one.
+    const QString temporaryPath = QDir::tempPath();
+    QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
+    if (!temporaryPath.isEmpty() && privateFolder.isValid()) {
         const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
         if (writeRegistryFile(registryFile, configuration)) {
             importRegistryFile(registryFile);
