@@ -1,1 +1,159 @@
-// pending
+// Choosing the run mode from "INSTALL.CFG", the command line and the settings store.
+
+#include "hostfixture.h"
+#include "modalanswerer.h"
+#include "runmodes.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+const QString UserAppKey = "Software\\Tarvik-Olm\\KVx Firmware";
+const QString ToolTitle = "KVA Installation Information V1.5.0";
+
+int run(const QStringList &arguments)
+{
+    QList<QByteArray> storage{"kvxtool"};
+    for (const QString &argument : arguments)
+        storage << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &bytes : storage)
+        argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+    return runTool(int(storage.size()), argv.data());
+}
+
+} // namespace
+
+class TestRunModes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void runModes_data();
+    void runModes();
+};
+
+void TestRunModes::runModes_data()
+{
+    QTest::addColumn<QByteArray>("installCfg"); // "<none>": no file
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("autoInstall");
+    QTest::addColumn<QString>("hostSetting");
+    QTest::addColumn<unsigned>("clock");
+    QTest::addColumn<bool>("oldFirmware");
+    QTest::addColumn<bool>("pressOk");
+    QTest::addColumn<QString>("committed"); // "T&O Target/T&O Host" in the machine hive, "-" for none
+    QTest::addColumn<QStringList>("windows"); // titles of the modal windows shown
+    QTest::addColumn<bool>("autoInstallStays");
+
+    const QByteArray none = "<none>";
+    const QStringList noArguments;
+    const QStringList tool{ToolTitle};
+    // clang-format off
+    QTest::newRow("batch file wins over -usb") << QByteArray("-hqmb9\n-dkva66\n") << QStringList{"-usb"} << "" << "" << 0u << false << false
+        << "KVA66/QMB9" << QStringList() << false;
+    QTest::newRow("batch file with CR LF") << QByteArray("-hqmb7\r\n-dkvb400\r\n") << noArguments << "" << "" << 0u << false << false
+        << "KVB04/QMB7" << QStringList() << false;
+    QTest::newRow("long batch line comes in pieces") << "-hqmb9\n" + QByteArray(31, 'x') + "-dkvb800\n" << noArguments << "" << "" << 0u << false << false
+        << "KVB08/QMB9" << QStringList() << false;
+    QTest::newRow("option cut by a piece boundary is lost") << "-hqmb9\n" + QByteArray(28, 'x') + "-dkva66\n" << noArguments << "" << "" << 0u << false << false
+        << "-" << QStringList{"warning"} << false;
+    QTest::newRow("empty batch file commits at once") << QByteArray("") << noArguments << "" << "" << 0u << false << false
+        << "XXX/-" << QStringList() << false;
+    QTest::newRow("three arguments are a batch, -auto ignored") << none << QStringList{"-auto", "-dkva"} << "KVA" << "" << 0u << false << false
+        << "KVA/-" << QStringList() << true;
+    QTest::newRow("-update alone is a batch") << none << QStringList{"-update"} << "" << "" << 0u << false << false
+        << "XXX/-" << QStringList() << false;
+    QTest::newRow("-update with options") << none << QStringList{"-update", "-hqmb9", "-dkva"} << "" << "" << 0u << false << false
+        << "KVA/QMB9" << QStringList() << false;
+    QTest::newRow("-usb shows the dialog, OK only closes") << none << QStringList{"-usb"} << "" << "" << 0u << false << true
+        << "-" << tool << false;
+    QTest::newRow("-auto commits the requested device") << none << QStringList{"-auto"} << "KVB400" << "" << 0u << false << false
+        << "KVB04/-" << QStringList() << false;
+    QTest::newRow("-auto with an unknown device does nothing") << none << QStringList{"-auto"} << "KVB4" << "" << 0u << false << false
+        << "-" << QStringList() << true;
+    QTest::newRow("-auto with words in small letters does nothing") << none << QStringList{"-auto"} << "kva" << "" << 0u << false << false
+        << "-" << QStringList() << true;
+    QTest::newRow("-auto refused keeps the request") << none << QStringList{"-auto"} << "KVA" << "" << 0u << true << false
+        << "-" << QStringList{"warning"} << true;
+    QTest::newRow("-auto after a host commit is interactive") << none << QStringList{"-auto"} << "KVA" << "QMB9" << 2100u << false << false
+        << "-" << tool << true;
+    QTest::newRow("-auto without a request is interactive") << none << QStringList{"-auto"} << "" << "" << 0u << false << false
+        << "-" << tool << false;
+    QTest::newRow("interactive OK commits") << none << noArguments << "" << "" << 2100u << false << true
+        << "KVA/QMB9" << tool << false;
+    QTest::newRow("interactive refusal shows no dialog") << none << noArguments << "" << "" << 0u << true << false
+        << "-" << QStringList{"warning"} << false;
+    QTest::newRow("-lab reaches the analysis") << none << QStringList{"-lab"} << "" << "" << 0u << false << false
+        << "-" << tool << false;
+    // clang-format on
+}
+
+void TestRunModes::runModes()
+{
+    QFETCH(QByteArray, installCfg);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, autoInstall);
+    QFETCH(QString, hostSetting);
+    QFETCH(unsigned, clock);
+    QFETCH(bool, oldFirmware);
+    QFETCH(bool, pressOk);
+    QFETCH(QString, committed);
+    QFETCH(QStringList, windows);
+    QFETCH(bool, autoInstallStays);
+
+    HostFixture host;
+    if (clock)
+        host.setClock(clock);
+    if (oldFirmware) {
+        host.writeFile("C:\\KVA\\bin\\Startup.exe");
+        host.writeFile("C:\\Program Files\\Tarvik&Olm\\BaseSuite\\bin\\ServiceBroker.exe", {}, localDate("2005-01-01"));
+    }
+    if (!autoInstall.isEmpty())
+        host.setUserSetting("T&O AutoInstall", autoInstall);
+    if (!hostSetting.isEmpty())
+        host.setUserSetting("T&O Host", hostSetting);
+    QTemporaryDir workingFolder;
+    if (installCfg != "<none>") {
+        QFile file(workingFolder.filePath("INSTALL.CFG"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(installCfg);
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(workingFolder.path());
+
+    ModalAnswerer answerer;
+    bool labSeen = false;
+    answerer.onDialog = [&](QDialog *dialog) {
+        labSeen = dialog->findChild<QWidget *>("qmb9butt")->isEnabled();
+        if (pressOk) {
+            // A device must be chosen on a host; the stick mode has none to choose.
+            if (auto *kva = dialog->findChild<QAbstractButton *>("kvabutt"); kva->isEnabled())
+                kva->setChecked(true);
+            dialog->findChild<QPushButton *>("okbutt")->click();
+        } else {
+            dialog->reject();
+        }
+    };
+    const int exitCode = run(arguments);
+    QDir::setCurrent(previous);
+
+    QCOMPARE(exitCode, 0);
+    QStringList titles;
+    for (const SeenWindow &window : std::as_const(answerer.seen))
+        if (window.kind == "dialog" || window.title == "warning")
+            titles << window.title;
+    QCOMPARE(titles.mid(0, windows.size()), windows);
+    const QString target = host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target").value_or("-");
+    const QString hostName = host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Host").value_or("-");
+    QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
+    QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
+    QCOMPARE(labSeen, arguments == QStringList{"-lab"});
+}
+
+QTEST_MAIN(TestRunModes)
+#include "tst_runmodes.moc"

@@ -24,6 +24,12 @@ QStringList ModalAnswerer::boxes() const
 void ModalAnswerer::answer()
 {
     QWidget *widget = QApplication::activeModalWidget();
+    if (!widget) {
+        // A dialog that was shown before its exec() runs its loop without becoming modal.
+        for (QWidget *topLevel : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog *>(topLevel) && topLevel->isVisible() && !topLevel->property("answered").toBool())
+                widget = topLevel;
+    }
     if (!widget || !widget->isVisible() || widget->property("answered").toBool())
         return;
     widget->setProperty("answered", true);
@@ -53,9 +59,12 @@ void ModalAnswerer::answer()
     } else if (auto *dialog = qobject_cast<QDialog *>(widget)) {
         window.kind = QStringLiteral("dialog");
         seen << window;
-        if (onDialog)
-            onDialog(dialog);
-        else
-            dialog->reject();
+        // Queued: what the handler starts may open modal windows that this timer must answer.
+        QTimer::singleShot(0, dialog, [this, dialog] {
+            if (onDialog)
+                onDialog(dialog);
+            else
+                dialog->reject();
+        });
     }
 }
