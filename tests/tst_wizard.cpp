@@ -1,1 +1,480 @@
-// pending
+// The image wizard: its form, the source choices, the block copy and the stick.
+
+#include "CSetupBase.h"
+#include "CSetupDialog.h"
+#include "hostfixture.h"
+#include "modalanswerer.h"
+#include "progressscale.h"
+#include "startscript.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/mount.h>
+
+namespace {
+
+class RecordingSetupBase : public CSetupBase
+{
+public:
+    QStringList calls;
+
+protected:
+    void toolSlot() override { calls << "toolSlot"; }
+    void vortanSlot() override { calls << "vortanSlot"; }
+    void firmwareSlot() override { calls << "firmwareSlot"; }
+    void addonSlot() override { calls << "addonSlot"; }
+    void createSlot() override { calls << "createSlot"; }
+};
+
+void writeBytes(const QString &path, qint64 size, char fill = 'x')
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(size, fill)) == size);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Files below folder as "relative path:size", sorted; hidden ones included.
+QStringList tree(const QString &folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        entries << QDir(folder).relativeFilePath(info.filePath()) + (info.isDir() || info.isSymLink() ? "/" : ":" + QString::number(info.size()));
+    }
+    entries.sort();
+    return entries;
+}
+
+const QByteArray ScriptStart = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
+const QByteArray ScriptEnd = "shutdown /f /r /t 0\r\n";
+const QString Ready = "information||the boot stick is ready to use now. Please remove it from your computer.";
+const QString Full = "critical|copy error|destination stick is full. Please remove some files.";
+
+} // namespace
+
+class TestWizard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void form_data();
+    void form();
+    void formConnections();
+    void selection();
+    void copyFileBlocks_data();
+    void copyFileBlocks();
+    void copyFileEdgeCases();
+    void copyOntoFullMedium();
+    void progressScaleFitsTheBar();
+    void startScriptNames_data();
+    void startScriptNames();
+    void createStick_data();
+    void createStick();
+    void failedCopyOffersRemovals();
+    void cancelledDirectoryChangesNothing();
+};
+
+void TestWizard::form_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    const struct
+    {
+        const char *name, *cls;
+        QRect geometry;
+        const char *text;
+    } rows[] = {
+        {"toolButton", "QPushButton", {10, 20, 110, 21}, "select Tool..."},
+        {"vortanButton", "QPushButton", {10, 60, 110, 21}, "select VORTAN..."},
+        {"toolLabel", "QLabel", {130, 20, 580, 20}, "---"},
+        {"vortanLabel", "QLabel", {130, 60, 580, 20}, "---"},
+        {"okbutt", "QPushButton", {600, 180, 101, 26}, "OK"},
+        {"firmwareLabel", "QLabel", {130, 100, 580, 20}, "---"},
+        {"firmwareButton", "QPushButton", {10, 100, 110, 21}, "select Firmware..."},
+        {"createbutt", "QPushButton", {10, 180, 110, 26}, "Create Stick..."},
+        {"copyProgress", "QProgressBar", {130, 180, 471, 23}, ""},
+        {"addonButton", "QPushButton", {10, 140, 110, 21}, "select Add Ons.."},
+        {"addonLabel", "QLabel", {130, 140, 580, 20}, "---"},
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row.name) << QString(row.name) << QString(row.cls) << row.geometry << QString(row.text);
+}
+
+void TestWizard::form()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    CSetupDialog wizard;
+    QStringList order;
+    for (QObject *child : wizard.children())
+        if (child->isWidgetType())
+            order << child->objectName();
+    QCOMPARE(order, (QStringList{"toolButton", "vortanButton", "toolLabel", "vortanLabel", "okbutt", "firmwareLabel",
+                                 "firmwareButton", "createbutt", "copyProgress", "addonButton", "addonLabel"}));
+    auto *widget = wizard.findChild<QWidget *>(name);
+    QCOMPARE(widget->metaObject()->className(), className);
+    QCOMPARE(widget->geometry(), geometry);
+    QVERIFY(widget->isEnabled());
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        QCOMPARE(label->text(), text);
+        QVERIFY(!label->wordWrap());
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        QCOMPARE(button->text(), text);
+        QCOMPARE(button->isDefault(), name == "okbutt");
+    } else {
+        QCOMPARE(wizard.copyProgress->value(), 0);
+        QCOMPARE(wizard.copyProgress->maximum(), 100);
+    }
+    QCOMPARE(wizard.windowTitle(), QString("KVx Image Wizard"));
+    QCOMPARE(wizard.size(), QSize(714, 220));
+    QVERIFY(!wizard.addonSelected);
+}
+
+void TestWizard::formConnections()
+{
+    RecordingSetupBase wizard;
+    for (QPushButton *button : {wizard.toolButton, wizard.vortanButton, wizard.firmwareButton, wizard.addonButton,
+                                wizard.createbutt})
+        button->click();
+    QCOMPARE(wizard.calls, (QStringList{"toolSlot", "vortanSlot", "firmwareSlot", "addonSlot", "createSlot"}));
+    QSignalSpy accepted(&wizard, &QDialog::accepted);
+    wizard.okbutt->click();
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(wizard.qt_metacast("Ui_CSetupBase"));
+}
+
+void TestWizard::selection()
+{
+    HostFixture host;
+    const QString firmwareFolder = host.local("X:\\PROJECT\\KVA\\Firmware\\CurrentVersion\\VORTAN_3_x");
+    const QString addonFolder = host.local("X:\\PROJECT\\KVB\\KVB-Dolby\\Setups");
+    writeBytes(firmwareFolder + "/tool.exe", 1);
+    writeBytes(firmwareFolder + "/tool2.exe", 1);
+    writeBytes(addonFolder + "/dolby.exe", 1);
+
+    ModalAnswerer answerer;
+    CSetupDialog wizard;
+    answerer.chooserAnswers = {"", firmwareFolder + "/tool.exe", firmwareFolder + "/tool2.exe", "",
+                               addonFolder + "/dolby.exe", "", firmwareFolder + "/tool.exe", firmwareFolder + "/tool.exe"};
+    wizard.toolButton->click(); // cancelled on a fresh wizard
+    QCOMPARE(wizard.toolLabel->text(), QString("---"));
+    wizard.toolButton->click();
+    wizard.toolButton->click(); // replaces the first choice
+    QCOMPARE(wizard.toolLabel->text(), firmwareFolder + "/tool2.exe");
+    wizard.addonButton->click(); // cancelled
+    QVERIFY(!wizard.addonSelected);
+    wizard.addonButton->click();
+    wizard.addonButton->click(); // cancelled after a choice
+    QVERIFY(wizard.addonSelected);
+    QCOMPARE(wizard.addonLabel->text(), addonFolder + "/dolby.exe");
+    wizard.vortanButton->click();
+    wizard.firmwareButton->click();
+    QCOMPARE(wizard.vortanLabel->text(), firmwareFolder + "/tool.exe");
+
+    QStringList captions, folders;
+    for (const SeenWindow &window : std::as_const(answerer.seen)) {
+        QVERIFY(window.hasParent);
+        captions << window.title;
+        folders << (window.text == firmwareFolder ? "firmware" : window.text == addonFolder ? "addon" : window.text);
+    }
+    QCOMPARE(captions, (QStringList{"---", "---", firmwareFolder + "/tool.exe", "---", "---", addonFolder + "/dolby.exe",
+                                    "---", "---"}));
+    QCOMPARE(folders, (QStringList{"firmware", "firmware", "firmware", "addon", "addon", "addon", "firmware", "firmware"}));
+}
+
+void TestWizard::copyFileBlocks_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::newRow("empty") << qint64(0) << QList<int>{};
+    QTest::newRow("one block") << qint64(5242880) << QList<int>{5242880};
+    QTest::newRow("one byte more") << qint64(5242881) << QList<int>{5242880, 5242881};
+}
+
+void TestWizard::copyFileBlocks()
+{
+    QFETCH(qint64, size);
+    QFETCH(QList<int>, progress);
+    QTemporaryDir folder;
+    writeBytes(folder.filePath("source"), size, 's');
+    writeBytes(folder.filePath("destination"), size + 100, 'd'); // overwritten and truncated
+    CSetupDialog wizard;
+    wizard.copyProgress->setMaximum(int(size) + 1);
+    QSignalSpy bar(wizard.copyProgress, &QProgressBar::valueChanged);
+    QVERIFY(wizard.copyFile(folder.filePath("source"), folder.filePath("destination")));
+    QCOMPARE(contents(folder.filePath("destination")), QByteArray(size, 's'));
+    QList<int> values;
+    for (const QList<QVariant> &call : std::as_const(bar))
+        values << call.first().toInt();
+    QCOMPARE(values, progress);
+    QCOMPARE(wizard.copiedBytes, size);
+}
+
+void TestWizard::copyFileEdgeCases()
+{
+    QTemporaryDir folder;
+    CSetupDialog wizard;
+    QVERIFY(wizard.copyFile("---", folder.filePath("---")));
+    QVERIFY(!QFile::exists(folder.filePath("---")));
+    writeBytes(folder.filePath("source"), 10);
+    QVERIFY(wizard.copyFile(folder.filePath("source"), folder.filePath("missing/folder/destination")));
+    QCOMPARE(wizard.copiedBytes, qint64(0));
+    QCOMPARE(wizard.copyProgress->value(), 0);
+}
+
+void TestWizard::copyOntoFullMedium()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    QDir().mkpath(stick);
+    if (mount("tmpfs", stick.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("mounting a small tmpfs is not allowed here, so a full stick cannot be simulated");
+    writeBytes(folder.filePath("big"), 3 << 20);
+    writeBytes(folder.filePath("small"), 1000);
+    CSetupDialog wizard;
+    wizard.copyProgress->setMaximum(10 << 20);
+    const bool bigCopied = wizard.copyFile(folder.filePath("big"), stick + "/big");
+    const bool bigLeft = QFile::exists(stick + "/big");
+    // Fill the medium to the last block, so that the very first write of the next copy fails.
+    QFile filler(stick + "/filler");
+    filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    while (filler.write(QByteArray(4096, 'f')) > 0) {
+    }
+    filler.close();
+    const bool smallCopied = wizard.copyFile(folder.filePath("small"), stick + "/small");
+    const bool smallLeft = QFile::exists(stick + "/small");
+    umount(stick.toLocal8Bit().constData());
+    QVERIFY(!bigCopied);
+    QVERIFY(!bigLeft);
+    QVERIFY(!smallCopied);
+    QVERIFY(!smallLeft);
+}
+
+void TestWizard::progressScaleFitsTheBar()
+{
+    for (qint64 total : {qint64(0), qint64(INT_MAX), qint64(INT_MAX) + 1, qint64(6) << 30, qint64(1) << 62}) {
+        const int shift = progressShift(total);
+        QVERIFY((total >> shift) <= INT_MAX);
+        QVERIFY(shift == 0 || (total >> (shift - 1)) > INT_MAX);
+    }
+    QCOMPARE(progressShift(qint64(6) << 30), 2);
+}
+
+void TestWizard::startScriptNames_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QByteArray>("calls"); // empty when refused
+    QTest::newRow("plain names") << QStringList{"A.exe", "B.exe", "C.exe", "D.exe"}
+                                 << QByteArray("call A.exe /i\r\ncall B.exe /i\r\ncall C.exe /i0\r\ncall D.exe /i\r\n");
+    QTest::newRow("nothing chosen") << QStringList{"---", "---", "C.exe"}
+                                    << QByteArray("call --- /i\r\ncall --- /i\r\ncall C.exe /i0\r\n");
+    QTest::newRow("spaces and operators are quoted")
+        << QStringList{"My Setup.exe", "a&b.exe", "x(1).exe"}
+        << QByteArray("call \"My Setup.exe\" /i\r\ncall \"a&b.exe\" /i\r\ncall \"x(1).exe\" /i0\r\n");
+    QTest::newRow("Latin-1 names") << QStringList{QString::fromUtf8("Über.exe"), "b.exe", "c.exe"}
+                                   << QByteArray("call \xDC" "ber.exe /i\r\ncall b.exe /i\r\ncall c.exe /i0\r\n");
+    QTest::newRow("percent is refused") << QStringList{"a.exe", "50%.exe", "c.exe"} << QByteArray();
+    QTest::newRow("caret is refused") << QStringList{"a^b.exe", "b.exe", "c.exe"} << QByteArray();
+    QTest::newRow("exclamation mark is refused") << QStringList{"a.exe", "b.exe", "c.exe", "go!.exe"} << QByteArray();
+    QTest::newRow("beyond Latin-1 is refused") << QStringList{QString::fromUtf8("€.exe"), "b.exe", "c.exe"} << QByteArray();
+}
+
+void TestWizard::startScriptNames()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, calls);
+    QString problem;
+    const QByteArray script = startScript(names, &problem);
+    if (calls.isEmpty()) {
+        QVERIFY(script.isEmpty());
+        QVERIFY(problem.contains(names.filter(QRegularExpression("[%^!]|[^\\x{0}-\\x{ff}]")).first()));
+    } else {
+        QCOMPARE(script, ScriptStart + calls + ScriptEnd);
+        QVERIFY(problem.isEmpty());
+    }
+}
+
+void TestWizard::createStick_data()
+{
+    QTest::addColumn<QString>("stickKind");
+    QTest::addColumn<QStringList>("sources"); // tool, framework, firmware[, add-on]: "name:size", "---" for none
+    QTest::addColumn<QStringList>("expectedTree"); // "<script>" stands for the script's size
+    QTest::addColumn<QByteArray>("script");   // script bytes in the stick directory; empty: none
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<bool>("rejected");
+
+    const QStringList all{"tool.exe:10", "vortan.exe:20", "fw.exe:30", "dolby.exe:5"};
+    const QByteArray allCalls = "call tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\ncall dolby.exe /i\r\n";
+    // clang-format off
+    QTest::newRow("plain stick") << "plain" << all
+        << QStringList{"autorun/", "autorun/autorun.cmd:<script>",
+                       "autorun/dolby.exe:5", "autorun/fw.exe:30", "autorun/tool.exe:10", "autorun/vortan.exe:20", "other.txt:1"}
+        << ScriptStart + allCalls + ScriptEnd << QStringList{Ready} << true;
+    QTest::newRow("installation image") << "image" << QStringList{"tool.exe:10", "vortan.exe:20", "fw.exe:30"}
+        << QStringList{"Installation/", "Installation/autoinstall/", "Installation/autoinstall/autorun.cmd:<script>",
+                       "Installation/autoinstall/fw.exe:30", "Installation/autoinstall/tool.exe:10",
+                       "Installation/autoinstall/vortan.exe:20", "Installation/other.txt:1", "other.txt:1"}
+        << ScriptStart + "call tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
+    QTest::newRow("used stick keeps folders and hidden files") << "used" << QStringList{"tool.exe:10", "---", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/sub/",
+                       "autorun/sub/keep.txt:1", "autorun/tool.exe:10", "other.txt:1"}
+        << ScriptStart + "call tool.exe /i\r\ncall --- /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
+    QTest::newRow("only the firmware chosen") << "plain" << QStringList{"---", "---", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "other.txt:1"}
+        << ScriptStart + "call --- /i\r\ncall --- /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
+    QTest::newRow("setup chosen from the stick directory is cleaned away") << "used" << QStringList{"tool.exe:10", "<stick>old.exe", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/sub/",
+                       "autorun/sub/keep.txt:1", "autorun/tool.exe:10", "other.txt:1"}
+        << ScriptStart + "call tool.exe /i\r\ncall old.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
+    QTest::newRow("autorun that is a file is left alone") << "file" << QStringList{"tool.exe:10", "vortan.exe:20", "fw.exe:30"}
+        << QStringList{"autorun:4", "other.txt:1"} << QByteArray() << QStringList{"critical|warning|"} << false;
+    QTest::newRow("autorun that is a link is not followed") << "link" << QStringList{"tool.exe:10", "vortan.exe:20", "fw.exe:30"}
+        << QStringList{"autorun/", "other.txt:1"} << QByteArray() << QStringList{"critical|warning|"} << false;
+    QTest::newRow("a name cmd cannot call leaves the stick alone") << "used" << QStringList{"tool.exe:10", "50%.exe:20", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
+                       "autorun/sub/keep.txt:1", "other.txt:1"}
+        << QByteArray("xxx") << QStringList{"critical|warning|"} << false;
+    // clang-format on
+}
+
+void TestWizard::createStick()
+{
+    QFETCH(QString, stickKind);
+    QFETCH(QStringList, sources);
+    QFETCH(QStringList, expectedTree);
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, rejected);
+
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    const QString outside = folder.filePath("outside");
+    writeBytes(stick + "/other.txt", 1);
+    writeBytes(outside + "/precious.txt", 1);
+    QString stickDirectory = stick + "/autorun";
+    if (stickKind == "image") {
+        stickDirectory = stick + "/Installation/autoinstall";
+        writeBytes(stickDirectory + "/AutoRun.cmd", 7);
+        writeBytes(stickDirectory + "/stale.exe", 7);
+        writeBytes(stick + "/Installation/other.txt", 1);
+    } else if (stickKind == "used") {
+        writeBytes(stickDirectory + "/autorun.cmd", 3);
+        writeBytes(stickDirectory + "/old.exe", 3);
+        writeBytes(stickDirectory + "/.hidden", 1);
+        writeBytes(stickDirectory + "/sub/keep.txt", 1);
+    } else if (stickKind == "file") {
+        writeBytes(stick + "/autorun", 4);
+    } else if (stickKind == "link") {
+        QVERIFY(QFile::link(outside, stick + "/autorun"));
+    }
+
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = {stick};
+    CSetupDialog wizard;
+    QLabel *labels[] = {wizard.toolLabel, wizard.vortanLabel, wizard.firmwareLabel, wizard.addonLabel};
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString source = sources[i];
+        if (source == "---")
+            continue;
+        if (source.startsWith("<stick>")) {
+            labels[i]->setText(stickDirectory + '/' + source.mid(7));
+            continue;
+        }
+        const QString path = folder.filePath("sources/" + source.section(':', 0, 0));
+        writeBytes(path, source.section(':', 1).toLongLong());
+        labels[i]->setText(path);
+    }
+    wizard.addonSelected = sources.size() == 4;
+    bool busyWhileCopying = true;
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0)
+            busyWhileCopying = busyWhileCopying && !wizard.okbutt->isEnabled() && !wizard.createbutt->isEnabled();
+    });
+    QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
+
+    wizard.createbutt->click();
+
+    expectedTree.replaceInStrings("<script>", QString::number(script.size()));
+    QCOMPARE(tree(stick), expectedTree);
+    QCOMPARE(contents(stickDirectory + "/autorun.cmd"), script.isEmpty() ? QByteArray("<missing>") : script);
+    QStringList seen = answerer.boxes();
+    for (QString &box : seen)
+        if (box.startsWith("critical|warning|"))
+            box = "critical|warning|"; // the explanation names the entry or file in its own words
+    QCOMPARE(seen, boxes);
+    QCOMPARE(rejectedSpy.count(), rejected ? 1 : 0);
+    QVERIFY(busyWhileCopying);
+    QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
+    QCOMPARE(wizard.copyProgress->value(), 0);
+    QCOMPARE(contents(outside + "/precious.txt"), QByteArray("x"));
+    QCOMPARE(answerer.seen.first().kind, QString("directory"));
+    QVERIFY(!answerer.seen.first().hasParent);
+}
+
+void TestWizard::failedCopyOffersRemovals()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    QDir().mkpath(stick);
+    if (mount("tmpfs", stick.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("mounting a small tmpfs is not allowed here, so a full stick cannot be simulated");
+    writeBytes(folder.filePath("sources/tool.exe"), 1000);
+    writeBytes(folder.filePath("sources/vortan.exe"), 2 << 20);
+    writeBytes(folder.filePath("sources/fw.exe"), 1000);
+
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = {stick, stick + "/autorun/tool.exe", ""};
+    CSetupDialog wizard;
+    wizard.toolLabel->setText(folder.filePath("sources/tool.exe"));
+    wizard.vortanLabel->setText(folder.filePath("sources/vortan.exe"));
+    wizard.firmwareLabel->setText(folder.filePath("sources/fw.exe"));
+    QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
+    wizard.createbutt->click();
+    const QStringList left = tree(stick);
+    umount(stick.toLocal8Bit().constData());
+
+    // The tool's copy stayed until the user removed it; the framework's partial copy is gone,
+    // the firmware was never copied, and no script was written.
+    QCOMPARE(left, QStringList{"autorun/"});
+    QCOMPARE(answerer.boxes(), QStringList{Full});
+    QCOMPARE(answerer.seen.size(), 4);
+    QCOMPARE(answerer.seen[2].kind, QString("file"));
+    QVERIFY(!answerer.seen[2].hasParent);
+    QVERIFY(answerer.seen[2].title != stick + "/");
+    QCOMPARE(answerer.seen[3].title, stick + "/");
+    QVERIFY(answerer.seen[3].hasParent);
+    QCOMPARE(rejectedSpy.count(), 0);
+    QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
+}
+
+void TestWizard::cancelledDirectoryChangesNothing()
+{
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = {""};
+    CSetupDialog wizard;
+    wizard.copyProgress->setValue(7);
+    wizard.createbutt->click();
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(wizard.copyProgress->value(), 7);
+}
+
+QTEST_MAIN(TestWizard)
+#include "tst_wizard.moc"

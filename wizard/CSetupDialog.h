@@ -41,5 +41,5 @@ private:
     // After a failed copy the user may delete files on the stick one by one.
     void offerRemovals(const QString &stickRoot);
 
-    int progressShift = 0;
+    int progressBarShift = 0;
 };

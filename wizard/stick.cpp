@@ -1,6 +1,7 @@
 // Writing an installation stick: the setups and the start script that runs them.
 
 #include "CSetupDialog.h"
+#include "progressscale.h"
 #include "startscript.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSaveFile>
-
-#include <climits>
 
 namespace {
 
@@ -59,14 +58,12 @@ bool writeScript(const QString &path, const QByteArray &script)
 
 void CSetupDialog::startProgress(qint64 total)
 {
-    progressShift = 0;
-    while ((total >> progressShift) > INT_MAX)
-        ++progressShift;
-    copyProgress->setMaximum(int(total >> progressShift));
+    progressBarShift = progressShift(total);
+    copyProgress->setMaximum(int(total >> progressBarShift));
     copiedBytes = 0;
 }
 
-void CSetupDialog::showProgress() { copyProgress->setValue(int(copiedBytes >> progressShift)); }
+void CSetupDialog::showProgress() { copyProgress->setValue(int(copiedBytes >> progressBarShift)); }
 
 void CSetupDialog::createSlot()
 {

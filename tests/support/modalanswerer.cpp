@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 ModalAnswerer::ModalAnswerer()
@@ -27,11 +28,18 @@ void ModalAnswerer::answer()
     if (!widget) {
         // A dialog that was shown before its exec() runs its loop without becoming modal.
         for (QWidget *topLevel : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog *>(topLevel) && topLevel->isVisible() && !topLevel->property("answered").toBool())
+            if (qobject_cast<QDialog *>(topLevel) && topLevel->isVisible()
+                && !topLevel->property("answered").toBool())
                 widget = topLevel;
     }
     if (!widget || !widget->isVisible() || widget->property("answered").toBool())
         return;
+    // A window becomes visible before its exec() starts the loop that closing it ends:
+    // answer on the next tick, when that loop runs.
+    if (!widget->property("sighted").toBool()) {
+        widget->setProperty("sighted", true);
+        return;
+    }
     widget->setProperty("answered", true);
     SeenWindow window;
     window.title = widget->windowTitle();
@@ -53,7 +61,11 @@ void ModalAnswerer::answer()
         if (choice.isEmpty()) {
             chooser->reject();
         } else {
+            // Typed as a user would: the chooser's own selection follows its model, which
+            // loads folders in the background.
             chooser->selectFile(choice);
+            if (auto *fileName = chooser->findChild<QLineEdit *>("fileNameEdit"))
+                fileName->setText(choice);
             QMetaObject::invokeMethod(chooser, "accept");
         }
     } else if (auto *dialog = qobject_cast<QDialog *>(widget)) {
