@@ -4,9 +4,9 @@
 #include "devices.h"
 #include "hostpath.h"
 #include "installedoptionsfile.h"
+#include "safewrite.h"
 #include "textmode.h"
 
-#include <QSaveFile>
 
 #include <cctype>
 
@@ -40,11 +40,6 @@ bool CToolDialog::writeInstalledOptions()
     TextModeReader master(host::localPath(InstalledOptions::MasterPath));
     if (!master.isOpen())
         return false;
-    // The new file is written beside the old one and replaces it only when complete.
-    QSaveFile installed(hostPath(QLatin1String(InstalledOptions::Path)));
-    if (!installed.open(QIODevice::WriteOnly))
-        return false;
-
     std::string token;
     if (kvabutt->isChecked()) {
         token = "KVA02";
@@ -65,7 +60,8 @@ bool CToolDialog::writeInstalledOptions()
     if (master.failed())
         return false;
 
-    const std::string bytes = toTextModeBytes(options);
-    installed.write(bytes.data(), qint64(bytes.size()));
-    return installed.commit();
+    // The user's options are replaced only by a complete new file.
+    return replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
+                       QByteArray::fromStdString(toTextModeBytes(options)))
+        .isEmpty();
 }

@@ -3,32 +3,15 @@
 #include "CToolDialog.h"
 #include "hostpath.h"
 #include "installedoptionsfile.h"
+#include "safewrite.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-// Latin-1 with CR LF line ends. The new text replaces the file only once it is complete.
-// Returns the reason of a failure, or an empty string.
-QString saveInstalledOptions(const QString &path, const QString &text)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toLatin1());
-        if (file.commit())
-            return QString();
-    }
-    return file.errorString();
-}
-
-} // namespace
 
 void CToolDialog::optionsClicked()
 {
@@ -59,7 +42,9 @@ void CToolDialog::optionsClicked()
     editor.resize(800, 600);
     // A failed save keeps the old file and the edited text: the user may try again or cancel.
     while (editor.exec() == QDialog::Accepted) {
-        const QString failure = saveInstalledOptions(path, text->toPlainText());
+        // Latin-1 with CR LF line ends.
+        const QString failure =
+            replaceFile(path, text->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toLatin1());
         if (failure.isEmpty())
             break;
         QMessageBox::warning(nullptr, QStringLiteral("warning"),

@@ -2,6 +2,7 @@
 
 #include "CSetupDialog.h"
 #include "progressscale.h"
+#include "safewrite.h"
 #include "startscript.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 
 namespace {
 
@@ -46,12 +46,6 @@ bool prepareStickDirectory(const QString &baseDirectory, const QString &name, QW
     }
     QDir(baseDirectory).mkdir(name);
     return true;
-}
-
-bool writeScript(const QString &path, const QByteArray &script)
-{
-    QSaveFile file(path); // commits through to the medium, or leaves the old script whole
-    return file.open(QIODevice::WriteOnly) && file.write(script) == script.size() && file.commit();
 }
 
 } // namespace
@@ -122,7 +116,7 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
         }
     }
 
-    if (!writeScript(stickDirectory + QStringLiteral("/autorun.cmd"), script))
+    if (!replaceFile(stickDirectory + QStringLiteral("/autorun.cmd"), script).isEmpty())
         return;
     QMessageBox::information(this, QString(),
                              QStringLiteral("the boot stick is ready to use now. Please remove it from your computer."));

@@ -24,6 +24,12 @@ QStringList ModalAnswerer::boxes() const
 
 void ModalAnswerer::answer()
 {
+    // A dialog may be run again after it closed: it is then a new window to answer.
+    for (QWidget *closed : QApplication::topLevelWidgets())
+        if (!closed->isVisible() && closed->property("answered").toBool()) {
+            closed->setProperty("answered", false);
+            closed->setProperty("sighted", false);
+        }
     QWidget *widget = QApplication::activeModalWidget();
     if (!widget) {
         // A dialog that was shown before its exec() runs its loop without becoming modal.

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replaces the file at path with bytes, all or nothing: they are written beside it, flushed
+// to the medium and renamed over it; on failure the old file stays whole. Returns the reason
+// of a failure, or an empty string.
+QString replaceFile(const QString &path, const QByteArray &bytes);
