@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# End-to-end: the real kvxtool on a virtual display, driven with xdotool as a user would,
+# on copies of the example hosts. Usage: run.sh KVXTOOL EXAMPLE_HOSTS_FOLDER
+set -uo pipefail
+kvxtool=$1
+examples=$2
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-e2e.XXXXXX")
+display=":$((100 + RANDOM % 400))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
+unset QT_QPA_PLATFORM
+
+passed=0
+failed=0
+check() { # description, then a command that must succeed
+    local description=$1
+    shift
+    if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $description"; fi
+}
+
+# A fresh copy of an example host; prints its folder.
+new_host() {
+    local host="$work/host-$RANDOM$RANDOM"
+    cp -a "$examples/$1" "$host"
+    echo "$host"
+}
+
+# Starts kvxtool in the background in folder $1 on host $2 with the remaining arguments.
+start_tool() {
+    local folder=$1 host=$2
+    shift 2
+    (cd "$folder" && KVX_HOST_ROOT="$host" KVX_ANALYZER_LOG="$host/analyzer.log" exec "$kvxtool" "$@") \
+        >"$work/tool.log" 2>&1 &
+    tool=$!
+}
+
+# Waits up to 15 s for a window whose title matches exactly; prints its id.
+wait_window() {
+    for _ in $(seq 150); do
+        local id
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1)
+        [ -n "$id" ] && { sleep 0.3; echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Sends keys to the window titled $1, once more if it is still there (no window manager).
+press() {
+    local id
+    id=$(wait_window "$1") || return 1
+    xdotool key --window "$id" "${@:2}"
+    sleep 0.5
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && xdotool key --window "$id" "${@:2}"
+    return 0
+}
+
+type_into() { # window title, text
+    local id
+    id=$(wait_window "$1") || return 1
+    xdotool type --window "$id" --delay 5 "$2"
+}
+
+click_at() { # window title, x, y within the window
+    local id
+    id=$(wait_window "$1") || return 1
+    xdotool mousemove --window "$id" "$2" "$3" click 1
+}
+
+# Waits up to 20 s for kvxtool to end; succeeds when it ended with exit code 0.
+tool_ends_with_zero() {
+    for _ in $(seq 200); do
+        kill -0 "$tool" 2>/dev/null || { wait "$tool"; return $?; }
+        sleep 0.1
+    done
+    kill "$tool"
+    return 1
+}
+
+hive_has() { grep -qF -- "$2" "$1/registry/HKEY_LOCAL_MACHINE.reg"; }
+user_hive_lacks() { ! grep -qF -- "$2" "$1/registry/HKEY_CURRENT_USER.reg"; }
+no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+tool_title="KVA Installation Information V1.5.0"
+
+echo "refusal: old firmware with VORTAN 2.1"
+host=$(new_host old-firmware-qmb9)
+start_tool "$work" "$host"
+check "the refusal box appears" wait_window warning
+check "no tool dialog beside it" no_window "$tool_title"
+check "the box is confirmed" press warning Return
+check "exit code 0" tool_ends_with_zero
+check "nothing was configured" test ! -e "$host/registry/HKEY_CURRENT_USER.reg"
+
+echo "first run on an empty simulation PC, OK"
+host=$(new_host empty-simulation-pc)
+start_tool "$work" "$host"
+check "the dialog is shown" wait_window "$tool_title"
+check "OK is the default button" press "$tool_title" Return
+check "exit code 0" tool_ends_with_zero
+check "no device recorded" hive_has "$host" '"T&O Target"="XXX"'
+check "simulation mode recorded" hive_has "$host" '"SimulationMode"="true"'
+
+echo "batch file on QMB9"
+host=$(new_host qmb9-windows-xp)
+batch="$work/batch"
+mkdir -p "$batch"
+printf -- '-dkva66\r\n-hqmb9\r\n' >"$batch/INSTALL.CFG"
+start_tool "$batch" "$host" -usb
+check "exit code 0" tool_ends_with_zero
+check "KVA66 recorded" hive_has "$host" '"T&O Target"="KVA66"'
+check "host recorded" hive_has "$host" '"T&O Host"="QMB9"'
+check "the embedded analyzer ran" grep -q "AUDIOANALYZER ran" "$host/analyzer.log"
+
+echo "command-line batch with -update on QMB7"
+host=$(new_host qmb7-windows7)
+start_tool "$work" "$host" -update -dkvb400
+check "the framework advice is shown" press warning Return
+check "exit code 0" tool_ends_with_zero
+check "KVB04 recorded" hive_has "$host" '"T&O Target"="KVB04"'
+check "on Windows 7 the analyzer does not run" test ! -e "$host/analyzer.log"
+
+echo "automatic installation"
+host=$(new_host empty-simulation-pc)
+mkdir -p "$host/registry"
+printf 'REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Tarvik-Olm\\KVx Firmware]\r\n"T&O AutoInstall"="KVB800"\r\n' \
+    >"$host/registry/HKEY_CURRENT_USER.reg"
+start_tool "$work" "$host" -auto
+check "exit code 0" tool_ends_with_zero
+check "KVB08 recorded" hive_has "$host" '"T&O Target"="KVB08"'
+check "the request is removed" user_hive_lacks "$host" "T&O AutoInstall"
+
+echo "image wizard writes a stick"
+host=$(new_host empty-simulation-pc)
+sources="$work/setups"
+stick="$work/stick"
+mkdir -p "$sources" "$stick"
+for setup in tool vortan firmware; do head -c 100000 /dev/urandom >"$sources/$setup.exe"; done
+start_tool "$work" "$host"
+check "USB Stick... opens the wizard" click_at "$tool_title" 370 252
+for row in 30:tool 70:vortan 110:firmware; do
+    check "a ${row#*:} setup is chosen" click_at "KVx Image Wizard" 60 "${row%%:*}"
+    check "its chooser takes the path" type_into "---" "$sources/${row#*:}.exe"
+    # The chooser's own accelerator: a Return would also reach the wizard behind it.
+    check "and closes" press "---" alt+o
+done
+check "Create Stick... asks for the stick" click_at "KVx Image Wizard" 60 192
+check "the stick folder is typed" type_into "Find Directory" "$stick"
+check "and chosen" press "Find Directory" alt+c
+check "the stick is ready" press "" Return
+check "exit code 0" tool_ends_with_zero
+check "the setups are on the stick" cmp -s "$sources/firmware.exe" "$stick/autorun/firmware.exe"
+check "the start script calls them" grep -q "call firmware.exe /i0" "$stick/autorun/autorun.cmd"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
