@@ -143,6 +143,8 @@ private slots:
     void commit();
     void refusedCommitCanBeRepeated();
     void missingSystemRootImportsNothing();
+    void editorPathTooLongImportsNothing();
+    void embeddedProgramIsStoredWhole();
     void unwritableTemporaryFolderSkipsTheImport();
     void testBenchOfOnlyFilesGoesWithEmptyParents();
     void secondRunReadsTheCommittedConfiguration();
@@ -232,6 +234,38 @@ void TestCommit::missingSystemRootImportsNothing()
     QCOMPARE(registryOf(host), QString("<none>"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(leftovers(host), QStringList());
+}
+
+void TestCommit::editorPathTooLongImportsNothing()
+{
+    HostFixture host;
+    // "%s\regedit.exe" must fit 2052 bytes with its terminator: 2040 + 12 + 1 = 2053 does not.
+    qputenv("SystemRoot", "C:\\" + QByteArray(2037, 'w'));
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+    qputenv("SystemRoot", "C:\\" + QByteArray(2036, 'w'));
+    CToolDialog fitting;
+    fitting.hostType = 7;
+    fitting.kvabutt->setChecked(true);
+    fitting.okClicked();
+    qunsetenv("SystemRoot");
+    QCOMPARE(registryOf(host), QString("Target=KVA Host=- Lxi=Disabled Sim=true Hardware=no Ialm=-"));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestCommit::embeddedProgramIsStoredWhole()
+{
+    QFile built(QStringLiteral(EMBEDDED_PROGRAM));
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    QFile resource(":/AUDIOANALYZER.EXE");
+    QVERIFY(resource.open(QIODevice::ReadOnly));
+    QCOMPARE(resource.readAll(), built.readAll());
+    QVERIFY(!QFile::exists(":/AUDIOANALYZER.exe")); // the resource name is matched exactly
+    // Beside Qt's own folders the root holds the one program and nothing else.
+    QCOMPARE(QDir(":/").entryList(QDir::Files), QStringList{"AUDIOANALYZER.EXE"});
 }
 
 void TestCommit::unwritableTemporaryFolderSkipsTheImport()

@@ -7,6 +7,7 @@
 #include "progressscale.h"
 #include "startscript.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -71,6 +72,7 @@ class TestWizard : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
     void form_data();
     void form();
     void formConnections();
