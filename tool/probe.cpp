@@ -1,30 +1,15 @@
 // Recognising the host computer and the Windows version.
 
 #include "CToolDialog.h"
+#include "hostclocks.h"
 #include "hostpath.h"
 #include "textmode.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 
 namespace {
-
-struct ClockEntry
-{
-    std::uint32_t megahertz;
-    int host;
-};
-
-// Nominal processor clocks ("~MHz") of the maker's host computers, matched exactly.
-constexpr std::array<ClockEntry, 20> HostClocks{{
-    {999, 4}, {1000, 4}, {1399, 4}, {1400, 4}, {1499, 4},
-    {1064, 2}, {1066, 2}, {1798, 2}, {1799, 2}, {2094, 2},
-    {2099, 2}, {2100, 2}, {2194, 2}, {2199, 2}, {2200, 2},
-    {1500, 3}, {1599, 3}, {1600, 3}, {2266, 3},
-    {2195, 1},
-}};
 
 // "SystemRoot" followed by "\system32"; just "\system32" when the variable is missing.
 std::string systemDirectory()
@@ -53,9 +38,8 @@ int CToolDialog::probeHost()
     const std::uint32_t megahertz =
         host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz")
             .value_or(0xFFFFFFFFu);
-    for (const ClockEntry &entry : HostClocks)
-        if (entry.megahertz == megahertz)
-            return entry.host;
+    if (const auto host = hostForClock(megahertz))
+        return *host;
 
     const std::string oemFile = host::localPath(systemDirectory() + "\\OEMINFO.INI");
     if (!QFileInfo::exists(QString::fromStdString(oemFile)))

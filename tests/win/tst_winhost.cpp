@@ -1,0 +1,173 @@
+// The Windows backend of the host layer against a real Win32 API (Wine): registry reads, the
+// import through regedit, text-mode files. Plain C++: the backend has no Qt.
+
+#include "host.h"
+#include "hostclocks.h"
+#include "textmode.h"
+
+#include <windows.h>
+
+#include <process.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string &what)
+{
+    ok ? ++passed : ++failed;
+    if (!ok)
+        std::printf("FAIL: %s\n", what.c_str());
+}
+
+const wchar_t *const Processor = L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
+const wchar_t *const WindowsVersion = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+
+std::string systemRoot() { return host::environmentVariable("SystemRoot").value_or(""); }
+
+// Sets a value with Wine's own reg.exe, as an installer would.
+void regAdd(const std::string &key, const std::string &name, const std::string &type, const std::string &data)
+{
+    const std::string reg = systemRoot() + "\\system32\\reg.exe";
+    const std::string quotedKey = "\"" + key + "\"";
+    const std::string quotedName = "\"" + name + "\"";
+    const std::string quotedData = "\"" + data + "\"";
+    const char *const arguments[] = {reg.c_str(), "add", quotedKey.c_str(), "/v", quotedName.c_str(), "/t",
+                                     type.c_str(), "/d", quotedData.c_str(), "/f", nullptr};
+    _spawnv(_P_WAIT, reg.c_str(), arguments);
+}
+
+std::string temporaryFile(const char *name)
+{
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    return std::string(folder) + name;
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void clockTable()
+{
+    const struct
+    {
+        unsigned megahertz;
+        int host; // 0: no host computer
+    } rows[] = {{2100, 2}, {1000, 4}, {2195, 1}, {1600, 3}, {2196, 0}, {1401, 0}};
+    for (const auto &row : rows) {
+        regAdd("HKLM\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", "~MHz", "REG_DWORD",
+               std::to_string(row.megahertz));
+        const auto clock = host::readMachineDword(Processor, L"~MHz");
+        check(clock && *clock == row.megahertz, "~MHz reads back " + std::to_string(row.megahertz));
+        check(hostForClock(clock.value_or(0)).value_or(0) == row.host,
+              "host for " + std::to_string(row.megahertz) + " MHz");
+    }
+}
+
+void windowsVersion()
+{
+    for (const char *version : {"5.1", "6.1"}) {
+        regAdd("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion", "REG_SZ", version);
+        const auto read = host::readMachineString(WindowsVersion, L"CurrentVersion");
+        check(read && *read == std::wstring(version, version + 3), std::string("CurrentVersion reads back ") + version);
+    }
+    check(!host::readMachineString(WindowsVersion, L"NoSuchValue"), "a missing value is missing");
+    check(!host::readMachineDword(L"SOFTWARE\\No\\Such\\Key", L"x"), "a missing key is missing");
+    check(!host::readMachineDword(WindowsVersion, L"CurrentVersion"), "a string is no number");
+}
+
+void importThroughRegedit()
+{
+    const std::string editor = systemRoot() + "\\regedit.exe";
+    const std::string file = temporaryFile("kvx import test.reg"); // a space in the name
+    writeFile(file, "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n"
+                    "\"T&O Target\"=\"KVB04\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n"
+                    "@=\"1.0\"\r\n\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n");
+    check(host::importRegistryFile(editor, file), "regedit ran");
+    const auto target = host::readMachineString(L"SOFTWARE\\Tarvik-Olm\\KVx Firmware", L"T&O Target");
+    check(target && *target == L"KVB04", "the imported value reads back");
+    const auto driver = host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406");
+    check(driver && *driver == L"T&O KVA DSP-Modul Driver", "a doubled backslash names one");
+
+    writeFile(file, "REGEDIT4\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm]\r\n");
+    host::importRegistryFile(editor, file);
+    check(!host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406"),
+          "[-KEY] removes the key with its subkeys");
+    check(!host::importRegistryFile(systemRoot() + "\\no-such-editor.exe", file), "a missing editor is reported");
+    DeleteFileA(file.c_str());
+}
+
+void keyWithoutFullAccess()
+{
+    // A key whose access list denies everyone full access counts as missing.
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    DWORD value = 1;
+    RegSetValueExW(key, L"v", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+    SECURITY_DESCRIPTOR descriptor;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    ACL acl;
+    InitializeAcl(&acl, sizeof acl, ACL_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE); // an empty list grants nothing
+    const bool locked = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    HKEY probe = nullptr;
+    const bool enforced = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, KEY_ALL_ACCESS, &probe) != ERROR_SUCCESS;
+    if (probe)
+        RegCloseKey(probe);
+    if (!locked || !enforced) {
+        std::printf("SKIP: this Windows does not enforce key access lists\n");
+        return;
+    }
+    check(!host::readMachineDword(L"SOFTWARE\\KvxLocked", L"v"), "a key without full access is missing");
+}
+
+void textMode()
+{
+    const std::string file = temporaryFile("kvx-text.txt");
+    writeFile(file, toTextModeBytes("one\ntwo\n") + "x");
+    TextModeReader reader(file);
+    std::string piece, all;
+    while (reader.readPiece(piece, 2))
+        all += piece + "|";
+    check(all == "on|e\n|tw|o\n|x|", "text-mode pieces: " + all);
+    DeleteFileA(file.c_str());
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    check(!TextModeReader(folder).isOpen(), "a folder does not open as a file");
+}
+
+void flushToMedium()
+{
+    const std::string file = temporaryFile("kvx-flush.bin");
+    FILE *stream = std::fopen(file.c_str(), "wb");
+    std::fputs("data", stream);
+    std::fflush(stream);
+    check(host::flushToMedium(_fileno(stream)), "a written file flushes to the medium");
+    std::fclose(stream);
+    DeleteFileA(file.c_str());
+}
+
+} // namespace
+
+int main()
+{
+    check(!systemRoot().empty(), "SystemRoot is set");
+    check(host::localPath("C:\\KVA\\bin\\Startup.exe") == "C:\\KVA\\bin\\Startup.exe", "fixed paths are used as they are");
+    clockTable();
+    windowsVersion();
+    importThroughRegedit();
+    keyWithoutFullAccess();
+    textMode();
+    flushToMedium();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
