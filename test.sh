@@ -3,13 +3,13 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-install_missing "${BUILD_PACKAGES[@]}" xvfb xauth xdotool g++-mingw-w64-x86-64 wine wine64
+install_missing "${BUILD_PACKAGES[@]}" xvfb xauth xdotool g++-mingw-w64-x86-64 wine wine64 clang libclang-rt-14-dev
 build_project build
 (cd "$PROJECT_DIR/build" && ctest --output-on-failure --timeout 300)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer: any report fails
-# it. The Windows backend test does not use this build and runs once, above.
+# it. The Windows backend and fuzz tests build their own programs and run once, above.
 build_project build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON
 cd "$PROJECT_DIR/build-sanitizers"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --output-on-failure --timeout 300 -E windows_backend
+    ctest --output-on-failure --timeout 300 -E 'windows_backend|fuzz'

@@ -2,6 +2,7 @@
 #include "bringtofront.h"
 #include "CToolDialog.h"
 #include "settingsstore.h"
+#include "batchfile.h"
 #include "textmode.h"
 
 #include <cstring>
@@ -16,8 +17,7 @@ void runBatchFile(TextModeReader &batchFile)
     CToolDialog dialog;
     std::string line;
     while (batchFile.readPiece(line, 31)) {
-        if (line != "\n")
-            line = line.substr(0, line.find('\n'));
+        line = batchOption(line);
         char *arguments[] = {nullptr, line.data()};
         dialog.parseOptions(2, arguments);
     }

@@ -4,36 +4,9 @@
 #include "devices.h"
 #include "hostpath.h"
 #include "installedoptionsfile.h"
+#include "optionsfilter.h"
 #include "safewrite.h"
 #include "textmode.h"
-
-
-#include <cctype>
-
-namespace {
-
-bool equalIgnoringCase(const std::string &text, std::size_t position, const std::string &word)
-{
-    if (text.size() < position + word.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[position + i]))
-            != std::toupper(static_cast<unsigned char>(word[i])))
-            return false;
-    return true;
-}
-
-// Master lines are laid out by position: 3-7 the device token (model and variant, or the
-// model with the wildcard variant "XX"), 10 to the end the option line itself.
-bool isTaggedFor(const std::string &line, const std::string &token)
-{
-    if (line.size() <= 7)
-        return false;
-    return equalIgnoringCase(line, 2, token)
-        || (equalIgnoringCase(line, 5, "XX") && equalIgnoringCase(line, 2, token.substr(0, 3)));
-}
-
-} // namespace
 
 bool CToolDialog::writeInstalledOptions()
 {
@@ -51,12 +24,7 @@ bool CToolDialog::writeInstalledOptions()
         lxibutt->setChecked(true);
     }
 
-    std::string options;
-    std::string line;
-    // Lines come in pieces of at most 4095 characters; each piece counts as a line.
-    while (master.readPiece(line, 4095))
-        if (!token.empty() && isTaggedFor(line, token) && line.size() > 9)
-            options += line.substr(9);
+    const std::string options = installedOptionsFor(master, token);
     if (master.failed())
         return false;
 

@@ -3,11 +3,11 @@
 #include "CToolDialog.h"
 #include "hostclocks.h"
 #include "hostpath.h"
+#include "oemmodel.h"
 #include "textmode.h"
 
 #include <QFileInfo>
 
-#include <algorithm>
 
 namespace {
 
@@ -15,20 +15,6 @@ namespace {
 std::string systemDirectory()
 {
     return host::environmentVariable("SystemRoot").value_or("") + "\\system32";
-}
-
-// The host named by the first OEM line that contains "Model"; 7 when none does.
-int hostFromModelLine(const std::string &line)
-{
-    if (line.find("QMB7KVA") != std::string::npos)
-        return 4;
-    if (line.find("ZETCAB") != std::string::npos)
-        return 2;
-    if (line.find("QMB6SPC") != std::string::npos) {
-        const std::string driver = systemDirectory() + "\\drivers\\tvtnt488.sys";
-        return QFileInfo::exists(QString::fromStdString(host::localPath(driver))) ? 5 : 6;
-    }
-    return 7;
 }
 
 } // namespace
@@ -47,14 +33,10 @@ int CToolDialog::probeHost()
     TextModeReader reader(oemFile);
     if (!reader.isOpen())
         return 0;
-    // Lines come in pieces of at most 2047 characters; each piece counts as a line.
-    std::string line;
-    while (reader.readPiece(line, 2047)) {
-        line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
-        if (line.find("Model") != std::string::npos)
-            return hostFromModelLine(line);
-    }
-    return 7;
+    return hostFromOemFile(reader, [] {
+        const std::string driver = systemDirectory() + "\\drivers\\tvtnt488.sys";
+        return QFileInfo::exists(QString::fromStdString(host::localPath(driver)));
+    });
 }
 
 int CToolDialog::probeWindows()

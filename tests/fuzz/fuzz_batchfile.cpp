@@ -1,0 +1,30 @@
+// INSTALL.CFG: every piece is at most 31 characters, the pieces together are the text-mode
+// reading of the file, and an option never carries its newline.
+#include "batchfile.h"
+#include "fuzzinput.h"
+#include "textmode.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    TextModeReader reader(inputFile(data, size));
+    std::string piece, all;
+    while (reader.readPiece(piece, 31)) {
+        if (piece.size() > 31)
+            std::abort();
+        const std::string option = batchOption(piece);
+        if (option != "\n" && option.find('\n') != std::string::npos)
+            std::abort();
+        all += piece;
+    }
+    // Reading undoes the text-mode translation of writing.
+    std::string lf;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            lf += text[i];
+    if (all != lf)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,19 @@
+// The OEM information file: any content gives a host code of the table, and the answer
+// depends on the driver file only for a QMB6 model line.
+#include "fuzzinput.h"
+#include "oemmodel.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string path = inputFile(data, size);
+    TextModeReader withDriver(path);
+    TextModeReader withoutDriver(path);
+    const int a = hostFromOemFile(withDriver, [] { return true; });
+    const int b = hostFromOemFile(withoutDriver, [] { return false; });
+    const bool valid = (a == b && (a == 2 || a == 4 || a == 7)) || (a == 5 && b == 6);
+    if (!valid)
+        std::abort();
+    return 0;
+}
