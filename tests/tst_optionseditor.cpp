@@ -3,6 +3,7 @@
 #include "CToolDialog.h"
 #include "hostfixture.h"
 #include "modalanswerer.h"
+#include "smallmedium.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -11,8 +12,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-#include <sys/mount.h>
 
 namespace {
 
@@ -118,15 +117,11 @@ void TestOptionsEditor::failedSaveKeepsFileAndText()
 {
     HostFixture host;
     const QString config = host.local("c:\\KVA\\Config");
-    QDir().mkpath(config);
-    if (mount("tmpfs", config.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+    SmallMedium disk(config, "64k");
+    if (!disk.mounted())
         QSKIP("mounting a small tmpfs is not allowed here, so a full disk cannot be simulated");
     host.writeFile(Installed, "old\n");
-    QFile filler(config + "/filler");
-    filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    while (filler.write(QByteArray(4096, 'f')) > 0) {
-    }
-    filler.close();
+    disk.fill();
 
     ModalAnswerer answerer;
     int opened = 0;
@@ -145,7 +140,7 @@ void TestOptionsEditor::failedSaveKeepsFileAndText()
     dialog.optionsbutt->click();
     const QByteArray left = host.readFile(Installed);
     const QStringList leftover = QDir(config).entryList(QDir::Files | QDir::Hidden);
-    umount(config.toLocal8Bit().constData());
+    disk.unmount();
 
     QCOMPARE(left, QByteArray("old\n"));
     QCOMPARE(leftover, (QStringList{"filler", "installedOptions.txt"}));

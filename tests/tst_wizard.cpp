@@ -5,6 +5,7 @@
 #include "hostfixture.h"
 #include "modalanswerer.h"
 #include "progressscale.h"
+#include "smallmedium.h"
 #include "startscript.h"
 
 #include <QApplication>
@@ -13,8 +14,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <sys/mount.h>
 
 namespace {
 
@@ -246,28 +245,18 @@ void TestWizard::copyOntoFullMedium()
 {
     QTemporaryDir folder;
     const QString stick = folder.filePath("stick");
-    QDir().mkpath(stick);
-    if (mount("tmpfs", stick.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
+    SmallMedium medium(stick, "1m");
+    if (!medium.mounted())
         QSKIP("mounting a small tmpfs is not allowed here, so a full stick cannot be simulated");
     writeBytes(folder.filePath("big"), 3 << 20);
     writeBytes(folder.filePath("small"), 1000);
     CSetupDialog wizard;
     wizard.copyProgress->setMaximum(10 << 20);
-    const bool bigCopied = wizard.copyFile(folder.filePath("big"), stick + "/big");
-    const bool bigLeft = QFile::exists(stick + "/big");
-    // Fill the medium to the last block, so that the very first write of the next copy fails.
-    QFile filler(stick + "/filler");
-    filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    while (filler.write(QByteArray(4096, 'f')) > 0) {
-    }
-    filler.close();
-    const bool smallCopied = wizard.copyFile(folder.filePath("small"), stick + "/small");
-    const bool smallLeft = QFile::exists(stick + "/small");
-    umount(stick.toLocal8Bit().constData());
-    QVERIFY(!bigCopied);
-    QVERIFY(!bigLeft);
-    QVERIFY(!smallCopied);
-    QVERIFY(!smallLeft);
+    QVERIFY(!wizard.copyFile(folder.filePath("big"), stick + "/big"));
+    QVERIFY(!QFile::exists(stick + "/big"));
+    medium.fill(); // the very first write of the next copy fails
+    QVERIFY(!wizard.copyFile(folder.filePath("small"), stick + "/small"));
+    QVERIFY(!QFile::exists(stick + "/small"));
 }
 
 void TestWizard::progressScaleFitsTheBar()
@@ -435,8 +424,8 @@ void TestWizard::failedCopyOffersRemovals()
 {
     QTemporaryDir folder;
     const QString stick = folder.filePath("stick");
-    QDir().mkpath(stick);
-    if (mount("tmpfs", stick.toLocal8Bit().constData(), "tmpfs", 0, "size=1m") != 0)
+    SmallMedium medium(stick, "1m");
+    if (!medium.mounted())
         QSKIP("mounting a small tmpfs is not allowed here, so a full stick cannot be simulated");
     writeBytes(folder.filePath("sources/tool.exe"), 1000);
     writeBytes(folder.filePath("sources/vortan.exe"), 2 << 20);
@@ -451,7 +440,6 @@ void TestWizard::failedCopyOffersRemovals()
     QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
     wizard.createbutt->click();
     const QStringList left = tree(stick);
-    umount(stick.toLocal8Bit().constData());
 
     // The tool's copy stayed until the user removed it; the framework's partial copy is gone,
     // the firmware was never copied, and no script was written.

@@ -26,15 +26,15 @@ void warn(const char *title, const char *text)
     QMessageBox::warning(nullptr, QString::fromLatin1(title), QString::fromLatin1(text));
 }
 
-// Writes the file in text mode into the private folder; false when it cannot be created.
+// Writes the file in text mode into the private folder. False when it cannot be created or
+// written whole: regedit must not import half a configuration.
 bool writeRegistryFile(const QString &path, const RegistryConfiguration &configuration)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
     const std::string bytes = toTextModeBytes(registryFileText(configuration).toStdString());
-    file.write(bytes.data(), qint64(bytes.size()));
-    return true;
+    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
 
 void importRegistryFile(const QString &path)
@@ -154,10 +154,9 @@ void CToolDialog::okClicked()
     QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
     if (!temporaryPath.isEmpty() && privateFolder.isValid()) {
         const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
-        if (writeRegistryFile(registryFile, configuration)) {
+        if (writeRegistryFile(registryFile, configuration))
             importRegistryFile(registryFile);
-            QFile::remove(registryFile);
-        }
+        QFile::remove(registryFile);
         if (winVersion == 0 && (hostType == 4 || hostType == 2) && runAudioAnalyzer)
             privateFolder.setAutoRemove(
                 runEmbeddedAnalyzer(privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"))));

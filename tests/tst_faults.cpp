@@ -1,0 +1,131 @@
+// Faults of the machine around the tool: a full temporary folder, a read-only host, a hive
+// changed by someone else between two runs, a stick pulled in the middle of a copy.
+
+#include "CSetupDialog.h"
+#include "CToolDialog.h"
+#include "hostfixture.h"
+#include "modalanswerer.h"
+#include "settingsstore.h"
+#include "smallmedium.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+
+void commitKvaOnSimulationPc()
+{
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+} // namespace
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fullTemporaryFolderImportsNothing();
+    void readOnlyHostKeepsItsHives();
+    void hiveChangedBetweenRunsIsReadAfresh();
+    void stickPulledDuringCopy();
+};
+
+void TestFaults::fullTemporaryFolderImportsNothing()
+{
+    HostFixture host;
+    QTemporaryDir folder;
+    SmallMedium temporary(folder.filePath("tmp"), "16k");
+    if (!temporary.mounted())
+        QSKIP("mounting a small tmpfs is not allowed here, so a full folder cannot be simulated");
+    temporary.fill();
+    qputenv("TMPDIR", QFile::encodeName(folder.filePath("tmp")));
+    ModalAnswerer answerer;
+    commitKvaOnSimulationPc();
+    qunsetenv("TMPDIR");
+    // No half-written configuration was imported, and nothing was left behind.
+    QVERIFY(!host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target"));
+    QCOMPARE(QDir(folder.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"filler"});
+}
+
+void TestFaults::readOnlyHostKeepsItsHives()
+{
+    HostFixture host;
+    host.setWindowsVersion("6.1");
+    host.setUserSetting("T&O AutoInstall", "KVA");
+    const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
+    QTemporaryDir copy;
+    QDir().rename(host.root() + "/registry", copy.filePath("registry"));
+    SmallMedium registry(host.root() + "/registry", "1m");
+    if (!registry.mounted())
+        QSKIP("mounting a small tmpfs is not allowed here, so a read-only host cannot be simulated");
+    for (const char *hive : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"})
+        QFile::copy(copy.filePath(QString("registry/") + hive), host.root() + "/registry/" + hive);
+    QVERIFY(registry.remountReadOnly());
+
+    ModalAnswerer answerer;
+    commitKvaOnSimulationPc();
+    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
+    QVERIFY(!SettingsStore().remove("T&O AutoInstall"));
+    QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
+}
+
+void TestFaults::hiveChangedBetweenRunsIsReadAfresh()
+{
+    HostFixture host;
+    ModalAnswerer answerer;
+    commitKvaOnSimulationPc();
+    {
+        CToolDialog second;
+        QVERIFY(second.analyse(nullptr));
+        QVERIFY(second.kvabutt->isChecked());
+        QVERIFY(second.cancelbutt->isVisibleTo(&second));
+    }
+    // Another installer rewrites the hive, in another style, between two runs.
+    QFile hive(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg");
+    QVERIFY(hive.open(QIODevice::WriteOnly));
+    hive.write("REGEDIT4\r\n\r\n[hkey_local_machine\\software\\tarvik-olm\\kvx firmware]\r\n"
+               "\"t&o target\"=\"KVB08\"\r\n\"T&O VERSION\"=\"1.5.0\"\r\n");
+    hive.close();
+    CToolDialog third;
+    QVERIFY(third.analyse(nullptr));
+    QVERIFY(third.kvbbutt->isChecked());
+    QCOMPARE(third.kvbCheck->currentIndex(), 2);
+    QCOMPARE(answerer.boxes(), QStringList());
+}
+
+void TestFaults::stickPulledDuringCopy()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    QDir().mkpath(stick);
+    for (const char *name : {"tool.exe", "vortan.exe", "fw.exe"}) {
+        QFile source(folder.filePath(name));
+        QVERIFY(source.open(QIODevice::WriteOnly));
+        source.write(QByteArray(5242881, 's')); // two blocks, so the stick goes between them
+    }
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = {stick};
+    CSetupDialog wizard;
+    wizard.toolLabel->setText(folder.filePath("tool.exe"));
+    wizard.vortanLabel->setText(folder.filePath("vortan.exe"));
+    wizard.firmwareLabel->setText(folder.filePath("fw.exe"));
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&] { QDir(stick).removeRecursively(); });
+    QSignalSpy rejected(&wizard, &QDialog::rejected);
+    wizard.createbutt->click();
+    // Nothing claims a ready stick; the wizard stays open for another try.
+    QCOMPARE(rejected.count(), 0);
+    QVERIFY(!answerer.boxes().join('\n').contains("ready to use"));
+    QVERIFY(wizard.createbutt->isEnabled() && wizard.okbutt->isEnabled());
+    QVERIFY(!QFileInfo::exists(stick));
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
