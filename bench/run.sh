@@ -15,13 +15,8 @@ QT_QPA_PLATFORM=offscreen "$bin/bench_commit"
 echo "== start-up to a shown dialog, $rounds rounds each, alternating"
 host=$(mktemp -d "${TMPDIR:-/tmp}/kvx-bench-host.XXXXXX")
 cp -a "$PROJECT_DIR/examples/hosts/empty-simulation-pc/." "$host/"
-display=":$((500 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$host"' EXIT
-sleep 1
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
+start_xvfb
+trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$host"' EXIT
 ours=() bare=() ours_kib=0 bare_kib=0
 for _ in $(seq "$rounds"); do
     read -r seconds kib < <(cd "$host" && KVX_HOST_ROOT="$host" "$bin/startup_probe" "KVA Installation Information V1.5.0" "$PROJECT_DIR/build/kvxtool")

@@ -24,3 +24,18 @@ build_project() {
     cmake -S "$PROJECT_DIR" -B "$PROJECT_DIR/$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$PROJECT_DIR/$folder" --parallel
 }
+
+# Starts a virtual display in the background and exports DISPLAY; XVFB_PID names it, for the
+# caller to stop. Fails when the display does not come up within 5 s.
+start_xvfb() {
+    local number=$((100 + RANDOM % 800))
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$number"
+    unset QT_QPA_PLATFORM
+    for _ in $(seq 50); do
+        [ -S "/tmp/.X11-unix/X$number" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}

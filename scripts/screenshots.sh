@@ -9,13 +9,8 @@ build_project build >/dev/null
 out="$PROJECT_DIR/docs/images"
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-shots.XXXXXX")
-display=":$((100 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
-export DISPLAY=$display
-unset QT_QPA_PLATFORM
+start_xvfb
+trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
 
 window() { # title: waits for the window and prints its id
     for _ in $(seq 100); do

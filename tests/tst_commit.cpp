@@ -2,6 +2,7 @@
 // the test bench.
 
 #include "CToolDialog.h"
+#include "devicechoice.h"
 #include "hostfixture.h"
 #include "modalanswerer.h"
 
@@ -111,15 +112,7 @@ void prepare(CToolDialog &dialog, const Case &c)
         if (*c.labHost)
             dialog.findChild<QAbstractButton *>(c.labHost)->setChecked(true);
     }
-    const QString device = c.device;
-    if (device == "KVA")
-        dialog.kvabutt->setChecked(true);
-    else if (device == "KVA66")
-        dialog.kva66butt->setChecked(true);
-    else if (device.startsWith("KVB")) {
-        dialog.kvbbutt->setChecked(true);
-        dialog.kvbCheck->setCurrentIndex(device == "KVB02" ? 0 : device == "KVB04" ? 1 : 2);
-    }
+    chooseDevice(dialog, c.device);
     dialog.lxibutt->setChecked(c.lxi);
     dialog.winVersion = c.winVersion;
     dialog.runAudioAnalyzer = c.runAudioAnalyzer;

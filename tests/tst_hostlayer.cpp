@@ -12,6 +12,46 @@
 #include <QFileInfo>
 #include <QTest>
 
+namespace {
+
+// Writes bytes to a new file in folder; returns its path.
+QString writeTemporary(const QString &folder, const QByteArray &bytes)
+{
+    const QString path = folder + "/file-" + QString::number(qHash(bytes)) + ".txt";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Imports a REGEDIT4 text through the host's registry editor.
+void importText(const HostFixture &host, const QByteArray &text)
+{
+    host::importRegistryFile("C:\\Windows\\regedit.exe", writeTemporary(host.root(), text).toStdString());
+}
+
+void writeMachineHive(const HostFixture &host, const QByteArray &text)
+{
+    QDir().mkpath(host.root() + "/registry");
+    QFile hive(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg");
+    if (!hive.open(QIODevice::WriteOnly) || hive.write(text) != text.size())
+        qFatal("cannot write the hive");
+}
+
+// The pieces a text-mode reader makes of bytes.
+QStringList piecesOf(const QByteArray &bytes, std::size_t maxCharacters)
+{
+    QTemporaryDir folder;
+    TextModeReader reader(writeTemporary(folder.path(), bytes).toStdString());
+    QStringList pieces;
+    std::string piece;
+    while (reader.readPiece(piece, maxCharacters))
+        pieces << QString::fromStdString(piece);
+    return pieces;
+}
+
+} // namespace
+
 class TestHostLayer : public QObject
 {
     Q_OBJECT
@@ -108,12 +148,7 @@ void TestHostLayer::hiveReading()
     QFETCH(qint64, megahertz);
     QFETCH(QString, version);
     HostFixture host;
-    host.writeFile("C:\\placeholder"); // the root exists either way
-    QFile file(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg");
-    QDir().mkpath(host.root() + "/registry");
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(hive);
-    file.close();
+    writeMachineHive(host, hive);
 
     const auto clock = host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz");
     QCOMPARE(clock ? qint64(*clock) : qint64(-1), megahertz);
@@ -129,12 +164,7 @@ void TestHostLayer::unreadableHiveCannotBeOpened()
     host.setUserSetting("T&O Target", "KVA");
     QVERIFY(!host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz"));
     QCOMPARE(SettingsStore().value("T&O Target"), QString("KVA"));
-    const QString regFile = host.root() + "/import.reg";
-    QFile file(regFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
-    file.close();
-    host::importRegistryFile("C:\\Windows\\regedit.exe", regFile.toStdString());
+    importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
     QVERIFY(QFileInfo(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg").isDir());
 }
 
@@ -170,19 +200,9 @@ void TestHostLayer::importAppliesRegedit4()
     QFETCH(QByteArray, import);
     QFETCH(QStringList, expected);
     HostFixture host;
-    if (!before.isEmpty()) {
-        QDir().mkpath(host.root() + "/registry");
-        QFile hive(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg");
-        QVERIFY(hive.open(QIODevice::WriteOnly));
-        hive.write(before);
-    }
-    const QString regFile = host.root() + "/import.reg";
-    QFile file(regFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(import);
-    file.close();
-
-    QVERIFY(host::importRegistryFile("C:\\Windows\\regedit.exe", regFile.toStdString()));
+    if (!before.isEmpty())
+        writeMachineHive(host, before);
+    importText(host, import);
     for (const QString &line : expected) {
         const QStringList parts = line.split('|');
         QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", parts[0], parts[1]).value_or("<none>"), parts[2]);
@@ -196,12 +216,7 @@ void TestHostLayer::importOfNonRegedit4ChangesNothing()
     HostFixture host;
     host.setClock(2100);
     const QByteArray before = host.hiveText("HKEY_LOCAL_MACHINE");
-    const QString regFile = host.root() + "/import.reg";
-    QFile file(regFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Windows Registry Editor Version 5.00\n[-HKEY_LOCAL_MACHINE\\HARDWARE]\n");
-    file.close();
-    host::importRegistryFile("C:\\Windows\\regedit.exe", regFile.toStdString());
+    importText(host, "Windows Registry Editor Version 5.00\n[-HKEY_LOCAL_MACHINE\\HARDWARE]\n");
     QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), before);
     QVERIFY(!QFile::exists(host.root() + "/registry/HKEY_CURRENT_USER.reg"));
 }
@@ -209,17 +224,8 @@ void TestHostLayer::importOfNonRegedit4ChangesNothing()
 void TestHostLayer::importLeavesUnparsableHiveWhole()
 {
     HostFixture host;
-    QDir().mkpath(host.root() + "/registry");
-    QFile hive(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg");
-    QVERIFY(hive.open(QIODevice::WriteOnly));
-    hive.write("garbage that is not REGEDIT4\n");
-    hive.close();
-    const QString regFile = host.root() + "/import.reg";
-    QFile file(regFile);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
-    file.close();
-    host::importRegistryFile("C:\\Windows\\regedit.exe", regFile.toStdString());
+    writeMachineHive(host, "garbage that is not REGEDIT4\n");
+    importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
     QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), QByteArray("garbage that is not REGEDIT4\n"));
     QCOMPARE(QDir(host.root() + "/registry").entryList(QDir::Files), QStringList{"HKEY_LOCAL_MACHINE.reg"});
 }
@@ -274,35 +280,14 @@ void TestHostLayer::settingsRemovalActsOnUserKey()
 void TestHostLayer::textModeRoundTrip()
 {
     QCOMPARE(toTextModeBytes("a\nb\n\nc"), std::string("a\r\nb\r\n\r\nc"));
-    QTemporaryDir folder;
-    const QString path = folder.filePath("text.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("one\r\ntwo\nthree\rfour\r\n\r\n");
-    file.close();
-    TextModeReader reader(path.toStdString());
-    QStringList pieces;
-    std::string piece;
-    while (reader.readPiece(piece, 100))
-        pieces << QString::fromStdString(piece);
     // CR LF reads as LF; a lone CR stays, as the C runtime's text mode keeps it.
-    QCOMPARE(pieces, (QStringList{"one\n", "two\n", "three\rfour\n", "\n"}));
+    QCOMPARE(piecesOf("one\r\ntwo\nthree\rfour\r\n\r\n", 100),
+             (QStringList{"one\n", "two\n", "three\rfour\n", "\n"}));
 }
 
 void TestHostLayer::textModePiecesSplitLongLines()
 {
-    QTemporaryDir folder;
-    const QString path = folder.filePath("text.txt");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("abcdefgh\r\nxy");
-    file.close();
-    TextModeReader reader(path.toStdString());
-    QStringList pieces;
-    std::string piece;
-    while (reader.readPiece(piece, 4))
-        pieces << QString::fromStdString(piece);
-    QCOMPARE(pieces, (QStringList{"abcd", "efgh", "\n", "xy"}));
+    QCOMPARE(piecesOf("abcdefgh\r\nxy", 4), (QStringList{"abcd", "efgh", "\n", "xy"}));
 }
 
 QTEST_GUILESS_MAIN(TestHostLayer)

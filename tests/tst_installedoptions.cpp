@@ -1,6 +1,7 @@
 // Regenerating the installed-options file from the master file.
 
 #include "CToolDialog.h"
+#include "devicechoice.h"
 #include "hostfixture.h"
 
 #include <QDir>
@@ -27,18 +28,6 @@ const QByteArray MasterFile = "..KVA02..OptA02\r\n"
                               "..KVA02.\r\n"          // 9 characters with LF: contributes nothing
                               "KVA02\r\n"             // 6 characters: never matches
                               "..KVBXX..\r\n";        // 10 characters with LF: an empty option line
-
-void choose(CToolDialog &dialog, const QString &device)
-{
-    if (device == "KVA")
-        dialog.kvabutt->setChecked(true);
-    else if (device == "KVA66")
-        dialog.kva66butt->setChecked(true);
-    else if (device.startsWith("KVB")) {
-        dialog.kvbbutt->setChecked(true);
-        dialog.kvbCheck->setCurrentIndex(device == "KVB02" ? 0 : device == "KVB04" ? 1 : 2);
-    }
-}
 
 } // namespace
 
@@ -75,7 +64,7 @@ void TestInstalledOptions::filterByDevice()
     host.writeFile(Master, MasterFile);
     host.writeFile(Installed, "old content that must go\r\n");
     CToolDialog dialog;
-    choose(dialog, device);
+    chooseDevice(dialog, device);
     dialog.lxibutt->setChecked(false);
     QVERIFY(dialog.writeInstalledOptions());
     QCOMPARE(host.readFile(Installed), expected);

@@ -8,15 +8,11 @@ for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
+source "$(dirname "$0")/../../scripts/common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-e2e.XXXXXX")
-display=":$((100 + RANDOM % 400))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: Xvfb did not start"; exit 77; }
-unset QT_QPA_PLATFORM
+XVFB_PID=
+trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+start_xvfb || { echo "SKIP: Xvfb did not start"; exit 77; }
 
 passed=0
 failed=0
