@@ -11,5 +11,7 @@ build_project build
 # it. The Windows backend and fuzz tests build their own programs and run once, above.
 build_project build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON
 cd "$PROJECT_DIR/build-sanitizers"
+# Leaks inside system libraries that Qt loads for a real display are suppressed by name.
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+LSAN_OPTIONS=suppressions="$PROJECT_DIR/tests/lsan.supp" \
     ctest --output-on-failure --timeout 300 -E 'windows_backend|fuzz'
