@@ -138,6 +138,7 @@ private slots:
     void missingSystemRootImportsNothing();
     void editorPathTooLongImportsNothing();
     void embeddedProgramIsStoredWhole();
+    void unwritableTemporaryFolderSkipsTheImport_data();
     void unwritableTemporaryFolderSkipsTheImport();
     void testBenchOfOnlyFilesGoesWithEmptyParents();
     void secondRunReadsTheCommittedConfiguration();
@@ -261,12 +262,20 @@ void TestCommit::embeddedProgramIsStoredWhole()
     QCOMPARE(QDir(":/").entryList(QDir::Files), QStringList{"AUDIOANALYZER.EXE"});
 }
 
+void TestCommit::unwritableTemporaryFolderSkipsTheImport_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("a file where the folder should be") << true;
+    QTest::newRow("a folder that does not exist") << false; // Qt then reports an empty path
+}
+
 void TestCommit::unwritableTemporaryFolderSkipsTheImport()
 {
+    QFETCH(bool, folderIsAFile);
     HostFixture host;
-    // A file where the temporary folder should be: nothing can be created in it.
-    const QString notAFolder = temporary->filePath("file");
-    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const QString notAFolder = temporary->filePath("not-a-folder");
+    if (folderIsAFile)
+        QFile(notAFolder).open(QIODevice::WriteOnly);
     qputenv("TMPDIR", QFile::encodeName(notAFolder));
     ModalAnswerer answerer;
     CToolDialog dialog;

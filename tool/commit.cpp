@@ -67,6 +67,25 @@ bool runEmbeddedAnalyzer(const QString &path)
     return process.waitForStarted(30000) && process.waitForFinished(30000);
 }
 
+// Writes and imports the registry file, then runs the embedded analyzer if asked, both in a
+// private folder: nobody else can swap the files between writing and using them.
+void recordAndRunAnalyzer(const RegistryConfiguration &configuration, bool runAnalyzer)
+{
+    // Qt reports a temporary path that does not exist as an empty one.
+    const QString temporaryPath = QDir::tempPath();
+    if (temporaryPath.isEmpty())
+        return;
+    QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
+    if (!privateFolder.isValid())
+        return;
+    const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
+    if (writeRegistryFile(registryFile, configuration))
+        importRegistryFile(registryFile);
+    QFile::remove(registryFile);
+    if (runAnalyzer)
+        privateFolder.setAutoRemove(runEmbeddedAnalyzer(privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"))));
+}
+
 const char *frameworkAdvice(int frameworkType, int hostType)
 {
     switch (frameworkType) {
@@ -148,19 +167,7 @@ void CToolDialog::okClicked()
     configuration.hostType = hostType;
     configuration.lxiEnabled = lxibutt->isChecked();
 
-    // A private folder: nobody else can swap the files between writing and using them.
-    // Qt reports a temporary path that does not exist as an empty one.
-    const QString temporaryPath = QDir::tempPath();
-    QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
-    if (!temporaryPath.isEmpty() && privateFolder.isValid()) {
-        const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
-        if (writeRegistryFile(registryFile, configuration))
-            importRegistryFile(registryFile);
-        QFile::remove(registryFile);
-        if (winVersion == 0 && (hostType == 4 || hostType == 2) && runAudioAnalyzer)
-            privateFolder.setAutoRemove(
-                runEmbeddedAnalyzer(privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"))));
-    }
+    recordAndRunAnalyzer(configuration, winVersion == 0 && (hostType == 4 || hostType == 2) && runAudioAnalyzer);
 
     if (showFrameworkHint)
         if (const char *advice = frameworkAdvice(frameworkType, hostType))
