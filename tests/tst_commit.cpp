@@ -2,7 +2,7 @@
 // the test bench.
 
 #include "CToolDialog.h"
-#include "devicechoice.h"
+#include "userchoices.h"
 #include "hostfixture.h"
 #include "modalanswerer.h"
 
@@ -220,34 +220,24 @@ void TestCommit::missingSystemRootImportsNothing()
     HostFixture host;
     qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
     ModalAnswerer answerer;
-    CToolDialog dialog;
-    dialog.hostType = 7;
-    dialog.kvabutt->setChecked(true);
-    dialog.okClicked();
+    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
     qunsetenv("SystemRoot");
     QCOMPARE(registryOf(host), QString("<none>"));
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(leftovers(host), QStringList());
 }
 
 void TestCommit::editorPathTooLongImportsNothing()
 {
     HostFixture host;
+    ModalAnswerer answerer;
     // "%s\regedit.exe" must fit 2052 bytes with its terminator: 2040 + 12 + 1 = 2053 does not.
     qputenv("SystemRoot", "C:\\" + QByteArray(2037, 'w'));
-    ModalAnswerer answerer;
-    CToolDialog dialog;
-    dialog.hostType = 7;
-    dialog.kvabutt->setChecked(true);
-    dialog.okClicked();
+    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
+    QCOMPARE(registryOf(host), QString("<none>"));
     qputenv("SystemRoot", "C:\\" + QByteArray(2036, 'w'));
-    CToolDialog fitting;
-    fitting.hostType = 7;
-    fitting.kvabutt->setChecked(true);
-    fitting.okClicked();
+    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
     qunsetenv("SystemRoot");
     QCOMPARE(registryOf(host), QString("Target=KVA Host=- Lxi=Disabled Sim=true Hardware=no Ialm=-"));
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestCommit::embeddedProgramIsStoredWhole()

@@ -7,6 +7,7 @@
 #include "modalanswerer.h"
 #include "settingsstore.h"
 #include "smallmedium.h"
+#include "userchoices.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -15,15 +16,6 @@
 namespace {
 
 const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
-
-void commitKvaOnSimulationPc()
-{
-    CToolDialog dialog;
-    dialog.hostType = 7;
-    dialog.kvabutt->setChecked(true);
-    dialog.okClicked();
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
-}
 
 } // namespace
 
@@ -48,7 +40,7 @@ void TestFaults::fullTemporaryFolderImportsNothing()
     temporary.fill();
     qputenv("TMPDIR", QFile::encodeName(folder.filePath("tmp")));
     ModalAnswerer answerer;
-    commitKvaOnSimulationPc();
+    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
     qunsetenv("TMPDIR");
     // No half-written configuration was imported, and nothing was left behind.
     QVERIFY(!host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target"));
@@ -71,7 +63,7 @@ void TestFaults::readOnlyHostKeepsItsHives()
     QVERIFY(registry.remountReadOnly());
 
     ModalAnswerer answerer;
-    commitKvaOnSimulationPc();
+    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
     QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
     QVERIFY(!SettingsStore().remove("T&O AutoInstall"));
     QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
@@ -81,7 +73,7 @@ void TestFaults::hiveChangedBetweenRunsIsReadAfresh()
 {
     HostFixture host;
     ModalAnswerer answerer;
-    commitKvaOnSimulationPc();
+    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
     {
         CToolDialog second;
         QVERIFY(second.analyse(nullptr));

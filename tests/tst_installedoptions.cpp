@@ -1,7 +1,7 @@
 // Regenerating the installed-options file from the master file.
 
 #include "CToolDialog.h"
-#include "devicechoice.h"
+#include "userchoices.h"
 #include "hostfixture.h"
 
 #include <QDir>

@@ -15,3 +15,13 @@ inline void chooseDevice(CToolDialog &dialog, const QString &device)
         dialog.kvbCheck->setCurrentIndex(device == "KVB02" ? 0 : device == "KVB04" ? 1 : 2);
     }
 }
+
+// Commits KVA on a simulation PC as OK would; returns the dialog's result.
+inline int commitKvaOnSimulationPc()
+{
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    chooseDevice(dialog, "KVA");
+    dialog.okClicked();
+    return dialog.result();
+}
