@@ -1,7 +1,7 @@
 # Shared by run.sh and test.sh: installs what is missing and builds. Sourced, not run.
 
 PROJECT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libfontconfig-dev)
 
 # Installs the Debian packages given that are not installed yet.
 install_missing() {

@@ -1,0 +1,18 @@
+#include "fontconfigwarmup.h"
+
+#include <fontconfig/fontconfig.h>
+
+// FcInit keeps the loaded configuration as fontconfig's current one for the process. A
+// failure is left to Qt, which reports it when it loads the configuration itself.
+FontConfigWarmUp::FontConfigWarmUp() : reader([] { FcInit(); }) {}
+
+FontConfigWarmUp::~FontConfigWarmUp()
+{
+    wait();
+}
+
+void FontConfigWarmUp::wait()
+{
+    if (reader.joinable())
+        reader.join();
+}
