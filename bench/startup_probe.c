@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -64,8 +65,12 @@ int main(int argc, char **argv)
                 break;
             }
         }
-        if (shown < 0)
-            usleep(200);
+        if (shown < 0) {
+            /* Sleep until the display has something to say, so the probe takes no CPU from
+             * the program it measures. */
+            struct pollfd display_fd = {ConnectionNumber(display), POLLIN, 0};
+            poll(&display_fd, 1, 100);
+        }
     }
     usleep(200000); /* let the program settle before its peak memory is read */
     kill(child, SIGTERM);
