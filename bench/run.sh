@@ -7,7 +7,7 @@ install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev
 build_project build -DKVX_BENCHMARKS=ON >/dev/null
 bin="$PROJECT_DIR/build/bench"
 copy_mib=${1:-1024}
-rounds=${2:-15}
+rounds=${2:-31}
 
 echo "== commit on a simulation PC"
 QT_QPA_PLATFORM=offscreen "$bin/bench_commit"
