@@ -1,5 +1,5 @@
 // The stick copy against cp: copyFile over setups of SIZE MiB in total (default 1024), and
-// "cp" of the same files followed by a flush of each copy, ROUNDS times (default 3), in one run.
+// "cp" of the same files followed by a flush of each copy, ROUNDS times (default 5), in one run.
 // Prints each round and the median throughput ratio (copyFile / cp; 1.0 is as fast as cp).
 
 #include "CSetupDialog.h"
@@ -30,7 +30,7 @@ int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
     const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
-    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
+    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
     QTemporaryDir folder(QDir::currentPath() + "/bench-copy-XXXXXX");
     const QStringList names{"tool.exe", "vortan.exe", "firmware.exe"};
     QStringList sources;
@@ -54,6 +54,9 @@ int main(int argc, char **argv)
         QDir().mkpath(folder.filePath("ours"));
         QDir().mkpath(folder.filePath("cp"));
 
+        // Each copy starts on a quiet disk: the write-back of what came before (the sources,
+        // the other copy, the removed copies) is done first and not counted.
+        QProcess::execute("sync", {});
         QElapsedTimer timer;
         timer.start();
         wizard.copiedBytes = 0;
@@ -65,6 +68,7 @@ int main(int argc, char **argv)
         QStringList copies;
         for (const QString &name : names)
             copies << folder.filePath("cp/" + name);
+        QProcess::execute("sync", {});
         timer.restart();
         QProcess::execute("cp", QStringList(sources) << folder.filePath("cp"));
         QProcess::execute("sync", copies); // fsync of each copy, as copyFile does

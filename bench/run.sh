@@ -33,4 +33,4 @@ awk -v o="$m_ours" -v b="$m_bare" -v ok="$ours_kib" -v bk="$bare_kib" 'BEGIN {
     printf "peak memory: kvxtool %d KiB, bare dialog %d KiB: ratio %.2f\n", ok, bk, ok / bk }'
 
 echo "== stick copy of $copy_mib MiB against cp"
-(cd "$PROJECT_DIR/build" && QT_QPA_PLATFORM=offscreen "$bin/bench_copy" "$copy_mib" 3)
+(cd "$PROJECT_DIR/build" && QT_QPA_PLATFORM=offscreen "$bin/bench_copy" "$copy_mib")
