@@ -19,8 +19,8 @@ start_xvfb
 trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$host"' EXIT
 ours=() bare=() ours_kib=0 bare_kib=0
 # Each start waits half a second after the previous program ended: started at once, both
-# programs come up about 10 ms slower while the system is still tearing the last one down,
-# which would hide part of the difference between them.
+# programs come up about 10 ms slower, an equal addend that would hide part of the
+# difference between them.
 for _ in $(seq "$rounds"); do
     sleep 0.5
     read -r seconds kib < <(cd "$host" && KVX_HOST_ROOT="$host" "$bin/startup_probe" "KVA Installation Information V1.5.0" "$PROJECT_DIR/build/kvxtool")
