@@ -3,7 +3,8 @@
 # The corpus folders hold the seeds and every input that once crashed a reader.
 # Usage: run.sh SOURCE_DIR [TARGET...]
 set -uo pipefail
-source_dir=$1
+# Absolute, because each fuzzer runs inside its work folder.
+source_dir=$(cd "$1" && pwd) || exit 1
 shift
 seconds=${FUZZ_SECONDS:-30}
 targets=("$@")
@@ -28,10 +29,12 @@ for target in "${targets[@]}"; do
             -print_final_stats=1 "corpus_$target" "$fuzz/corpus/$target" >"$work/$target.log" 2>&1); then
         echo "PASS: $target $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$') runs"
     else
-        echo "FAIL: $target; the crashing input is kept in tests/fuzz/corpus/$target"
+        echo "FAIL: $target"
         tail -30 "$work/$target.log"
         for crash in "$work"/crash-* "$work"/timeout-* "$work"/oom-*; do
-            [ -e "$crash" ] && cp "$crash" "$fuzz/corpus/$target/regression-$(basename "$crash")"
+            [ -e "$crash" ] || continue
+            cp "$crash" "$fuzz/corpus/$target/regression-$(basename "$crash")"
+            echo "The input is kept as tests/fuzz/corpus/$target/regression-$(basename "$crash")"
         done
         rm -f "$work"/crash-* "$work"/timeout-* "$work"/oom-*
         failed=1
