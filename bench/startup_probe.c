@@ -22,17 +22,15 @@ static double now(void)
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-/* The window's title, looking at the window and its children (Qt may map a wrapper). */
+/* Whether the window carries the given title. */
 static int hasTitle(Display *display, Window window, const char *title)
 {
     char *name = NULL;
-    if (XFetchName(display, window, &name) && name) {
-        const int same = strcmp(name, title) == 0;
-        XFree(name);
-        if (same)
-            return 1;
-    }
-    return 0;
+    if (!XFetchName(display, window, &name) || !name)
+        return 0;
+    const int same = strcmp(name, title) == 0;
+    XFree(name);
+    return same;
 }
 
 int main(int argc, char **argv)

@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 
-
 namespace {
 
 // "SystemRoot" followed by "\system32"; just "\system32" when the variable is missing.
