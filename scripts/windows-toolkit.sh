@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the toolkit of the Windows program once: qtbase 5.15 from Debian's source package,
+# cross-compiled with the posix-thread mingw-w64 compilers, static, into a cache folder outside
+# the repository. Prints the folder on its last line; a cached toolkit is reused as it is.
+# Progress lines go to stderr, one per stage, with the time each took.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+QT_SOURCE_PACKAGE=qtbase-opensource-src
+QT_VERSION_WANTED=5.15.8
+CONFIGURE_OPTIONS=(-opensource -confirm-license -release -static -static-runtime
+    -xplatform win32-g++ -nomake tests -nomake examples
+    -no-opengl -no-dbus -no-icu -no-feature-sql -no-feature-network -no-feature-tabletevent)
+# The options are part of the key, so a toolkit configured differently is never taken for this one.
+options_key=$(printf '%s\n' "${CONFIGURE_OPTIONS[@]}" | sha256sum | cut -c1-8)
+CACHE_ROOT=${KVX_TOOLKIT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kvxtool}
+PREFIX="$CACHE_ROOT/qt-$QT_VERSION_WANTED-mingw64-static-$options_key"
+
+stage_started=$SECONDS
+stage() {
+    echo "windows-toolkit: $1 (previous stage took $((SECONDS - stage_started)) s)" >&2
+    stage_started=$SECONDS
+}
+
+if [ -f "$PREFIX/.complete" ]; then
+    echo "$PREFIX"
+    exit 0
+fi
+
+stage "installing the cross compilers and the source tools"
+install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+    dpkg-dev perl python3 make g++
+
+# Debian's source entries, derived from the machine's own entries for the Debian archive, so
+# that no address is written here.
+src_list=/etc/apt/sources.list.d/kvxtool-deb-src.sources
+if ! apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx Sources; then
+    stage "adding Debian's source entries"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /debian-archive-keyring/ && /(^|\n)Types:([^\n]* )? *deb( |\n|$)/ {
+             sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
+        /etc/apt/sources.list.d/*.sources 2>/dev/null | $sudo tee "$src_list.new" >/dev/null || true
+    if [ -f /etc/apt/sources.list ]; then
+        grep -E '^deb +[^ ]*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
+            | $sudo tee /etc/apt/sources.list.d/kvxtool-deb-src.list >/dev/null || true
+    fi
+    [ -s "$src_list.new" ] && $sudo mv "$src_list.new" "$src_list" || $sudo rm -f "$src_list.new"
+    $sudo apt-get update -qq
+fi
+
+work="$CACHE_ROOT/work-$options_key"
+rm -rf "$work"
+mkdir -p "$work"
+stage "fetching the source of $QT_SOURCE_PACKAGE"
+(cd "$work" && apt-get source -qq "$QT_SOURCE_PACKAGE" >/dev/null)
+source_dir=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name "qtbase-*" | head -n 1)
+version=$(sed -n 's/^MODULE_VERSION *= *//p' "$source_dir/.qmake.conf")
+if [ "$version" != "$QT_VERSION_WANTED" ]; then
+    echo "windows-toolkit: the source package holds qtbase $version, not $QT_VERSION_WANTED" >&2
+    exit 1
+fi
+
+# qmake's win32-g++ spec calls $CROSS_COMPILE gcc, g++, ar, windres...: a folder of links
+# makes those names the posix-thread compilers (std::thread and QThread need them).
+links="$work/cross"
+mkdir -p "$links"
+for tool in ar as nm objcopy objdump ranlib strip windres ld; do
+    ln -s "$(command -v x86_64-w64-mingw32-$tool)" "$links/x86_64-w64-mingw32-$tool"
+done
+ln -s "$(command -v x86_64-w64-mingw32-gcc-posix)" "$links/x86_64-w64-mingw32-gcc"
+ln -s "$(command -v x86_64-w64-mingw32-g++-posix)" "$links/x86_64-w64-mingw32-g++"
+
+stage "configuring qtbase $version for mingw-w64"
+mkdir -p "$work/build"
+(cd "$work/build" && "$source_dir/configure" "${CONFIGURE_OPTIONS[@]}" \
+    -device-option CROSS_COMPILE="$links/x86_64-w64-mingw32-" -prefix "$PREFIX" \
+    >"$work/configure.log" 2>&1) || { tail -n 40 "$work/configure.log" >&2; exit 1; }
+
+stage "compiling qtbase (the longest stage)"
+make -C "$work/build" -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
+
+stage "installing into $PREFIX"
+rm -rf "$PREFIX"
+make -C "$work/build" install >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
+touch "$PREFIX/.complete"
+rm -rf "$work"
+stage "done: $(du -sh "$PREFIX" | cut -f1) in $PREFIX"
+echo "$PREFIX"
