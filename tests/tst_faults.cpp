@@ -104,7 +104,7 @@ void TestFaults::stickPulledDuringCopy()
         source.write(QByteArray(5242881, 's')); // two blocks, so the stick goes between them
     }
     ModalAnswerer answerer;
-    answerer.chooserAnswers = {stick};
+    answerer.chooserAnswers = QStringList{stick};
     CSetupDialog wizard;
     wizard.toolLabel->setText(folder.filePath("tool.exe"));
     wizard.vortanLabel->setText(folder.filePath("vortan.exe"));

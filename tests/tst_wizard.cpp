@@ -173,7 +173,7 @@ void TestWizard::selection()
 
     ModalAnswerer answerer;
     CSetupDialog wizard;
-    answerer.chooserAnswers = {"", firmwareFolder + "/tool.exe", firmwareFolder + "/tool2.exe", "",
+    answerer.chooserAnswers = QStringList{"", firmwareFolder + "/tool.exe", firmwareFolder + "/tool2.exe", "",
                                addonFolder + "/dolby.exe", "", firmwareFolder + "/tool.exe", firmwareFolder + "/tool.exe"};
     wizard.toolButton->click(); // cancelled on a fresh wizard
     QCOMPARE(wizard.toolLabel->text(), QString("---"));
@@ -378,7 +378,7 @@ void TestWizard::createStick()
     }
 
     ModalAnswerer answerer;
-    answerer.chooserAnswers = {stick};
+    answerer.chooserAnswers = QStringList{stick};
     CSetupDialog wizard;
     QLabel *labels[] = {wizard.toolLabel, wizard.vortanLabel, wizard.firmwareLabel, wizard.addonLabel};
     for (int i = 0; i < sources.size(); ++i) {
@@ -432,7 +432,7 @@ void TestWizard::failedCopyOffersRemovals()
     writeBytes(folder.filePath("sources/fw.exe"), 1000);
 
     ModalAnswerer answerer;
-    answerer.chooserAnswers = {stick, stick + "/autorun/tool.exe", ""};
+    answerer.chooserAnswers = QStringList{stick, stick + "/autorun/tool.exe", ""};
     CSetupDialog wizard;
     wizard.toolLabel->setText(folder.filePath("sources/tool.exe"));
     wizard.vortanLabel->setText(folder.filePath("sources/vortan.exe"));
@@ -458,7 +458,7 @@ void TestWizard::failedCopyOffersRemovals()
 void TestWizard::cancelledDirectoryChangesNothing()
 {
     ModalAnswerer answerer;
-    answerer.chooserAnswers = {""};
+    answerer.chooserAnswers = QStringList{""};
     CSetupDialog wizard;
     wizard.copyProgress->setValue(7);
     wizard.createbutt->click();
