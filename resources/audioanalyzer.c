@@ -5,7 +5,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-int main(void)
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+static int run(void)
 {
     const char *log = getenv("KVX_ANALYZER_LOG");
     if (log && *log) {
@@ -17,3 +21,20 @@ int main(void)
     }
     return 0;
 }
+
+/* A Windows GUI program starts at WinMain with every toolchain; elsewhere at main. */
+#ifdef _WIN32
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand)
+{
+    (void)instance;
+    (void)previousInstance;
+    (void)commandLine;
+    (void)showCommand;
+    return run();
+}
+#else
+int main(void)
+{
+    return run();
+}
+#endif
