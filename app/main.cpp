@@ -1,4 +1,5 @@
 #include "fontconfigwarmup.h"
+#include "qtcompat.h"
 #include "runmodes.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@
 int main(int argc, char **argv)
 {
     FontConfigWarmUp fonts;
+    scaleWithScreenDpi();
     QApplication application(argc, argv);
     fonts.wait();
     return runTool(argc, argv);
