@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -272,31 +271,48 @@ void TestWizard::progressScaleFitsTheBar()
 void TestWizard::startScriptNames_data()
 {
     QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QByteArray>("calls"); // empty when refused
+    QTest::addColumn<QByteArray>("calls");  // empty when refused
+    QTest::addColumn<QString>("refusal"); // how the message names the file and the reason
+    const QString outsideAscii = "the name holds characters outside ASCII";
+    const QString control = "the name holds a control character";
+    const QString expanded = "the name holds %, ^, ! or \"";
     QTest::newRow("plain names") << QStringList{"A.exe", "B.exe", "C.exe", "D.exe"}
-                                 << QByteArray("call A.exe /i\r\ncall B.exe /i\r\ncall C.exe /i0\r\ncall D.exe /i\r\n");
+                                 << QByteArray("call A.exe /i\r\ncall B.exe /i\r\ncall C.exe /i0\r\ncall D.exe /i\r\n") << "";
     QTest::newRow("nothing chosen") << QStringList{"---", "---", "C.exe"}
-                                    << QByteArray("call --- /i\r\ncall --- /i\r\ncall C.exe /i0\r\n");
+                                    << QByteArray("call --- /i\r\ncall --- /i\r\ncall C.exe /i0\r\n") << "";
     QTest::newRow("spaces and operators are quoted")
         << QStringList{"My Setup.exe", "a&b.exe", "x(1).exe"}
-        << QByteArray("call \"My Setup.exe\" /i\r\ncall \"a&b.exe\" /i\r\ncall \"x(1).exe\" /i0\r\n");
-    QTest::newRow("Latin-1 names") << QStringList{QString::fromUtf8("Über.exe"), "b.exe", "c.exe"}
-                                   << QByteArray("call \xDC" "ber.exe /i\r\ncall b.exe /i\r\ncall c.exe /i0\r\n");
-    QTest::newRow("percent is refused") << QStringList{"a.exe", "50%.exe", "c.exe"} << QByteArray();
-    QTest::newRow("caret is refused") << QStringList{"a^b.exe", "b.exe", "c.exe"} << QByteArray();
-    QTest::newRow("exclamation mark is refused") << QStringList{"a.exe", "b.exe", "c.exe", "go!.exe"} << QByteArray();
-    QTest::newRow("beyond Latin-1 is refused") << QStringList{QString::fromUtf8("€.exe"), "b.exe", "c.exe"} << QByteArray();
+        << QByteArray("call \"My Setup.exe\" /i\r\ncall \"a&b.exe\" /i\r\ncall \"x(1).exe\" /i0\r\n") << "";
+    QTest::newRow("percent is refused") << QStringList{"a.exe", "50%.exe", "c.exe"} << QByteArray() << "\"50%.exe\": " + expanded;
+    QTest::newRow("caret is refused") << QStringList{"a^b.exe", "b.exe", "c.exe"} << QByteArray() << "\"a^b.exe\": " + expanded;
+    QTest::newRow("exclamation mark is refused") << QStringList{"a.exe", "b.exe", "c.exe", "go!.exe"} << QByteArray()
+                                                 << "\"go!.exe\": " + expanded;
+    // cmd.exe reads the script in the console's OEM code page: a Latin-1 byte names another file there.
+    QTest::newRow("Latin-1 is refused") << QStringList{"a.exe", QString::fromUtf8("Über.exe"), "c.exe"} << QByteArray()
+                                        << QString::fromUtf8("\"Über.exe\": ") + outsideAscii;
+    QTest::newRow("beyond Latin-1 is refused") << QStringList{QString::fromUtf8("€.exe"), "b.exe", "c.exe"} << QByteArray()
+                                               << QString::fromUtf8("\"€.exe\": ") + outsideAscii;
+    // A line break would give the name lines of its own in a script that runs unattended.
+    QTest::newRow("line feed is refused") << QStringList{"a.exe", "b.exe\nformat c:", "c.exe"} << QByteArray()
+                                          << QString::fromUtf8("\"b.exe\uFFFDformat c:\": ") + control;
+    QTest::newRow("carriage return is refused") << QStringList{"a.exe", "b.exe", "c.exe\r"} << QByteArray()
+                                                << QString::fromUtf8("\"c.exe\uFFFD\": ") + control;
+    QTest::newRow("tab is refused") << QStringList{"a\tb.exe", "b.exe", "c.exe"} << QByteArray()
+                                    << QString::fromUtf8("\"a\uFFFDb.exe\": ") + control;
+    QTest::newRow("delete is refused") << QStringList{"a.exe", "b.exe", "c.exe", "d\x7f.exe"} << QByteArray()
+                                       << QString::fromUtf8("\"d\uFFFD.exe\": ") + control;
 }
 
 void TestWizard::startScriptNames()
 {
     QFETCH(QStringList, names);
     QFETCH(QByteArray, calls);
+    QFETCH(QString, refusal);
     QString problem;
     const QByteArray script = startScript(names, &problem);
     if (calls.isEmpty()) {
         QVERIFY(script.isEmpty());
-        QVERIFY(problem.contains(names.filter(QRegularExpression("[%^!]|[^\\x{0}-\\x{ff}]")).first()));
+        QVERIFY2(problem.contains(refusal), qPrintable(problem));
     } else {
         QCOMPARE(script, ScriptStart + calls + ScriptEnd);
         QVERIFY(problem.isEmpty());
