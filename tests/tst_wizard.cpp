@@ -2,6 +2,7 @@
 
 #include "CSetupBase.h"
 #include "CSetupDialog.h"
+#include "CToolDialog.h"
 #include "hostfixture.h"
 #include "modalanswerer.h"
 #include "progressscale.h"
@@ -88,6 +89,9 @@ private slots:
     void failedCopyOffersRemovals();
     void unwritableStickIsACopyError_data();
     void unwritableStickIsACopyError();
+    void progressBarCountsEverySource();
+    void wizardEndDecidesForToolDialog_data();
+    void wizardEndDecidesForToolDialog();
     void cancelledDirectoryChangesNothing();
 };
 
@@ -588,6 +592,61 @@ void TestWizard::unwritableStickIsACopyError()
     QVERIFY(!QFileInfo::exists(stick + "/autorun/tool.exe"));
     QCOMPARE(rejectedSpy.count(), 0);
     QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
+}
+
+void TestWizard::progressBarCountsEverySource()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    const qint64 sizes[] = {5242881, 10, 20}; // the tool's copy takes two blocks
+    CSetupDialog wizard;
+    QLabel *labels[] = {wizard.toolLabel, wizard.vortanLabel, wizard.firmwareLabel};
+    for (int i = 0; i < 3; ++i) {
+        labels[i]->setText(folder.filePath(QString("setup%1.exe").arg(i)));
+        writeBytes(labels[i]->text(), sizes[i]);
+    }
+    QDir().mkpath(stick);
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = QStringList{stick};
+    QList<int> values;
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) { values << value; });
+    wizard.createbutt->click();
+
+    QCOMPARE(answerer.boxes(), QStringList{Ready});
+    QCOMPARE(wizard.copyProgress->maximum(), 5242911);
+    QCOMPARE(values, (QList<int>{5242880, 5242881, 5242891, 5242911, 0}));
+}
+
+void TestWizard::wizardEndDecidesForToolDialog_data()
+{
+    QTest::addColumn<bool>("okPressed");
+    QTest::addColumn<bool>("toolDialogOpen");
+    QTest::newRow("OK keeps the tool dialog open") << true << true;
+    QTest::newRow("closing the wizard closes the tool dialog") << false << false;
+}
+
+void TestWizard::wizardEndDecidesForToolDialog()
+{
+    QFETCH(bool, okPressed);
+    QFETCH(bool, toolDialogOpen);
+    HostFixture host;
+    ModalAnswerer answerer;
+    answerer.onDialog = [&](QDialog *wizard) {
+        QCOMPARE(wizard->windowTitle(), QString("KVx Image Wizard"));
+        if (okPressed)
+            static_cast<CSetupDialog *>(wizard)->okbutt->click();
+        else
+            wizard->reject();
+    };
+    CToolDialog tool;
+    QVERIFY(tool.analyse(nullptr));
+    QVERIFY(tool.stickbutt->isVisibleTo(&tool)); // an empty PC is a simulation PC
+    QSignalSpy rejected(&tool, &QDialog::rejected);
+    tool.show();
+    tool.stickbutt->click();
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(tool.isVisible(), toolDialogOpen);
+    QCOMPARE(rejected.count(), toolDialogOpen ? 0 : 1);
 }
 
 void TestWizard::cancelledDirectoryChangesNothing()
