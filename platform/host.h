@@ -25,6 +25,11 @@ std::optional<std::wstring> readMachineString(const std::wstring &key, const std
 // waits for it to end. False when the editor could not be run; its own outcome is not known.
 bool importRegistryFile(const std::string &editorPath, const std::string &regFile);
 
+// True when the entry at path (UTF-8, no trailing separator) is a symbolic link, a junction
+// or any other reparse point: something through which a deletion would reach another place.
+// A missing entry is no link.
+bool isLink(const std::string &path);
+
 // Writes what the file descriptor holds through to the medium; false on failure.
 bool flushToMedium(int fileDescriptor);
 

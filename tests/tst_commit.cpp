@@ -7,6 +7,7 @@
 #include "modalanswerer.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QTest>
 
 namespace {
@@ -141,6 +142,8 @@ private slots:
     void unwritableTemporaryFolderSkipsTheImport_data();
     void unwritableTemporaryFolderSkipsTheImport();
     void testBenchOfOnlyFilesGoesWithEmptyParents();
+    void testBenchNeverFollowsLinks_data();
+    void testBenchNeverFollowsLinks();
     void secondRunReadsTheCommittedConfiguration();
 
 private:
@@ -294,6 +297,59 @@ void TestCommit::testBenchOfOnlyFilesGoesWithEmptyParents()
     dialog.okClicked();
     QVERIFY(!host.exists("C:\\KVA"));
     QVERIFY(QFileInfo(host.local("C:\\")).isDir()); // the drive itself stays
+}
+
+void TestCommit::testBenchNeverFollowsLinks_data()
+{
+    QTest::addColumn<QStringList>("links"); // "Windows path=>folder outside the host"
+    QTest::addColumn<bool>("linksStay");    // else they go themselves, and the emptied folders with them
+    QTest::newRow("a test bench that is a link is left alone") << QStringList{"C:\\KVA\\Testbench=>Testbench"} << true;
+    QTest::newRow("a KVA folder that is a link is left alone") << QStringList{"C:\\KVA=>."} << true;
+    QTest::newRow("links inside the test bench go themselves")
+        << QStringList{"C:\\KVA\\Testbench\\notes.txt=>precious.txt", "C:\\KVA\\Testbench\\logs=>Testbench"} << false;
+}
+
+void TestCommit::testBenchNeverFollowsLinks()
+{
+    QFETCH(QStringList, links);
+    QFETCH(bool, linksStay);
+    HostFixture host;
+    QTemporaryDir outside;
+    const auto outsideFiles = [&] {
+        QStringList files;
+        QDirIterator it(outside.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            files << (file.open(QIODevice::ReadOnly) ? it.filePath() + '=' + file.readAll() : it.filePath());
+        }
+        files.sort();
+        return files;
+    };
+    QDir().mkpath(outside.filePath("Testbench"));
+    QFile precious(outside.filePath("precious.txt")), log(outside.filePath("Testbench/bench.log"));
+    QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("p") == 1);
+    QVERIFY(log.open(QIODevice::WriteOnly) && log.write("l") == 1);
+    precious.close();
+    log.close();
+    for (const QString &link : links) {
+        const QString at = host.local(link.section("=>", 0, 0));
+        QDir().mkpath(QFileInfo(at).path());
+        QVERIFY(QFile::link(QDir::cleanPath(outside.filePath(link.section("=>", 1))), at));
+    }
+    const QStringList before = outsideFiles();
+
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    dialog.kvbbutt->setChecked(true);
+    dialog.cancelbutt->hide();
+    dialog.okClicked();
+
+    QCOMPARE(outsideFiles(), before);
+    for (const QString &link : links)
+        QCOMPARE(QFileInfo(host.local(link.section("=>", 0, 0))).isSymLink(), linksStay);
+    QCOMPARE(QFileInfo::exists(host.local("C:\\KVA")), linksStay);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestCommit::secondRunReadsTheCommittedConfiguration()

@@ -1,5 +1,5 @@
 // Faults of the machine around the tool: a full temporary folder, a read-only host, a hive
-// changed by someone else between two runs, a stick pulled in the middle of a copy.
+// changed by someone else between two runs, a stick that fails in the middle of a copy.
 
 #include "CSetupDialog.h"
 #include "CToolDialog.h"
@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -27,6 +30,7 @@ private slots:
     void fullTemporaryFolderImportsNothing();
     void readOnlyHostKeepsItsHives();
     void hiveChangedBetweenRunsIsReadAfresh();
+    void stickPulledDuringCopy_data();
     void stickPulledDuringCopy();
 };
 
@@ -93,15 +97,31 @@ void TestFaults::hiveChangedBetweenRunsIsReadAfresh()
     QCOMPARE(answerer.boxes(), QStringList());
 }
 
+void TestFaults::stickPulledDuringCopy_data()
+{
+    QTest::addColumn<bool>("fills"); // else the stick's folder goes, as when the stick is pulled
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("stick full between two blocks") << true << "destination stick is full. Please remove some files.";
+    QTest::newRow("stick gone between two copies") << false << "<stick>/autorun/vortan.exe cannot be created on the stick: ";
+}
+
 void TestFaults::stickPulledDuringCopy()
 {
+    QFETCH(bool, fills);
+    QFETCH(QString, problem);
     QTemporaryDir folder;
     const QString stick = folder.filePath("stick");
     QDir().mkpath(stick);
+    std::optional<SmallMedium> medium;
+    if (fills) {
+        medium.emplace(stick, "16m");
+        if (!medium->mounted())
+            QSKIP("mounting a small tmpfs is not allowed here, so a stick that fills cannot be simulated");
+    }
     for (const char *name : {"tool.exe", "vortan.exe", "fw.exe"}) {
         QFile source(folder.filePath(name));
         QVERIFY(source.open(QIODevice::WriteOnly));
-        source.write(QByteArray(5242881, 's')); // two blocks, so the stick goes between them
+        source.write(QByteArray(5242880 + 100000, 's')); // two blocks, so the fault comes between them
     }
     ModalAnswerer answerer;
     answerer.chooserAnswers = QStringList{stick};
@@ -109,14 +129,29 @@ void TestFaults::stickPulledDuringCopy()
     wizard.toolLabel->setText(folder.filePath("tool.exe"));
     wizard.vortanLabel->setText(folder.filePath("vortan.exe"));
     wizard.firmwareLabel->setText(folder.filePath("fw.exe"));
-    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&] { QDir(stick).removeRecursively(); });
+    bool struck = false;
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value == 0 || std::exchange(struck, true))
+            return;
+        if (fills)
+            medium->fill();
+        else
+            QDir(stick).removeRecursively();
+    });
     QSignalSpy rejected(&wizard, &QDialog::rejected);
     wizard.createbutt->click();
-    // Nothing claims a ready stick; the wizard stays open for another try.
+
+    // The copy error is told and removals offered; nothing claims a ready stick, and the
+    // wizard stays open for another try.
+    QVERIFY(struck);
+    const QStringList boxes = answerer.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith("critical|copy error|" + problem.replace("<stick>", stick)), qPrintable(boxes.first()));
+    QCOMPARE(answerer.seen.last().kind, QString("file"));
     QCOMPARE(rejected.count(), 0);
-    QVERIFY(!answerer.boxes().join('\n').contains("ready to use"));
     QVERIFY(wizard.createbutt->isEnabled() && wizard.okbutt->isEnabled());
-    QVERIFY(!QFileInfo::exists(stick));
+    // No partial copy and no script stay behind.
+    QCOMPARE(QDir(stick + "/autorun").entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TestFaults)

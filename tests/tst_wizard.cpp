@@ -2,6 +2,7 @@
 
 #include "CSetupBase.h"
 #include "CSetupDialog.h"
+#include "CToolDialog.h"
 #include "hostfixture.h"
 #include "modalanswerer.h"
 #include "progressscale.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,7 +78,8 @@ private slots:
     void selection();
     void copyFileBlocks_data();
     void copyFileBlocks();
-    void copyFileEdgeCases();
+    void copyFileUnopened_data();
+    void copyFileUnopened();
     void copyOntoFullMedium();
     void progressScaleFitsTheBar();
     void startScriptNames_data();
@@ -86,6 +87,11 @@ private slots:
     void createStick_data();
     void createStick();
     void failedCopyOffersRemovals();
+    void unwritableStickIsACopyError_data();
+    void unwritableStickIsACopyError();
+    void progressBarCountsEverySource();
+    void wizardEndDecidesForToolDialog_data();
+    void wizardEndDecidesForToolDialog();
     void cancelledDirectoryChangesNothing();
 };
 
@@ -229,14 +235,38 @@ void TestWizard::copyFileBlocks()
     QCOMPARE(wizard.copiedBytes, size);
 }
 
-void TestWizard::copyFileEdgeCases()
+void TestWizard::copyFileUnopened_data()
 {
+    QTest::addColumn<QString>("source");      // below the folder; "---" names no file
+    QTest::addColumn<QString>("destination"); // below the folder
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QString>("problem"); // its start; <folder> stands for the folder
+    QTest::newRow("a source never chosen is left out") << "---" << "stick/---" << true << QString();
+    QTest::newRow("a source that cannot be read fails") << "setups/folder.exe" << "stick/folder.exe" << false
+                                                        << "setup <folder>/setups/folder.exe cannot be read: ";
+    QTest::newRow("a copy that cannot be created fails") << "setups/tool.exe" << "gone/tool.exe" << false
+                                                         << "<folder>/gone/tool.exe cannot be created on the stick: ";
+}
+
+void TestWizard::copyFileUnopened()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(bool, copied);
+    QFETCH(QString, problem);
     QTemporaryDir folder;
+    QDir().mkpath(folder.filePath("stick"));
+    QDir().mkpath(folder.filePath("setups/folder.exe")); // exists, but no file can be read from it
+    writeBytes(folder.filePath("setups/tool.exe"), 10);
     CSetupDialog wizard;
-    QVERIFY(wizard.copyFile("---", folder.filePath("---")));
-    QVERIFY(!QFile::exists(folder.filePath("---")));
-    writeBytes(folder.filePath("source"), 10);
-    QVERIFY(wizard.copyFile(folder.filePath("source"), folder.filePath("missing/folder/destination")));
+    QString reported;
+    QCOMPARE(wizard.copyFile(source == "---" ? source : folder.filePath(source), folder.filePath(destination), &reported),
+             copied);
+    if (copied)
+        QVERIFY(reported.isEmpty());
+    else
+        QVERIFY2(reported.startsWith(problem.replace("<folder>", folder.path())), qPrintable(reported));
+    QVERIFY(!QFileInfo::exists(folder.filePath(destination)));
     QCOMPARE(wizard.copiedBytes, qint64(0));
     QCOMPARE(wizard.copyProgress->value(), 0);
 }
@@ -252,8 +282,10 @@ void TestWizard::copyOntoFullMedium()
     writeBytes(folder.filePath("small"), 1000);
     CSetupDialog wizard;
     wizard.copyProgress->setMaximum(10 << 20);
-    QVERIFY(!wizard.copyFile(folder.filePath("big"), stick + "/big"));
+    QString problem;
+    QVERIFY(!wizard.copyFile(folder.filePath("big"), stick + "/big", &problem));
     QVERIFY(!QFile::exists(stick + "/big"));
+    QCOMPARE(problem, QString("destination stick is full. Please remove some files."));
     medium.fill(); // the very first write of the next copy fails
     QVERIFY(!wizard.copyFile(folder.filePath("small"), stick + "/small"));
     QVERIFY(!QFile::exists(stick + "/small"));
@@ -272,31 +304,48 @@ void TestWizard::progressScaleFitsTheBar()
 void TestWizard::startScriptNames_data()
 {
     QTest::addColumn<QStringList>("names");
-    QTest::addColumn<QByteArray>("calls"); // empty when refused
+    QTest::addColumn<QByteArray>("calls");  // empty when refused
+    QTest::addColumn<QString>("refusal"); // how the message names the file and the reason
+    const QString outsideAscii = "the name holds characters outside ASCII";
+    const QString control = "the name holds a control character";
+    const QString expanded = "the name holds %, ^, ! or \"";
     QTest::newRow("plain names") << QStringList{"A.exe", "B.exe", "C.exe", "D.exe"}
-                                 << QByteArray("call A.exe /i\r\ncall B.exe /i\r\ncall C.exe /i0\r\ncall D.exe /i\r\n");
+                                 << QByteArray("call A.exe /i\r\ncall B.exe /i\r\ncall C.exe /i0\r\ncall D.exe /i\r\n") << "";
     QTest::newRow("nothing chosen") << QStringList{"---", "---", "C.exe"}
-                                    << QByteArray("call --- /i\r\ncall --- /i\r\ncall C.exe /i0\r\n");
+                                    << QByteArray("call --- /i\r\ncall --- /i\r\ncall C.exe /i0\r\n") << "";
     QTest::newRow("spaces and operators are quoted")
         << QStringList{"My Setup.exe", "a&b.exe", "x(1).exe"}
-        << QByteArray("call \"My Setup.exe\" /i\r\ncall \"a&b.exe\" /i\r\ncall \"x(1).exe\" /i0\r\n");
-    QTest::newRow("Latin-1 names") << QStringList{QString::fromUtf8("Über.exe"), "b.exe", "c.exe"}
-                                   << QByteArray("call \xDC" "ber.exe /i\r\ncall b.exe /i\r\ncall c.exe /i0\r\n");
-    QTest::newRow("percent is refused") << QStringList{"a.exe", "50%.exe", "c.exe"} << QByteArray();
-    QTest::newRow("caret is refused") << QStringList{"a^b.exe", "b.exe", "c.exe"} << QByteArray();
-    QTest::newRow("exclamation mark is refused") << QStringList{"a.exe", "b.exe", "c.exe", "go!.exe"} << QByteArray();
-    QTest::newRow("beyond Latin-1 is refused") << QStringList{QString::fromUtf8("€.exe"), "b.exe", "c.exe"} << QByteArray();
+        << QByteArray("call \"My Setup.exe\" /i\r\ncall \"a&b.exe\" /i\r\ncall \"x(1).exe\" /i0\r\n") << "";
+    QTest::newRow("percent is refused") << QStringList{"a.exe", "50%.exe", "c.exe"} << QByteArray() << "\"50%.exe\": " + expanded;
+    QTest::newRow("caret is refused") << QStringList{"a^b.exe", "b.exe", "c.exe"} << QByteArray() << "\"a^b.exe\": " + expanded;
+    QTest::newRow("exclamation mark is refused") << QStringList{"a.exe", "b.exe", "c.exe", "go!.exe"} << QByteArray()
+                                                 << "\"go!.exe\": " + expanded;
+    // cmd.exe reads the script in the console's OEM code page: a Latin-1 byte names another file there.
+    QTest::newRow("Latin-1 is refused") << QStringList{"a.exe", QString::fromUtf8("Über.exe"), "c.exe"} << QByteArray()
+                                        << QString::fromUtf8("\"Über.exe\": ") + outsideAscii;
+    QTest::newRow("beyond Latin-1 is refused") << QStringList{QString::fromUtf8("€.exe"), "b.exe", "c.exe"} << QByteArray()
+                                               << QString::fromUtf8("\"€.exe\": ") + outsideAscii;
+    // A line break would give the name lines of its own in a script that runs unattended.
+    QTest::newRow("line feed is refused") << QStringList{"a.exe", "b.exe\nformat c:", "c.exe"} << QByteArray()
+                                          << QString::fromUtf8("\"b.exe\uFFFDformat c:\": ") + control;
+    QTest::newRow("carriage return is refused") << QStringList{"a.exe", "b.exe", "c.exe\r"} << QByteArray()
+                                                << QString::fromUtf8("\"c.exe\uFFFD\": ") + control;
+    QTest::newRow("tab is refused") << QStringList{"a\tb.exe", "b.exe", "c.exe"} << QByteArray()
+                                    << QString::fromUtf8("\"a\uFFFDb.exe\": ") + control;
+    QTest::newRow("delete is refused") << QStringList{"a.exe", "b.exe", "c.exe", "d\x7f.exe"} << QByteArray()
+                                       << QString::fromUtf8("\"d\uFFFD.exe\": ") + control;
 }
 
 void TestWizard::startScriptNames()
 {
     QFETCH(QStringList, names);
     QFETCH(QByteArray, calls);
+    QFETCH(QString, refusal);
     QString problem;
     const QByteArray script = startScript(names, &problem);
     if (calls.isEmpty()) {
         QVERIFY(script.isEmpty());
-        QVERIFY(problem.contains(names.filter(QRegularExpression("[%^!]|[^\\x{0}-\\x{ff}]")).first()));
+        QVERIFY2(problem.contains(refusal), qPrintable(problem));
     } else {
         QCOMPARE(script, ScriptStart + calls + ScriptEnd);
         QVERIFY(problem.isEmpty());
@@ -306,24 +355,30 @@ void TestWizard::startScriptNames()
 void TestWizard::createStick_data()
 {
     QTest::addColumn<QString>("stickKind");
-    QTest::addColumn<QStringList>("sources"); // tool, framework, firmware[, add-on]: "name:size", "---" for none
+    // tool, framework, firmware[, add-on]: "name:size", "---" for none, "<stick>name" a file in
+    // the stick directory, "<folder>name" a folder where the setup should be
+    QTest::addColumn<QStringList>("sources");
     QTest::addColumn<QStringList>("expectedTree"); // "<script>" stands for the script's size
     QTest::addColumn<QByteArray>("script");   // script bytes in the stick directory; empty: none
+    // "kind|title|text"; <stick> and <sources> stand for those folders, a final * for any rest
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<bool>("rejected");
 
     const QStringList all{"tool.exe:10", "vortan.exe:20", "fw.exe:30", "dolby.exe:5"};
+    const QStringList three{"tool.exe:10", "vortan.exe:20", "fw.exe:30"};
     const QByteArray allCalls = "call tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\ncall dolby.exe /i\r\n";
+    const QByteArray threeCalls = "call tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\n";
+    const QString unchanged = ". The stick was not changed; please remove or rename that entry and try again.";
     // clang-format off
     QTest::newRow("plain stick") << "plain" << all
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>",
                        "autorun/dolby.exe:5", "autorun/fw.exe:30", "autorun/tool.exe:10", "autorun/vortan.exe:20", "other.txt:1"}
         << ScriptStart + allCalls + ScriptEnd << QStringList{Ready} << true;
-    QTest::newRow("installation image") << "image" << QStringList{"tool.exe:10", "vortan.exe:20", "fw.exe:30"}
+    QTest::newRow("installation image") << "image" << three
         << QStringList{"Installation/", "Installation/autoinstall/", "Installation/autoinstall/autorun.cmd:<script>",
                        "Installation/autoinstall/fw.exe:30", "Installation/autoinstall/tool.exe:10",
                        "Installation/autoinstall/vortan.exe:20", "Installation/other.txt:1", "other.txt:1"}
-        << ScriptStart + "call tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
+        << ScriptStart + threeCalls + ScriptEnd << QStringList{Ready} << true;
     QTest::newRow("used stick keeps folders and hidden files") << "used" << QStringList{"tool.exe:10", "---", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/sub/",
                        "autorun/sub/keep.txt:1", "autorun/tool.exe:10", "other.txt:1"}
@@ -335,14 +390,28 @@ void TestWizard::createStick_data()
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/sub/",
                        "autorun/sub/keep.txt:1", "autorun/tool.exe:10", "other.txt:1"}
         << ScriptStart + "call tool.exe /i\r\ncall old.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
-    QTest::newRow("autorun that is a file is left alone") << "file" << QStringList{"tool.exe:10", "vortan.exe:20", "fw.exe:30"}
-        << QStringList{"autorun:4", "other.txt:1"} << QByteArray() << QStringList{"critical|warning|"} << false;
-    QTest::newRow("autorun that is a link is not followed") << "link" << QStringList{"tool.exe:10", "vortan.exe:20", "fw.exe:30"}
-        << QStringList{"autorun/", "other.txt:1"} << QByteArray() << QStringList{"critical|warning|"} << false;
+    QTest::newRow("autorun that is a file is left alone") << "file" << three
+        << QStringList{"autorun:4", "other.txt:1"} << QByteArray()
+        << QStringList{"critical|warning|<stick>/autorun is not a folder" + unchanged} << false;
+    QTest::newRow("autorun that is a link is not followed") << "link" << three
+        << QStringList{"autorun/", "other.txt:1"} << QByteArray()
+        << QStringList{"critical|warning|<stick>/autorun is a link, not a folder" + unchanged} << false;
+    QTest::newRow("Installation that is a link is not followed") << "image link" << three
+        << QStringList{"Installation/", "other.txt:1"} << QByteArray()
+        << QStringList{"critical|warning|<stick>/Installation is a link, not a folder" + unchanged} << false;
+    QTest::newRow("autorun.cmd that is a link is replaced, not written through") << "script link" << three
+        << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10",
+                       "autorun/vortan.exe:20", "other.txt:1"}
+        << ScriptStart + threeCalls + ScriptEnd << QStringList{Ready} << true;
     QTest::newRow("a name cmd cannot call leaves the stick alone") << "used" << QStringList{"tool.exe:10", "50%.exe:20", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
                        "autorun/sub/keep.txt:1", "other.txt:1"}
-        << QByteArray("xxx") << QStringList{"critical|warning|"} << false;
+        << QByteArray("xxx") << QStringList{"critical|warning|The start script cannot call \"50%.exe\"*"} << false;
+    // Only a row never chosen is left out: a setup that cannot be read fails the stick.
+    QTest::newRow("a setup that cannot be read is a copy error") << "used" << QStringList{"tool.exe:10", "<folder>vortan.exe", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/sub/", "autorun/sub/keep.txt:1",
+                       "autorun/tool.exe:10", "other.txt:1"}
+        << QByteArray("xxx") << QStringList{"critical|copy error|setup <sources>/vortan.exe cannot be read: *"} << false;
     // clang-format on
 }
 
@@ -375,7 +444,16 @@ void TestWizard::createStick()
         writeBytes(stick + "/autorun", 4);
     } else if (stickKind == "link") {
         QVERIFY(QFile::link(outside, stick + "/autorun"));
+    } else if (stickKind == "image link") {
+        stickDirectory = stick + "/Installation/autoinstall";
+        writeBytes(outside + "/Installation/autoinstall/AutoRun.cmd", 7);
+        writeBytes(outside + "/Installation/autoinstall/stale.exe", 7);
+        QVERIFY(QFile::link(outside + "/Installation", stick + "/Installation"));
+    } else if (stickKind == "script link") {
+        QDir().mkpath(stickDirectory);
+        QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/autorun.cmd"));
     }
+    const QStringList outsideBefore = tree(outside);
 
     ModalAnswerer answerer;
     answerer.chooserAnswers = QStringList{stick};
@@ -387,6 +465,11 @@ void TestWizard::createStick()
             continue;
         if (source.startsWith("<stick>")) {
             labels[i]->setText(stickDirectory + '/' + source.mid(7));
+            continue;
+        }
+        if (source.startsWith("<folder>")) {
+            labels[i]->setText(folder.filePath("sources/" + source.mid(8)));
+            QDir().mkpath(labels[i]->text());
             continue;
         }
         const QString path = folder.filePath("sources/" + source.section(':', 0, 0));
@@ -406,16 +489,25 @@ void TestWizard::createStick()
     expectedTree.replaceInStrings("<script>", QString::number(script.size()));
     QCOMPARE(tree(stick), expectedTree);
     QCOMPARE(contents(stickDirectory + "/autorun.cmd"), script.isEmpty() ? QByteArray("<missing>") : script);
-    QStringList seen = answerer.boxes();
-    for (QString &box : seen)
-        if (box.startsWith("critical|warning|"))
-            box = "critical|warning|"; // the explanation names the entry or file in its own words
-    QCOMPARE(seen, boxes);
+    QCOMPARE(tree(outside), outsideBefore);
+    QCOMPARE(contents(outside + "/precious.txt"), QByteArray("x"));
+    const QStringList seen = answerer.boxes();
+    QCOMPARE(seen.size(), boxes.size());
+    for (int i = 0; i < boxes.size(); ++i) {
+        QString expected = boxes[i];
+        expected.replace("<stick>", stick).replace("<sources>", folder.filePath("sources"));
+        if (expected.endsWith('*'))
+            QVERIFY2(seen[i].startsWith(expected.chopped(1)), qPrintable(seen[i]));
+        else
+            QCOMPARE(seen[i], expected);
+    }
+    // A failed copy is followed by the offer to remove files from the stick.
+    if (boxes.join('\n').contains("|copy error|"))
+        QCOMPARE(answerer.seen.last().kind, QString("file"));
     QCOMPARE(rejectedSpy.count(), rejected ? 1 : 0);
     QVERIFY(busyWhileCopying);
     QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
     QCOMPARE(wizard.copyProgress->value(), 0);
-    QCOMPARE(contents(outside + "/precious.txt"), QByteArray("x"));
     QCOMPARE(answerer.seen.first().kind, QString("directory"));
     QVERIFY(!answerer.seen.first().hasParent);
 }
@@ -453,6 +545,108 @@ void TestWizard::failedCopyOffersRemovals()
     QVERIFY(answerer.seen[3].hasParent);
     QCOMPARE(rejectedSpy.count(), 0);
     QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
+}
+
+void TestWizard::unwritableStickIsACopyError_data()
+{
+    QTest::addColumn<bool>("setupChosen"); // else every row reads "---" and only the script is written
+    QTest::addColumn<bool>("readOnly");    // else the stick is full
+    QTest::addColumn<QString>("box");      // its start; <stick> stands for the stick
+    const QString script = "critical|copy error|the start script <stick>/autorun/autorun.cmd cannot be written: ";
+    QTest::newRow("write-protected stick, a setup to copy")
+        << true << true << "critical|copy error|<stick>/autorun/tool.exe cannot be created on the stick: ";
+    QTest::newRow("write-protected stick, only the script") << false << true << script;
+    QTest::newRow("full stick, only the script") << false << false << script;
+}
+
+void TestWizard::unwritableStickIsACopyError()
+{
+    QFETCH(bool, setupChosen);
+    QFETCH(bool, readOnly);
+    QFETCH(QString, box);
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    SmallMedium medium(stick, "1m");
+    if (!medium.mounted())
+        QSKIP("mounting a small tmpfs is not allowed here, so an unwritable stick cannot be simulated");
+    QDir().mkpath(stick + "/autorun");
+    writeBytes(stick + "/autorun/autorun.cmd", 3); // an earlier script stays whole
+    if (readOnly)
+        QVERIFY(medium.remountReadOnly());
+    else
+        medium.fill();
+    writeBytes(folder.filePath("tool.exe"), 10);
+
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = QStringList{stick};
+    CSetupDialog wizard;
+    if (setupChosen)
+        wizard.toolLabel->setText(folder.filePath("tool.exe"));
+    QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
+    wizard.createbutt->click();
+
+    const QStringList seen = answerer.boxes();
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().startsWith(box.replace("<stick>", stick)), qPrintable(seen.first()));
+    QCOMPARE(contents(stick + "/autorun/autorun.cmd"), QByteArray("xxx"));
+    QVERIFY(!QFileInfo::exists(stick + "/autorun/tool.exe"));
+    QCOMPARE(rejectedSpy.count(), 0);
+    QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
+}
+
+void TestWizard::progressBarCountsEverySource()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    const qint64 sizes[] = {5242881, 10, 20}; // the tool's copy takes two blocks
+    CSetupDialog wizard;
+    QLabel *labels[] = {wizard.toolLabel, wizard.vortanLabel, wizard.firmwareLabel};
+    for (int i = 0; i < 3; ++i) {
+        labels[i]->setText(folder.filePath(QString("setup%1.exe").arg(i)));
+        writeBytes(labels[i]->text(), sizes[i]);
+    }
+    QDir().mkpath(stick);
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = QStringList{stick};
+    QList<int> values;
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) { values << value; });
+    wizard.createbutt->click();
+
+    QCOMPARE(answerer.boxes(), QStringList{Ready});
+    QCOMPARE(wizard.copyProgress->maximum(), 5242911);
+    QCOMPARE(values, (QList<int>{5242880, 5242881, 5242891, 5242911, 0}));
+}
+
+void TestWizard::wizardEndDecidesForToolDialog_data()
+{
+    QTest::addColumn<bool>("okPressed");
+    QTest::addColumn<bool>("toolDialogOpen");
+    QTest::newRow("OK keeps the tool dialog open") << true << true;
+    QTest::newRow("closing the wizard closes the tool dialog") << false << false;
+}
+
+void TestWizard::wizardEndDecidesForToolDialog()
+{
+    QFETCH(bool, okPressed);
+    QFETCH(bool, toolDialogOpen);
+    HostFixture host;
+    ModalAnswerer answerer;
+    answerer.onDialog = [&](QDialog *wizard) {
+        QCOMPARE(wizard->windowTitle(), QString("KVx Image Wizard"));
+        if (okPressed)
+            static_cast<CSetupDialog *>(wizard)->okbutt->click();
+        else
+            wizard->reject();
+    };
+    CToolDialog tool;
+    QVERIFY(tool.analyse(nullptr));
+    QVERIFY(tool.stickbutt->isVisibleTo(&tool)); // an empty PC is a simulation PC
+    QSignalSpy rejected(&tool, &QDialog::rejected);
+    tool.show();
+    tool.stickbutt->click();
+    QCOMPARE(answerer.seen.size(), 1);
+    QCOMPARE(tool.isVisible(), toolDialogOpen);
+    QCOMPARE(rejected.count(), toolDialogOpen ? 0 : 1);
 }
 
 void TestWizard::cancelledDirectoryChangesNothing()

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 // The registry editor's command buffer holds 2052 bytes, its terminator included.
@@ -109,14 +111,21 @@ const char *frameworkAdvice(int frameworkType, int hostType)
 }
 
 // Deletes the plain files of the test bench, then removes the folder and each parent that
-// became empty, up to the drive.
+// became empty, up to the drive. A test bench reached through a link, junction or other
+// reparse point belongs to another place and is left alone; an entry inside that is a link
+// goes itself, never what it points to.
 void clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
+    QStringList folders; // the test bench and its parents below the drive, innermost first
+    for (QString folder = bench.chopped(1); folder.count('\\') > 0; folder.truncate(folder.lastIndexOf('\\')))
+        folders << hostPath(folder);
+    if (std::any_of(folders.begin(), folders.end(), [](const QString &folder) { return isLink(folder); }))
+        return;
     for (const QString &name : QDir(hostPath(bench)).entryList())
         QFile::remove(hostPath(bench + name));
-    for (QString folder = bench.chopped(1); folder.count('\\') > 0; folder.truncate(folder.lastIndexOf('\\')))
-        if (!QDir().rmdir(hostPath(folder)))
+    for (const QString &folder : std::as_const(folders))
+        if (!QDir().rmdir(folder))
             break;
 }
 

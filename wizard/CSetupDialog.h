@@ -18,8 +18,10 @@ public:
     bool addonSelected;
 
     // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
-    // False only when the destination got less than the whole source; it is then removed.
-    bool copyFile(const QString &source, const QString &destination);
+    // True when the whole source reached the destination, or when the source names no file
+    // (a row never chosen). Otherwise false, with problem set to what the user is told; a
+    // partial destination is removed.
+    bool copyFile(const QString &source, const QString &destination, QString *problem = nullptr);
 
 protected slots:
     void toolSlot() override;

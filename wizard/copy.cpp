@@ -4,6 +4,7 @@
 #include "host.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,23 +15,46 @@ namespace {
 constexpr qint64 BlockSize = 5242880;
 char copyBuffer[BlockSize];
 
+bool failed(QString *problem, const QString &text)
+{
+    if (problem)
+        *problem = text;
+    return false;
+}
+
+QString cannotRead(const QString &source, const QString &reason)
+{
+    return QStringLiteral("setup %1 cannot be read: %2. Please check the file and try again.")
+        .arg(QDir::toNativeSeparators(source), reason);
+}
+
 } // namespace
 
-bool CSetupDialog::copyFile(const QString &source, const QString &destination)
+bool CSetupDialog::copyFile(const QString &source, const QString &destination, QString *problem)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return true;
+    if (!in.open(QIODevice::ReadOnly)) {
+        // Only a source that names no file (a row never chosen reads "---") is left out; a
+        // setup that exists but cannot be read would leave a stick that calls a missing file.
+        if (!in.exists())
+            return true;
+        return failed(problem, cannotRead(source, in.errorString()));
+    }
     const qint64 size = QFileInfo(source).size();
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return true;
+        return failed(problem, QStringLiteral("%1 cannot be created on the stick: %2. "
+                                              "Please check that the stick is not write-protected.")
+                                   .arg(QDir::toNativeSeparators(destination), out.errorString()));
 
     qint64 written = 0;
+    bool readFailed = false;
     while (!in.atEnd()) {
         const qint64 read = in.read(copyBuffer, BlockSize);
-        if (read <= 0)
-            break; // a read error ends the copy; the size check below then fails it
+        if (read <= 0) {
+            readFailed = true; // ends the copy rather than trying the same read again
+            break;
+        }
         written += qMax<qint64>(0, out.write(copyBuffer, read));
         copiedBytes += read;
         showProgress();
@@ -39,9 +63,10 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination)
     // The stick may be pulled as soon as the user is told it is ready: the data must be on it.
     const bool onMedium = host::flushToMedium(out.handle());
     out.close();
-    if (size > written || !onMedium) {
+    if (readFailed || size > written || !onMedium) {
         out.remove();
-        return false;
+        return failed(problem, readFailed ? cannotRead(source, in.errorString())
+                                          : QStringLiteral("destination stick is full. Please remove some files."));
     }
     return true;
 }

@@ -1,13 +1,11 @@
 #include "startscript.h"
 
-#include <algorithm>
-
 namespace {
 
 // cmd.exe expands these even inside quotes ("!" with delayed expansion); no quoting keeps them.
 const QString Unquotable = QStringLiteral("%^!\"");
 // Separators and operators of cmd.exe, harmless inside quotes.
-const QString NeedsQuotes = QStringLiteral(" \t&|<>(),;=");
+const QString NeedsQuotes = QStringLiteral(" &|<>(),;=");
 
 bool containsAny(const QString &text, const QString &characters)
 {
@@ -17,6 +15,31 @@ bool containsAny(const QString &text, const QString &characters)
     return false;
 }
 
+bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
+
+// Why cmd.exe would not call the file of this name, or nullptr when it would.
+const char *whyNotCallable(const QString &name)
+{
+    for (const QChar c : name) {
+        if (isControl(c))
+            return "holds a control character such as a line break, which would add lines of its own to the script";
+        // cmd.exe reads a batch file in the console's OEM code page, so beyond ASCII the bytes
+        // written here would name another file.
+        if (c.unicode() > 0x7F)
+            return "holds characters outside ASCII, which cmd.exe reads in another code page";
+    }
+    return containsAny(name, Unquotable) ? "holds %, ^, ! or \", which cmd.exe changes" : nullptr;
+}
+
+// The name as a message box can show it: a control character becomes the replacement sign.
+QString shown(QString name)
+{
+    for (QChar &c : name)
+        if (isControl(c))
+            c = QChar::ReplacementCharacter;
+    return name;
+}
+
 } // namespace
 
 QByteArray startScript(const QStringList &setupFileNames, QString *problem)
@@ -24,12 +47,10 @@ QByteArray startScript(const QStringList &setupFileNames, QString *problem)
     QByteArray script = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
     for (int i = 0; i < setupFileNames.size(); ++i) {
         const QString &name = setupFileNames[i];
-        const bool latin1 = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 256; });
-        if (!latin1 || containsAny(name, Unquotable)) {
+        if (const char *reason = whyNotCallable(name)) {
             *problem = QStringLiteral("The start script cannot call \"%1\": the name %2. "
                                       "Please rename the file and choose it again.")
-                           .arg(name, latin1 ? QStringLiteral("holds %, ^, ! or \", which cmd.exe changes")
-                                             : QStringLiteral("has characters the script's code page cannot hold"));
+                           .arg(shown(name), QLatin1String(reason));
             return QByteArray();
         }
         const QByteArray called = containsAny(name, NeedsQuotes) ? '"' + name.toLatin1() + '"' : name.toLatin1();

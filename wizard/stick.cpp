@@ -1,6 +1,7 @@
 // Writing an installation stick: the setups and the start script that runs them.
 
 #include "CSetupDialog.h"
+#include "hostpath.h"
 #include "progressscale.h"
 #include "safewrite.h"
 #include "startscript.h"
@@ -28,23 +29,29 @@ void cleanStickDirectory(const QString &stickDirectory)
         QFile::remove(path);
 }
 
-// True when the stick directory can be used: an existing real directory, or a new one.
-// An entry of its name that is a file or a link is left alone.
-bool prepareStickDirectory(const QString &baseDirectory, const QString &name, QWidget *parent)
+// True when the stick directory (a path below the stick root) can be used: every folder on
+// the way must be a real one, for a link, junction or other reparse point would lead the
+// clean-up to files elsewhere. An existing stick directory is emptied, a missing one made.
+bool prepareStickDirectory(const QString &stickRoot, const QString &stickPath, QWidget *parent)
 {
-    const QFileInfo entry(baseDirectory + name);
-    if (entry.exists() || entry.isSymLink()) {
-        if (entry.isDir() && !entry.isSymLink()) {
-            cleanStickDirectory(entry.filePath());
-            return true;
+    QString path = stickRoot;
+    for (const QString &name : stickPath.split(QLatin1Char('/'))) {
+        path += name;
+        const bool link = isLink(path);
+        if (link || (QFileInfo::exists(path) && !QFileInfo(path).isDir())) {
+            QMessageBox::critical(parent, QStringLiteral("warning"),
+                                  QStringLiteral("%1 is %2. The stick was not changed; please "
+                                                 "remove or rename that entry and try again.")
+                                      .arg(QDir::toNativeSeparators(path),
+                                           link ? QStringLiteral("a link, not a folder") : QStringLiteral("not a folder")));
+            return false;
         }
-        QMessageBox::critical(parent, QStringLiteral("warning"),
-                              QStringLiteral("%1 is not a folder. The stick was not changed; please "
-                                             "remove or rename that entry and try again.")
-                                  .arg(QDir::toNativeSeparators(entry.filePath())));
-        return false;
+        path += QLatin1Char('/');
     }
-    QDir(baseDirectory).mkdir(name);
+    if (QFileInfo::exists(stickRoot + stickPath))
+        cleanStickDirectory(stickRoot + stickPath);
+    else
+        QDir(stickRoot).mkdir(stickPath);
     return true;
 }
 
@@ -71,8 +78,7 @@ void CSetupDialog::createSlot()
 
     const QString stickRoot = chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/');
     const bool installationImage = QFile::exists(stickRoot + QStringLiteral("Installation/autoinstall/AutoRun.cmd"));
-    const QString baseDirectory = installationImage ? stickRoot + QStringLiteral("Installation/") : stickRoot;
-    const QString name = installationImage ? QStringLiteral("autoinstall") : QStringLiteral("autorun");
+    const QString stickPath = installationImage ? QStringLiteral("Installation/autoinstall") : QStringLiteral("autorun");
 
     // Names are checked first, so a stick is not emptied for a script that cannot be written.
     QStringList sources = {toolLabel->text(), vortanLabel->text(), firmwareLabel->text()};
@@ -85,8 +91,8 @@ void CSetupDialog::createSlot()
     const QByteArray script = startScript(names, &problem);
     if (script.isEmpty())
         QMessageBox::critical(this, QStringLiteral("warning"), problem);
-    else if (prepareStickDirectory(baseDirectory, name, this))
-        writeStick(stickRoot, baseDirectory + name, sources, script);
+    else if (prepareStickDirectory(stickRoot, stickPath, this))
+        writeStick(stickRoot, stickRoot + stickPath, sources, script);
 
     copyProgress->setValue(0);
     okbutt->setEnabled(true);
@@ -108,16 +114,27 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
     startProgress(total);
 
     for (const QFileInfo &setup : std::as_const(setups)) {
-        if (!copyFile(setup.absoluteFilePath(), stickDirectory + QLatin1Char('/') + setup.fileName())) {
-            QMessageBox::critical(this, QStringLiteral("copy error"),
-                                  QStringLiteral("destination stick is full. Please remove some files."));
+        QString problem;
+        if (!copyFile(setup.absoluteFilePath(), stickDirectory + QLatin1Char('/') + setup.fileName(), &problem)) {
+            QMessageBox::critical(this, QStringLiteral("copy error"), problem);
             offerRemovals(stickRoot);
             return;
         }
     }
 
-    if (!replaceFile(stickDirectory + QStringLiteral("/autorun.cmd"), script).isEmpty())
+    // A link of the script's name goes itself: the script is written on the stick, never
+    // where the link points.
+    const QString scriptPath = stickDirectory + QStringLiteral("/autorun.cmd");
+    if (isLink(scriptPath))
+        QFile::remove(scriptPath);
+    const QString reason = replaceFile(scriptPath, script);
+    if (!reason.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("copy error"),
+                              QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
+                                             "ready; please check that it is neither full nor write-protected.")
+                                  .arg(QDir::toNativeSeparators(scriptPath), reason));
         return;
+    }
     QMessageBox::information(this, QString(),
                              QStringLiteral("the boot stick is ready to use now. Please remove it from your computer."));
     reject();

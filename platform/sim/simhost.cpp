@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -96,6 +97,12 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
         sim::saveHive(rootName, loaded.hive);
     }
     return true;
+}
+
+bool isLink(const std::string &path)
+{
+    struct stat entry;
+    return lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
 }
 
 bool flushToMedium(int fileDescriptor) { return fsync(fileDescriptor) == 0; }

@@ -105,6 +105,18 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
     return _spawnv(_P_WAIT, editorPath.c_str(), arguments) != -1;
 }
 
+bool isLink(const std::string &path)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return true; // a path that cannot be named cannot be proven safe to go through
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0], length);
+    // The attributes of the entry itself: a reparse point is not followed here.
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool flushToMedium(int fileDescriptor)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));

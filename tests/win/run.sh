@@ -37,6 +37,7 @@ if ! KVX_ANALYZER_LOG="Z:${work//\//\\}\\analyzer.log" timeout 60 wine "$work/AU
     failed=1
 fi
 
+mkdir -p "$WINEPREFIX/drive_c/kvx-links/target" && ln -s target "$WINEPREFIX/drive_c/kvx-links/link"
 timeout 180 wine "$work/tst_winhost.exe" | grep -v "operation completed successfully" | tee "$work/result.txt"
 grep -q ", 0 failed" "$work/result.txt" || failed=1
 exit $failed

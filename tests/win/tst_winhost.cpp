@@ -156,6 +156,16 @@ void flushToMedium()
     DeleteFileA(file.c_str());
 }
 
+// run.sh made C:\kvx-links\link a symbolic link to the folder beside it; Wine shows it as a
+// reparse point, as Windows shows links and junctions.
+void links()
+{
+    check(host::isLink("C:\\kvx-links\\link"), "a symbolic link is a link");
+    check(host::isLink("C:/kvx-links/link"), "a link named with forward slashes is a link");
+    check(!host::isLink("C:\\kvx-links\\target"), "a plain folder is no link");
+    check(!host::isLink("C:\\kvx-links\\missing"), "a missing entry is no link");
+}
+
 } // namespace
 
 int main()
@@ -168,6 +178,7 @@ int main()
     keyWithoutFullAccess();
     textMode();
     flushToMedium();
+    links();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
