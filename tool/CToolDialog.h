@@ -35,6 +35,7 @@ public:
     int hostType;
     int frameworkType;
     int deviceType;
+    // 1 on Windows 7, 0 on an older Windows; -1 until the analysis or the commit probed it.
     int winVersion;
     bool labMode;
     bool deviceSelectable;

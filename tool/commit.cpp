@@ -137,6 +137,10 @@ void CToolDialog::okClicked()
                    : pnxbutt->isChecked()   ? 3
                                             : 7;
     }
+    // A batch run without "-update" ran no analysis: the Windows version is probed here, as the
+    // host is, so that a Windows 7 is recorded as one and never gets the analyzer made for XP.
+    if (winVersion < 0)
+        winVersion = probeWindows();
     RegistryConfiguration configuration{QStringLiteral("XXX"), 0, 0, QString(), winVersion, false};
     if (hostType >= 1 && hostType <= 6)
         configuration.hostName = hostName(hostType);
