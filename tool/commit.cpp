@@ -5,6 +5,7 @@
 #include "devices.h"
 #include "host.h"
 #include "hostpath.h"
+#include "installedoptionsfile.h"
 #include "registryfile.h"
 #include "textmode.h"
 
@@ -177,9 +178,18 @@ void CToolDialog::okClicked()
         if (const char *advice = frameworkAdvice(frameworkType, hostType))
             warn("warning", advice);
 
-    if (hostType == 7 && deviceChanged && writeInstalledOptions())
-        warn("information", "Installed simulated device was changed. "
-                            "Please run this tool again in order to change simulated options.");
+    if (hostType == 7 && deviceChanged) {
+        // The registry names the new device from now on, so no later run regenerates the file:
+        // a failure must be told now.
+        QString failure;
+        if (writeInstalledOptions(&failure))
+            warn("information", "Installed simulated device was changed. "
+                                "Please run this tool again in order to change simulated options.");
+        else if (!failure.isEmpty())
+            QMessageBox::warning(nullptr, QStringLiteral("warning"),
+                                 QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
+                                     .arg(QLatin1String(InstalledOptions::Path), failure));
+    }
 
     if (deviceType >= 2 && deviceType <= 4 && !cancelbutt->isVisibleTo(this))
         clearTestBench();
