@@ -124,6 +124,8 @@ void TestAnalysis::analyse_data()
         << QString("checked:bsuitebutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:1 hint:0 analyzer:0 lab:0 hosts:display");
     QTest::newRow("server at 2006-01-01 midnight is VORTAN 2.1") << QString("sim") << false << QStringList{"broker@2006-01-01"} << none << QString("<null>") << QString("M6")
         << QString("checked:vortanbutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:2 hint:0 analyzer:0 lab:0 hosts:display");
+    QTest::newRow("server a second before 2008-11-16 is the earlier VORTAN 2.1") << QString("sim") << false << QStringList{"broker@2008-11-15+86399"} << none << QString("<null>") << QString("M6")
+        << QString("checked:vortanbutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:2 hint:0 analyzer:0 lab:0 hosts:display");
     QTest::newRow("server from 2008-11-16 is the later VORTAN 2.1") << QString("sim") << false << QStringList{"broker@2008-11-16"} << none << QString("<null>") << QString("M6")
         << QString("checked:vortanbutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:3 hint:0 analyzer:0 lab:0 hosts:display");
     QTest::newRow("current GPIB driver: no framework button") << QString("sim") << false << QStringList{"gpib@2015-04-01"} << none << QString("<null>") << QString("")
