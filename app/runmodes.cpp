@@ -11,7 +11,9 @@
 namespace {
 
 // Every line of the batch file is handed to the option parser as a one-option command
-// line, in pieces of at most 31 characters.
+// line, in pieces of at most 31 characters. The file is closed before the commit: a script
+// that waits on our message boxes may delete or rename it meanwhile (Windows refuses that
+// while it is open).
 void runBatchFile(TextModeReader &batchFile)
 {
     CToolDialog dialog;
@@ -21,6 +23,7 @@ void runBatchFile(TextModeReader &batchFile)
         char *arguments[] = {nullptr, line.data()};
         dialog.parseOptions(2, arguments);
     }
+    batchFile.close();
     dialog.okClicked();
 }
 

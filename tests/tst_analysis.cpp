@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QMap<QString, QString> Messages{
@@ -36,7 +38,7 @@ void makeHost(HostFixture &host, const QString &name)
         QDir().mkpath(host.local("C:\\Windows\\system32\\OEMINFO.INI"));
 }
 
-// Files of the table, "name" or "name@ISO date[Tseconds]".
+// Files of the table, "name", "name@ISO date[+seconds]", or "name:fifo" for a FIFO.
 void makeFile(HostFixture &host, const QString &entry)
 {
     const QMap<QString, QString> paths{
@@ -46,6 +48,12 @@ void makeFile(HostFixture &host, const QString &entry)
         {"318", "C:\\Program Files\\Tarvik-Olm\\KVX\\3.18\\Startup.exe"},
         {"master", "c:\\KVA\\Config\\installedOptions.tx_"},
     };
+    if (entry.endsWith(":fifo")) {
+        const QString path = host.local(paths.value(entry.section(':', 0, 0)));
+        QDir().mkpath(QFileInfo(path).path());
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return;
+    }
     const QStringList parts = entry.split('@');
     QDateTime modified;
     if (parts.size() > 1) {
@@ -116,6 +124,8 @@ void TestAnalysis::analyse_data()
         << QString("checked:bsuitebutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:1 hint:0 analyzer:0 lab:0 hosts:display");
     QTest::newRow("server at 2006-01-01 midnight is VORTAN 2.1") << QString("sim") << false << QStringList{"broker@2006-01-01"} << none << QString("<null>") << QString("M6")
         << QString("checked:vortanbutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:2 hint:0 analyzer:0 lab:0 hosts:display");
+    QTest::newRow("server a second before 2008-11-16 is the earlier VORTAN 2.1") << QString("sim") << false << QStringList{"broker@2008-11-15+86399"} << none << QString("<null>") << QString("M6")
+        << QString("checked:vortanbutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:2 hint:0 analyzer:0 lab:0 hosts:display");
     QTest::newRow("server from 2008-11-16 is the later VORTAN 2.1") << QString("sim") << false << QStringList{"broker@2008-11-16"} << none << QString("<null>") << QString("M6")
         << QString("checked:vortanbutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:3 hint:0 analyzer:0 lab:0 hosts:display");
     QTest::newRow("current GPIB driver: no framework button") << QString("sim") << false << QStringList{"gpib@2015-04-01"} << none << QString("<null>") << QString("")
@@ -159,6 +169,8 @@ void TestAnalysis::analyse_data()
         << QString("checked:nonebutt,pnxbutt,lxibutt disabled:kvabutt,kva66butt,lxibutt shown: win:WIN7 variant:0 framework:0 hint:1 analyzer:1 lab:0 hosts:display");
     QTest::newRow("master file offers the options editor") << QString("sim") << false << QStringList{"master"} << none << QString("-dev:KVA66") << QString("")
         << QString("checked:nonebutt,simulbutt,kva66butt,lxibutt disabled: shown:optionsbutt,stickbutt win:W-XP variant:0 framework:0 hint:0 analyzer:1 lab:0 hosts:display");
+    QTest::newRow("a FIFO for the master file offers no editor") << QString("sim") << false << QStringList{"master:fifo"} << none << QString("-dev:KVA66") << QString("")
+        << QString("checked:nonebutt,simulbutt,kva66butt,lxibutt disabled: shown:stickbutt win:W-XP variant:0 framework:0 hint:0 analyzer:1 lab:0 hosts:display");
     QTest::newRow("a refusal keeps what was already set") << QString("QMB9") << false << QStringList{"old", "broker@2005-06-30"}
         << QStringList{"T&O LxiSupport=Enabled"} << QString("<null>") << QString("M1")
         << QString("checked:bsuitebutt,lxibutt disabled: shown:optionsbutt,stickbutt win:WIN7 variant:0 framework:1 hint:0 analyzer:0 lab:0 hosts:display");

@@ -145,6 +145,8 @@ private slots:
     void testBenchNeverFollowsLinks_data();
     void testBenchNeverFollowsLinks();
     void secondRunReadsTheCommittedConfiguration();
+    void batchWithoutAnalysisProbesWindows_data();
+    void batchWithoutAnalysisProbesWindows();
 
 private:
     QTemporaryDir *temporary = nullptr;
@@ -376,6 +378,37 @@ void TestCommit::secondRunReadsTheCommittedConfiguration()
     QVERIFY(second.lxibutt->isChecked());
     QVERIFY(second.qmb7butt->isChecked());
     QCOMPARE(second.winLabel->text(), QString("WIN7"));
+}
+
+void TestCommit::batchWithoutAnalysisProbesWindows_data()
+{
+    QTest::addColumn<QString>("currentVersion");
+    QTest::addColumn<QString>("recorded");
+    QTest::addColumn<bool>("analyzerRuns");
+    QTest::newRow("Windows 7: no analyzer") << QString("6.1") << QString("WIN7") << false;
+    QTest::newRow("Windows XP: the analyzer runs") << QString("5.1") << QString("WINXP") << true;
+}
+
+void TestCommit::batchWithoutAnalysisProbesWindows()
+{
+    QFETCH(QString, currentVersion);
+    QFETCH(QString, recorded);
+    QFETCH(bool, analyzerRuns);
+    HostFixture host;
+    host.setWindowsVersion(currentVersion);
+    const QString analyzerLog = host.root() + "/analyzer.log";
+    qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    // kvxtool -hqmb7 -dkva: no "-update", so no analysis before the commit.
+    QByteArray host7 = "-hqmb7", kva = "-dkva";
+    char *arguments[] = {nullptr, host7.data(), kva.data()};
+    dialog.parseOptions(3, arguments);
+    dialog.okClicked();
+    QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O WinVer").value_or("-"), recorded);
+    QCOMPARE(QFile::exists(analyzerLog), analyzerRuns);
+    QCOMPARE(dialog.hostType, 4); // an analysis would have probed a simulation PC here
+    QCOMPARE(answerer.boxes(), QStringList());
 }
 
 QTEST_MAIN(TestCommit)

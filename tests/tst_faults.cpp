@@ -1,5 +1,6 @@
 // Faults of the machine around the tool: a full temporary folder, a read-only host, a hive
-// changed by someone else between two runs, a stick that fails in the middle of a copy.
+// changed by someone else between two runs, a stick that fails in the middle of a copy, an
+// options folder that takes no new file.
 
 #include "CSetupDialog.h"
 #include "CToolDialog.h"
@@ -16,9 +17,36 @@
 #include <optional>
 #include <utility>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
 
 const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
+                              "in order to change simulated options.";
+
+// While it lives, this thread meets file permissions as a user without administrator rights
+// does, even when the tests run as root: the rights to pass over them are set aside.
+class WithoutOverridingPermissions
+{
+public:
+    WithoutOverridingPermissions()
+    {
+        syscall(SYS_capget, &header, saved);
+        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header, lowered);
+    }
+    ~WithoutOverridingPermissions() { syscall(SYS_capset, &header, saved); }
+    WithoutOverridingPermissions(const WithoutOverridingPermissions &) = delete;
+    WithoutOverridingPermissions &operator=(const WithoutOverridingPermissions &) = delete;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2] = {};
+};
 
 } // namespace
 
@@ -32,6 +60,8 @@ private slots:
     void hiveChangedBetweenRunsIsReadAfresh();
     void stickPulledDuringCopy_data();
     void stickPulledDuringCopy();
+    void optionsFolderTakesNoNewFile_data();
+    void optionsFolderTakesNoNewFile();
 };
 
 void TestFaults::fullTemporaryFolderImportsNothing()
@@ -152,6 +182,53 @@ void TestFaults::stickPulledDuringCopy()
     QVERIFY(wizard.createbutt->isEnabled() && wizard.okbutt->isEnabled());
     // No partial copy and no script stay behind.
     QCOMPARE(QDir(stick + "/autorun").entryList(QDir::Files), QStringList());
+}
+
+void TestFaults::optionsFolderTakesNoNewFile_data()
+{
+    QTest::addColumn<bool>("fileWritable");
+    QTest::addColumn<QByteArray>("installed");
+    QTest::newRow("a writable file is written in place") << true << QByteArray("OptB08\r\n");
+    QTest::newRow("a read-only file is kept, and the user told") << false << QByteArray("old\r\n");
+}
+
+void TestFaults::optionsFolderTakesNoNewFile()
+{
+    QFETCH(bool, fileWritable);
+    QFETCH(QByteArray, installed);
+    HostFixture host;
+    const QString installedPath = "c:\\KVA\\Config\\installedOptions.txt";
+    host.writeFile("c:\\KVA\\Config\\installedOptions.tx_", "..KVB08..OptB08\r\n");
+    host.writeFile(installedPath, "old\r\n");
+    const QString config = host.local("c:\\KVA\\Config");
+    QFile::setPermissions(host.local(installedPath), fileWritable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                 : QFileDevice::ReadOwner);
+    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    ModalAnswerer answerer;
+    {
+        WithoutOverridingPermissions user;
+        CToolDialog dialog;
+        dialog.hostType = 7;
+        dialog.kvbbutt->setChecked(true); // sets deviceChanged, as the user's click does
+        dialog.kvbCheck->setCurrentIndex(2);
+        dialog.okClicked();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QCOMPARE(host.readFile(installedPath), installed);
+    QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left beside them
+    const QStringList boxes = answerer.boxes();
+    QCOMPARE(boxes.size(), 1);
+    if (fileWritable) {
+        QCOMPARE(boxes.first(), DeviceChanged);
+    } else {
+        const QString told = "warning|warning|The installed options of the new device could not be written to "
+                             "c:\\KVA\\Config\\installedOptions.txt:\n";
+        QVERIFY2(boxes.first().startsWith(told) && boxes.first().size() > told.size(), qPrintable(boxes.first()));
+        QVERIFY(!answerer.seen.first().hasParent);
+    }
 }
 
 QTEST_MAIN(TestFaults)

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Writes bytes to a new file in folder; returns its path.
@@ -70,8 +72,11 @@ private slots:
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
-    void textModeRoundTrip();
-    void textModePiecesSplitLongLines();
+    void textModeWriting();
+    void textModeReading_data();
+    void textModeReading();
+    void textModeOpensOnlyRegularFiles_data();
+    void textModeOpensOnlyRegularFiles();
 };
 
 void TestHostLayer::pathMapping_data()
@@ -277,17 +282,60 @@ void TestHostLayer::settingsRemovalActsOnUserKey()
              QString("KVA"));
 }
 
-void TestHostLayer::textModeRoundTrip()
+void TestHostLayer::textModeWriting()
 {
     QCOMPARE(toTextModeBytes("a\nb\n\nc"), std::string("a\r\nb\r\n\r\nc"));
-    // CR LF reads as LF; a lone CR stays, as the C runtime's text mode keeps it.
-    QCOMPARE(piecesOf("one\r\ntwo\nthree\rfour\r\n\r\n", 100),
-             (QStringList{"one\n", "two\n", "three\rfour\n", "\n"}));
 }
 
-void TestHostLayer::textModePiecesSplitLongLines()
+void TestHostLayer::textModeReading_data()
 {
-    QCOMPARE(piecesOf("abcdefgh\r\nxy", 4), (QStringList{"abcd", "efgh", "\n", "xy"}));
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("maxCharacters");
+    QTest::addColumn<QStringList>("pieces");
+    // As the C runtime's text mode reads: CR LF is LF, a lone CR stays, Ctrl-Z ends the file.
+    QTest::newRow("line ends") << QByteArray("one\r\ntwo\nthree\rfour\r\n\r\n") << 100
+                               << QStringList{"one\n", "two\n", "three\rfour\n", "\n"};
+    QTest::newRow("long lines come in pieces") << QByteArray("abcdefgh\r\nxy") << 4 << QStringList{"abcd", "efgh", "\n", "xy"};
+    QTest::newRow("Ctrl-Z ends the file") << QByteArray("one\r\ntwo\x1A\r\nthree\n") << 100 << QStringList{"one\n", "two"};
+    QTest::newRow("Ctrl-Z after a lone CR") << QByteArray("one\r\x1Atwo") << 100 << QStringList{"one\r"};
+    QTest::newRow("Ctrl-Z first: no text") << QByteArray("\x1Aone\n") << 100 << QStringList();
+    QTest::newRow("a NUL is read like any byte") << QByteArray("a\0b\n", 4) << 100 << QStringList{QString::fromLatin1("a\0b\n", 4)};
+}
+
+void TestHostLayer::textModeReading()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, maxCharacters);
+    QFETCH(QStringList, pieces);
+    QCOMPARE(piecesOf(bytes, std::size_t(maxCharacters)), pieces);
+}
+
+void TestHostLayer::textModeOpensOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a FIFO, opened without waiting for a writer") << QString("fifo");
+    QTest::newRow("a device that never ends") << QString("device");
+    QTest::newRow("a folder") << QString("folder");
+    QTest::newRow("a link to a regular file opens") << QString("link");
+}
+
+void TestHostLayer::textModeOpensOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("INSTALL.CFG");
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", path));
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else
+        QVERIFY(QFile::link(writeTemporary(folder.path(), "-dkva\n"), path));
+    TextModeReader reader(path.toStdString());
+    QCOMPARE(reader.isOpen(), kind == "link");
+    std::string piece;
+    QCOMPARE(reader.readPiece(piece, 31), kind == "link");
 }
 
 QTEST_GUILESS_MAIN(TestHostLayer)

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString Installed = "c:\\KVA\\Config\\installedOptions.txt";
@@ -39,7 +41,10 @@ private slots:
     void filterByDevice_data();
     void filterByDevice();
     void longLinesAreReadInPieces();
-    void missingMasterChangesNothing();
+    void masterReadAsTheCRuntimeReads_data();
+    void masterReadAsTheCRuntimeReads();
+    void unreadableMasterChangesNothing_data();
+    void unreadableMasterChangesNothing();
     void unwritableTargetKeepsOldFile();
 };
 
@@ -84,10 +89,48 @@ void TestInstalledOptions::longLinesAreReadInPieces()
     QCOMPARE(host.readFile(Installed), QByteArray(4086, 'a') + "Tail\r\n");
 }
 
-void TestInstalledOptions::missingMasterChangesNothing()
+void TestInstalledOptions::masterReadAsTheCRuntimeReads_data()
 {
+    QTest::addColumn<QByteArray>("master");
+    QTest::addColumn<QByteArray>("expected");
+    // A line is a C string: it ends at its first NUL, for the tag as for the option copied.
+    QTest::newRow("NUL before the option: too short") << QByteArray("..KVA02") + '\0' + ".Hidden\n..KVA02..Opt\n"
+                                                      << QByteArray("Opt\r\n");
+    QTest::newRow("NUL inside the option cuts it with its line end")
+        << QByteArray("..KVA02..Cut") + '\0' + "off\n..KVA02..Next\n" << QByteArray("CutNext\r\n");
+    QTest::newRow("Ctrl-Z ends the file") << QByteArray("..KVA02..Before\r\n\x1A\r\n..KVA02..After\r\n")
+                                          << QByteArray("Before\r\n");
+}
+
+void TestInstalledOptions::masterReadAsTheCRuntimeReads()
+{
+    QFETCH(QByteArray, master);
+    QFETCH(QByteArray, expected);
+    HostFixture host;
+    host.writeFile(Master, master);
+    CToolDialog dialog;
+    dialog.kvabutt->setChecked(true);
+    QVERIFY(dialog.writeInstalledOptions());
+    QCOMPARE(host.readFile(Installed), expected);
+}
+
+void TestInstalledOptions::unreadableMasterChangesNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("missing") << QString("missing");
+    QTest::newRow("a FIFO") << QString("fifo");
+    QTest::newRow("a device that never ends") << QString("device");
+}
+
+void TestInstalledOptions::unreadableMasterChangesNothing()
+{
+    QFETCH(QString, kind);
     HostFixture host;
     host.writeFile(Installed, "kept\r\n");
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(host.local(Master)).constData(), 0600), 0);
+    else if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", host.local(Master)));
     CToolDialog dialog;
     dialog.kva66butt->setChecked(true);
     dialog.lxibutt->setChecked(false);

@@ -39,7 +39,14 @@ void TestOptionsEditor::editAndClose_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("Cancel leaves the file") << QByteArray("a\nb\n") << "typed" << "Cancel" << QByteArray("a\nb\n") << "a\nb\n";
-    QTest::newRow("OK rewrites with CR LF") << QByteArray("a\nb\n") << "" << "OK" << QByteArray("a\r\nb\r\n") << "a\nb\n";
+    // The editor knows one kind of line break only: text left as it was is not written back.
+    // (The shown text comes from toPlainText(), which shows a no-break space as a space.)
+    QTest::newRow("OK without a change leaves the bytes") << QByteArray("a\xA0" "b\rc\r\nd\n") << "" << "OK"
+                                                          << QByteArray("a\xA0" "b\rc\r\nd\n") << "a b\nc\nd\n";
+    QTest::newRow("OK after an edit writes CR LF") << QByteArray("a\nb\rc") << "d" << "OK" << QByteArray("a\r\nb\r\ncd")
+                                                   << "a\nb\nc";
+    QTest::newRow("a no-break space survives an edit") << QByteArray("a\xA0" "b") << "c" << "OK" << QByteArray("a\xA0" "bc")
+                                                       << "a b";
     QTest::newRow("CR LF reads as one line break") << QByteArray("a\r\nb\r\n") << "c" << "OK" << QByteArray("a\r\nb\r\nc")
                                                     << "a\nb\n";
     QTest::newRow("Latin-1 both ways, the rest as ?") << QByteArray("\xE4\xF6\n") << QString::fromUtf8("€x") << "OK"

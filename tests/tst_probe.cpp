@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class TestProbe : public QObject
 {
     Q_OBJECT
@@ -13,6 +15,7 @@ class TestProbe : public QObject
 private slots:
     void probeHost_data();
     void probeHost();
+    void unreadableOemFileGivesZero_data();
     void unreadableOemFileGivesZero();
     void missingSystemRootLooksOnCurrentDrive();
     void probeWindows_data();
@@ -55,6 +58,11 @@ void TestProbe::probeHost_data()
         << 0 << QByteArray(2047, 'x') + "Model=ZETCAB\n" << false << 2;
     QTest::newRow("Model word cut by the piece boundary")
         << 0 << QByteArray(2045, 'x') + "Model=ZETCAB\n" << false << 7;
+    // Read as the C runtime reads: a line ends as a string at a NUL, the file at a Ctrl-Z.
+    QTest::newRow("a line that starts with NUL is empty")
+        << 0 << QByteArray(1, '\0') + "Model=QMB7KVA\nModel=ZETCAB\n" << false << 2;
+    QTest::newRow("the model after a NUL is not seen") << 0 << QByteArray("Model=") + '\0' + "QMB7KVA\n" << false << 7;
+    QTest::newRow("Ctrl-Z ends the file") << 0 << QByteArray("Manufacturer=X\r\n\x1A" "Model=ZETCAB\r\n") << false << 7;
 }
 
 void TestProbe::probeHost()
@@ -74,11 +82,25 @@ void TestProbe::probeHost()
     QCOMPARE(dialog.probeHost(), expected);
 }
 
+void TestProbe::unreadableOemFileGivesZero_data()
+{
+    QTest::addColumn<QString>("kind");
+    // Each exists but cannot be read as a file, even by root.
+    QTest::newRow("a folder") << QString("folder");
+    QTest::newRow("a FIFO") << QString("fifo");
+    QTest::newRow("a device that never ends") << QString("device");
+}
+
 void TestProbe::unreadableOemFileGivesZero()
 {
+    QFETCH(QString, kind);
     HostFixture host;
-    // A folder by the file's name exists but cannot be read as a file, even by root.
-    QVERIFY(QDir().mkpath(host.local("C:\\Windows\\system32\\OEMINFO.INI")));
+    const QString oemFile = host.local("C:\\Windows\\system32\\OEMINFO.INI");
+    QVERIFY(QDir().mkpath(kind == "folder" ? oemFile : QFileInfo(oemFile).path()));
+    if (kind == "fifo")
+        QCOMPARE(mkfifo(QFile::encodeName(oemFile).constData(), 0600), 0);
+    else if (kind == "device")
+        QVERIFY(QFile::link("/dev/zero", oemFile));
     CToolDialog dialog;
     QCOMPARE(dialog.probeHost(), 0);
 }

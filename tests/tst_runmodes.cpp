@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
@@ -26,6 +28,16 @@ int run(const QStringList &arguments)
     return runTool(int(storage.size()), argv.data());
 }
 
+// Whether this process holds the file open.
+bool isOpenHere(const QString &path)
+{
+    const QString file = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo &descriptor : QDir("/proc/self/fd").entryInfoList(QDir::Files | QDir::System))
+        if (!file.isEmpty() && descriptor.symLinkTarget() == file)
+            return true;
+    return false;
+}
+
 } // namespace
 
 class TestRunModes : public QObject
@@ -39,7 +51,7 @@ private slots:
 
 void TestRunModes::runModes_data()
 {
-    QTest::addColumn<QByteArray>("installCfg"); // "<none>": no file
+    QTest::addColumn<QByteArray>("installCfg"); // "<none>": no file, "<fifo>": a FIFO
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("autoInstall");
     QTest::addColumn<QString>("hostSetting");
@@ -47,7 +59,7 @@ void TestRunModes::runModes_data()
     QTest::addColumn<bool>("oldFirmware");
     QTest::addColumn<bool>("pressOk");
     QTest::addColumn<QString>("committed"); // "T&O Target/T&O Host" in the machine hive, "-" for none
-    QTest::addColumn<QStringList>("windows"); // titles of the modal windows shown
+    QTest::addColumn<QStringList>("windows"); // titles of all modal windows shown, in order
     QTest::addColumn<bool>("autoInstallStays");
 
     const QByteArray none = "<none>";
@@ -62,6 +74,10 @@ void TestRunModes::runModes_data()
         << "KVB08/QMB9" << QStringList() << false;
     QTest::newRow("option cut by a piece boundary is lost") << "-hqmb9\n" + QByteArray(28, 'x') + "-dkva66\n" << noArguments << "" << "" << 0u << false << false
         << "-" << QStringList{"warning"} << false;
+    QTest::newRow("Ctrl-Z ends the batch file") << QByteArray("-hqmb9\n-dkva66\x1A\n-dkvb800\n") << noArguments << "" << "" << 0u << false << false
+        << "KVA66/QMB9" << QStringList() << false;
+    QTest::newRow("a FIFO is no batch file") << QByteArray("<fifo>") << noArguments << "" << "" << 0u << false << false
+        << "-" << tool << false;
     QTest::newRow("empty batch file commits at once") << QByteArray("") << noArguments << "" << "" << 0u << false << false
         << "XXX/-" << QStringList() << false;
     QTest::newRow("three arguments are a batch, -auto ignored") << none << QStringList{"-auto", "-dkva"} << "KVA" << "" << 0u << false << false
@@ -85,7 +101,7 @@ void TestRunModes::runModes_data()
     QTest::newRow("-auto without a request is interactive") << none << QStringList{"-auto"} << "" << "" << 0u << false << false
         << "-" << tool << false;
     QTest::newRow("interactive OK commits") << none << noArguments << "" << "" << 2100u << false << true
-        << "KVA/QMB9" << tool << false;
+        << "KVA/QMB9" << QStringList{ToolTitle, "warning"} << false; // the framework advice follows
     QTest::newRow("interactive refusal shows no dialog") << none << noArguments << "" << "" << 0u << true << false
         << "-" << QStringList{"warning"} << false;
     QTest::newRow("-lab reaches the analysis") << none << QStringList{"-lab"} << "" << "" << 0u << false << false
@@ -118,7 +134,9 @@ void TestRunModes::runModes()
     if (!hostSetting.isEmpty())
         host.setUserSetting("T&O Host", hostSetting);
     QTemporaryDir workingFolder;
-    if (installCfg != "<none>") {
+    if (installCfg == "<fifo>") {
+        QCOMPARE(mkfifo(QFile::encodeName(workingFolder.filePath("INSTALL.CFG")).constData(), 0600), 0);
+    } else if (installCfg != "<none>") {
         QFile file(workingFolder.filePath("INSTALL.CFG"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(installCfg);
@@ -127,6 +145,9 @@ void TestRunModes::runModes()
     QDir::setCurrent(workingFolder.path());
 
     ModalAnswerer answerer;
+    // A script may delete or rename the batch file while our windows wait.
+    bool batchFileOpenWhileShown = false;
+    answerer.onSight = [&](QWidget *) { batchFileOpenWhileShown |= isOpenHere(workingFolder.filePath("INSTALL.CFG")); };
     bool labSeen = false;
     answerer.onDialog = [&](QDialog *dialog) {
         labSeen = dialog->findChild<QWidget *>("qmb9butt")->isEnabled();
@@ -145,9 +166,9 @@ void TestRunModes::runModes()
     QCOMPARE(exitCode, 0);
     QStringList titles;
     for (const SeenWindow &window : std::as_const(answerer.seen))
-        if (window.kind == "dialog" || window.title == "warning")
-            titles << window.title;
-    QCOMPARE(titles.mid(0, windows.size()), windows);
+        titles << window.title;
+    QCOMPARE(titles, windows);
+    QVERIFY(!batchFileOpenWhileShown);
     const QString target = host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target").value_or("-");
     const QString hostName = host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Host").value_or("-");
     QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);

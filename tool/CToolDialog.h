@@ -24,7 +24,9 @@ public:
     // 1 on Windows 7, else 0.
     int probeWindows();
     // Regenerates the installed-options file for the selected device from the master file.
-    bool writeInstalledOptions();
+    // False when the master file cannot be read, or when the new file cannot be written; the
+    // reason of the latter goes to writeFailure when one is given.
+    bool writeInstalledOptions(QString *writeFailure = nullptr);
 
     // The tool's version, shown in the title and stored with each configuration.
     static const char *const Version;
@@ -35,6 +37,7 @@ public:
     int hostType;
     int frameworkType;
     int deviceType;
+    // 1 on Windows 7, 0 on an older Windows; -1 until the analysis or the commit probed it.
     int winVersion;
     bool labMode;
     bool deviceSelectable;

@@ -5,9 +5,9 @@
 #include "hostpath.h"
 #include "installedoptionsfile.h"
 #include "settingsstore.h"
+#include "textmode.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -219,8 +219,8 @@ void CToolDialog::preselectDevice()
 void CToolDialog::offerOptionsEditor()
 {
     optionsbutt->hide();
-    QFile master(hostPath(QLatin1String(InstalledOptions::MasterPath)));
-    if (master.open(QIODevice::ReadOnly) && hostType == 7) {
+    // Opened as the regeneration opens it: a FIFO in its place must not block the start.
+    if (TextModeReader(host::localPath(InstalledOptions::MasterPath)).isOpen() && hostType == 7) {
         setDeviceWidgetsEnabled(true);
         optionsbutt->show();
     }

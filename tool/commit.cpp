@@ -5,6 +5,7 @@
 #include "devices.h"
 #include "host.h"
 #include "hostpath.h"
+#include "installedoptionsfile.h"
 #include "registryfile.h"
 #include "textmode.h"
 
@@ -146,6 +147,10 @@ void CToolDialog::okClicked()
                    : pnxbutt->isChecked()   ? 3
                                             : 7;
     }
+    // A batch run without "-update" ran no analysis: the Windows version is probed here, as the
+    // host is, so that a Windows 7 is recorded as one and never gets the analyzer made for XP.
+    if (winVersion < 0)
+        winVersion = probeWindows();
     RegistryConfiguration configuration{QStringLiteral("XXX"), 0, 0, QString(), winVersion, false};
     if (hostType >= 1 && hostType <= 6)
         configuration.hostName = hostName(hostType);
@@ -182,9 +187,18 @@ void CToolDialog::okClicked()
         if (const char *advice = frameworkAdvice(frameworkType, hostType))
             warn("warning", advice);
 
-    if (hostType == 7 && deviceChanged && writeInstalledOptions())
-        warn("information", "Installed simulated device was changed. "
-                            "Please run this tool again in order to change simulated options.");
+    if (hostType == 7 && deviceChanged) {
+        // The registry names the new device from now on, so no later run regenerates the file:
+        // a failure must be told now.
+        QString failure;
+        if (writeInstalledOptions(&failure))
+            warn("information", "Installed simulated device was changed. "
+                                "Please run this tool again in order to change simulated options.");
+        else if (!failure.isEmpty())
+            QMessageBox::warning(nullptr, QStringLiteral("warning"),
+                                 QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
+                                     .arg(QLatin1String(InstalledOptions::Path), failure));
+    }
 
     if (deviceType >= 2 && deviceType <= 4 && !cancelbutt->isVisibleTo(this))
         clearTestBench();

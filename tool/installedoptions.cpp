@@ -8,7 +8,7 @@
 #include "safewrite.h"
 #include "textmode.h"
 
-bool CToolDialog::writeInstalledOptions()
+bool CToolDialog::writeInstalledOptions(QString *writeFailure)
 {
     TextModeReader master(host::localPath(InstalledOptions::MasterPath));
     if (!master.isOpen())
@@ -29,7 +29,9 @@ bool CToolDialog::writeInstalledOptions()
         return false;
 
     // The user's options are replaced only by a complete new file.
-    return replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
-                       QByteArray::fromStdString(toTextModeBytes(options)))
-        .isEmpty();
+    const QString failure = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
+                                        QByteArray::fromStdString(toTextModeBytes(options)));
+    if (writeFailure)
+        *writeFailure = failure;
+    return failure.isEmpty();
 }

@@ -7,11 +7,25 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+// The editor's text with each line break as one LF. Not toPlainText(), which turns every
+// no-break space into a plain space.
+QString editedText(const QTextEdit &edit)
+{
+    return edit.document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+        .replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
+
+} // namespace
 
 void CToolDialog::optionsClicked()
 {
@@ -23,10 +37,15 @@ void CToolDialog::optionsClicked()
 
     const QString path = hostPath(QLatin1String(InstalledOptions::Path));
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: a FIFO or a device in its place would be read forever.
+    const bool fileRead = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+    if (fileRead) {
         text->setPlainText(QString::fromLatin1(file.readAll()));
         file.close();
     }
+    // The editor keeps one kind of line break, so the file's own line ends (CR LF, LF or a
+    // lone CR) are known only to the file: text left as it was is not written back at all.
+    const QString shown = editedText(*text);
     text->setFont(QFont(QStringLiteral("Courier"), 10));
     layout->addWidget(text);
 
@@ -42,9 +61,12 @@ void CToolDialog::optionsClicked()
     editor.resize(800, 600);
     // A failed save keeps the old file and the edited text: the user may try again or cancel.
     while (editor.exec() == QDialog::Accepted) {
+        const QString edited = editedText(*text);
+        if (fileRead && edited == shown)
+            break;
         // Latin-1 with CR LF line ends.
         const QString failure =
-            replaceFile(path, text->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n")).toLatin1());
+            replaceFile(path, QString(edited).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toLatin1());
         if (failure.isEmpty())
             break;
         QMessageBox::warning(nullptr, QStringLiteral("warning"),

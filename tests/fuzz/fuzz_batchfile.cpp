@@ -1,5 +1,5 @@
 // INSTALL.CFG: every piece is at most 31 characters, the pieces together are the text-mode
-// reading of the file, and an option never carries its newline.
+// reading of the file (up to a Ctrl-Z), and an option never carries its newline.
 #include "batchfile.h"
 #include "fuzzinput.h"
 #include "textmode.h"
@@ -19,11 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         all += piece;
     }
-    // Reading undoes the text-mode translation of writing.
+    // Reading undoes the text-mode translation of writing, up to the first Ctrl-Z.
+    const std::string untilCtrlZ = text.substr(0, text.find('\x1A'));
     std::string lf;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            lf += text[i];
+    for (std::size_t i = 0; i < untilCtrlZ.size(); ++i)
+        if (!(untilCtrlZ[i] == '\r' && i + 1 < untilCtrlZ.size() && untilCtrlZ[i + 1] == '\n'))
+            lf += untilCtrlZ[i];
     if (all != lf)
         std::abort();
     return 0;

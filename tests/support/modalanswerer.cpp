@@ -44,6 +44,8 @@ void ModalAnswerer::answer()
     // answer on the next tick, when that loop runs.
     if (!widget->property("sighted").toBool()) {
         widget->setProperty("sighted", true);
+        if (onSight)
+            onSight(widget);
         return;
     }
     widget->setProperty("answered", true);

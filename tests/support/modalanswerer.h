@@ -28,6 +28,8 @@ public:
 
     QStringList chooserAnswers;
     std::function<void(QDialog *)> onDialog;
+    // Called with every modal window once it shows, before it is answered.
+    std::function<void(QWidget *)> onSight;
     QList<SeenWindow> seen;
 
     // The message boxes seen, as "kind|title|text" lines.
