@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +41,17 @@ void writeMachineHive(const HostFixture &host, const QByteArray &text)
         qFatal("cannot write the hive");
 }
 
+// Puts a folder, a named pipe or a device where a file is expected.
+void makeNonFile(const QString &kind, const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    const bool made = kind == "folder"       ? QDir().mkpath(path)
+                      : kind == "named pipe" ? mkfifo(QFile::encodeName(path).constData(), 0644) == 0
+                                             : QFile::link("/dev/zero", path);
+    if (!made)
+        qFatal("cannot make a %s at %s", qPrintable(kind), qPrintable(path));
+}
+
 // The pieces a text-mode reader makes of bytes.
 QStringList piecesOf(const QByteArray &bytes, std::size_t maxCharacters)
 {
@@ -62,6 +76,7 @@ private slots:
     void systemRootDefaultsToWindowsFolder();
     void hiveReading_data();
     void hiveReading();
+    void unreadableHiveCannotBeOpened_data();
     void unreadableHiveCannotBeOpened();
     void importAppliesRegedit4_data();
     void importAppliesRegedit4();
@@ -70,6 +85,9 @@ private slots:
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
+    void hostRootMustBeAFolder_data();
+    void hostRootMustBeAFolder();
+    void programLeavesMissingHostRootAlone();
     void textModeRoundTrip();
     void textModePiecesSplitLongLines();
 };
@@ -156,16 +174,33 @@ void TestHostLayer::hiveReading()
     QCOMPARE(current ? QString::fromStdWString(*current) : QStringLiteral("<none>"), version);
 }
 
+void TestHostLayer::unreadableHiveCannotBeOpened_data()
+{
+    // A folder cannot be read even by root; a pipe without writer or a device never ends.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << QString("folder");
+    QTest::newRow("named pipe") << QString("named pipe");
+    QTest::newRow("device") << QString("device");
+}
+
 void TestHostLayer::unreadableHiveCannotBeOpened()
 {
-    // A folder in place of the hive file cannot be read, even by root.
+    QFETCH(QString, kind);
     HostFixture host;
-    QVERIFY(QDir().mkpath(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg"));
+    const QString hive = host.root() + "/registry/HKEY_LOCAL_MACHINE.reg";
+    makeNonFile(kind, hive);
     host.setUserSetting("T&O Target", "KVA");
     QVERIFY(!host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz"));
     QCOMPARE(SettingsStore().value("T&O Target"), QString("KVA"));
     importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
-    QVERIFY(QFileInfo(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg").isDir());
+    QVERIFY(QFileInfo::exists(hive) && !QFileInfo(hive).isFile());
+
+    // The same thing as the file to import imports nothing, and ends.
+    const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
+    const QString importFile = host.root() + "/import.reg";
+    makeNonFile(kind, importFile);
+    QVERIFY(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()));
+    QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
 void TestHostLayer::importAppliesRegedit4_data()
@@ -275,6 +310,60 @@ void TestHostLayer::settingsRemovalActsOnUserKey()
     QCOMPARE(settings.value("T&O Other"), QString("stays"));
     QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Tarvik-Olm\\KVx Firmware", "T&O AutoInstall").value_or(""),
              QString("KVA"));
+}
+
+void TestHostLayer::hostRootMustBeAFolder_data()
+{
+    QTest::addColumn<QString>("chosen"); // KVX_HOST_ROOT below a scratch folder; "<unset>": not set
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("missing") << QString("missing") << false;
+    QTest::newRow("a file") << QString("file") << false;
+    QTest::newRow("a folder") << QString("folder") << true;
+    QTest::newRow("unset: the default is made") << QString("<unset>") << true;
+}
+
+void TestHostLayer::hostRootMustBeAFolder()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, usable);
+    QTemporaryDir scratch;
+    QVERIFY(QFile(scratch.filePath("file")).open(QIODevice::WriteOnly));
+    QVERIFY(QDir(scratch.path()).mkdir("folder"));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
+    if (chosen == "<unset>")
+        qunsetenv("KVX_HOST_ROOT");
+    else
+        qputenv("KVX_HOST_ROOT", QFile::encodeName(scratch.filePath(chosen)));
+
+    const auto reason = host::unusableReason();
+    qunsetenv("KVX_HOST_ROOT");
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCOMPARE(!reason, usable);
+    if (reason)
+        QVERIFY2(QString::fromStdString(*reason).contains("KVX_HOST_ROOT=\"" + scratch.filePath(chosen) + "\""), reason->c_str());
+    else if (chosen == "<unset>")
+        QCOMPARE(QDir(scratch.filePath("kvxtool/host")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestHostLayer::programLeavesMissingHostRootAlone()
+{
+    // A command-line batch would commit: with no host it says why on stderr and does nothing.
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath("no-such-host");
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KVX_HOST_ROOT", missing);
+    environment.insert("QT_QPA_PLATFORM", "offscreen"); // it shows nothing either way
+    tool.setProcessEnvironment(environment);
+    tool.setWorkingDirectory(scratch.path());
+    tool.start(KVXTOOL, {"-hqmb9", "-dkva"});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    const QString error = QString::fromLocal8Bit(tool.readAllStandardError());
+    QVERIFY2(error.contains("kvxtool: the simulated host KVX_HOST_ROOT=\"" + missing + "\" cannot be used"), qPrintable(error));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 void TestHostLayer::textModeRoundTrip()

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,33 +22,47 @@ bool makeDirectories(const std::string &path)
     }
 }
 
-std::string hiveFile(const std::string &rootName)
+const char *chosenHostRoot()
 {
-    return hostRoot() + "/registry/" + rootName + ".reg";
+    const char *root = std::getenv("KVX_HOST_ROOT");
+    return root && *root ? root : nullptr;
 }
+
+std::string registryFolder() { return hostRoot() + "/registry"; }
+
+std::string hiveFile(const std::string &rootName) { return registryFolder() + "/" + rootName + ".reg"; }
 
 } // namespace
 
 std::optional<std::string> readWholeFile(const std::string &path)
 {
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Opening a pipe without a writer would wait for one: do not wait, and read regular files only.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
+    struct stat status;
+    std::optional<std::string> text;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                text.reset();
+            if (n <= 0)
+                break;
+            text->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
     return text;
 }
 
 std::string hostRoot()
 {
-    if (const char *root = std::getenv("KVX_HOST_ROOT"); root && *root)
+    if (const char *root = chosenHostRoot())
         return root;
     std::string base;
     if (const char *data = std::getenv("XDG_DATA_HOME"); data && *data)
@@ -59,6 +74,20 @@ std::string hostRoot()
     const std::string root = base + "/kvxtool/host";
     makeDirectories(root);
     return root;
+}
+
+std::optional<std::string> hostRootProblem()
+{
+    const std::string root = hostRoot();
+    struct stat status;
+    const bool exists = stat(root.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode))
+        return std::nullopt;
+    const std::string reason = exists ? std::string("it is not a folder") : std::strerror(errno);
+    if (chosenHostRoot())
+        return "the simulated host KVX_HOST_ROOT=\"" + root + "\" cannot be used: " + reason
+               + ". Nothing was done; make the folder first for a new, empty PC.";
+    return "the simulated host \"" + root + "\" cannot be created: " + reason + ".";
 }
 
 LoadedHive loadHive(const std::string &rootName)
@@ -84,8 +113,9 @@ LoadedHive loadHive(const std::string &rootName)
 
 bool saveHive(const std::string &rootName, const regedit4::Hive &hive)
 {
+    // Only the registry folder is made here: a host root that is not there stays so.
     const std::string path = hiveFile(rootName);
-    if (!makeDirectories(path.substr(0, path.rfind('/'))))
+    if (mkdir(registryFolder().c_str(), 0777) != 0 && errno != EEXIST)
         return false;
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());

@@ -9,11 +9,15 @@
 
 namespace sim {
 
-// The whole content of a local file; nullopt when it cannot be opened or read.
+// The whole content of a local file; nullopt when it cannot be opened or read, or is no
+// regular file (a pipe or a device would never end, or never begin).
 std::optional<std::string> readWholeFile(const std::string &path);
 
 // The host root folder (KVX_HOST_ROOT, or the per-user default, created on first use).
 std::string hostRoot();
+// Why the host root cannot be used, as a message for the user; nullopt when it can. A
+// KVX_HOST_ROOT that names no folder is an error, never a new empty PC.
+std::optional<std::string> hostRootProblem();
 
 struct LoadedHive
 {

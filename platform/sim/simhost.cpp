@@ -33,6 +33,8 @@ std::wstring widen(const std::string &text)
 
 } // namespace
 
+std::optional<std::string> unusableReason() { return sim::hostRootProblem(); }
+
 std::string localPath(const std::string &windowsPath)
 {
     char drive = 'c';
