@@ -41,6 +41,15 @@ void writeMachineHive(const HostFixture &host, const QByteArray &text)
         qFatal("cannot write the hive");
 }
 
+// What a hive file says, read the way the program reads it.
+regedit4::Hive hiveOf(const HostFixture &host, const char *rootName)
+{
+    regedit4::Hive hive(rootName);
+    if (const auto operations = regedit4::parse(host.hiveText(rootName).toStdString()))
+        hive.apply(*operations);
+    return hive;
+}
+
 // Puts a folder, a named pipe or a device where a file is expected.
 void makeNonFile(const QString &kind, const QString &path)
 {
@@ -80,6 +89,10 @@ private slots:
     void unreadableHiveCannotBeOpened();
     void importAppliesRegedit4_data();
     void importAppliesRegedit4();
+    void importKeepsLinesItDoesNotName_data();
+    void importKeepsLinesItDoesNotName();
+    void importKeepsKeysAbove();
+    void concurrentImportsLoseNothing();
     void importOfNonRegedit4ChangesNothing();
     void importLeavesUnparsableHiveWhole();
     void settingsFallBackInQtsOrder_data();
@@ -158,6 +171,9 @@ void TestHostLayer::hiveReading_data()
         << QByteArray("REGEDIT4\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\n\"CurrentVersion\"=\"6.1\"\n")
         << qint64(-1) << QString("<none>");
     QTest::newRow("value of another type") << "REGEDIT4\n" + cpu + "\"~MHz\"=\"2100\"\n" << qint64(-1) << QString("<none>");
+    QTest::newRow("REG_DWORD as four bytes") << "REGEDIT4\n" + cpu + "\"~MHz\"=hex(4):34,08,0,00\n" << qint64(2100) << QString("<none>");
+    QTest::newRow("REG_DWORD of three bytes") << "REGEDIT4\n" + cpu + "\"~MHz\"=hex(4):34,08,00\n" << qint64(-1) << QString("<none>");
+    QTest::newRow("four bytes of another type") << "REGEDIT4\n" + cpu + "\"~MHz\"=hex(3):34,08,00,00\n" << qint64(-1) << QString("<none>");
 }
 
 void TestHostLayer::hiveReading()
@@ -222,6 +238,11 @@ void TestHostLayer::importAppliesRegedit4_data()
         << base << QByteArray("REGEDIT4\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"ignored\"=\"1\"\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\Sub]\n\"n\"=\"m\"\n")
         << QStringList{"SOFTWARE\\A|keep|<none>", "SOFTWARE\\A\\Sub\\Deeper|x|<none>", "SOFTWARE\\A|ignored|<none>",
                        "SOFTWARE\\A\\Sub|n|m", "SOFTWARE\\AB|z|w"};
+    QTest::newRow("a whole hive cannot be removed, the rest counts")
+        << base << QByteArray("REGEDIT4\n[-HKEY_LOCAL_MACHINE]\n\"ignored\"=\"1\"\n[-hkey_local_machine\\]\n"
+                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"added\"=\"2\"\n")
+        << QStringList{"SOFTWARE\\A|keep|1", "SOFTWARE\\A\\Sub\\Deeper|x|y", "SOFTWARE\\AB|z|w", "SOFTWARE\\A|added|2",
+                       "|ignored|<none>"};
     QTest::newRow("remove a value") << base << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"keep\"=-\n")
                                     << QStringList{"SOFTWARE\\A|keep|<none>", "SOFTWARE\\A|change|old"};
     QTest::newRow("hex continues over lines and is kept")
@@ -244,6 +265,103 @@ void TestHostLayer::importAppliesRegedit4()
     }
     if (QTest::currentDataTag() == QLatin1String("hex continues over lines and is kept"))
         QVERIFY(host.hiveText("HKEY_LOCAL_MACHINE").contains("\"bin\"=hex:01,02,03\n"));
+}
+
+void TestHostLayer::importKeepsLinesItDoesNotName_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("import");
+    QTest::addColumn<QByteArray>("after");
+
+    // A hive written by hand: CR LF, comments, odd spellings and blanks, a value that cannot
+    // be read, a section of the other hive.
+    const QByteArray hive = "REGEDIT4\r\n"
+                            "; written by hand\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n"
+                            "[hkey_local_machine\\Software\\A]\r\n"
+                            "\"Keep\"  =  \"1\"\r\n"
+                            "\"change\"=\"old\"\r\n"
+                            "\"broken\"=dword:xyz\r\n"
+                            "\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\Sub]\r\n"
+                            "; about Sub\r\n"
+                            "\"x\"=hex:01,\\\r\n"
+                            "  02\r\n"
+                            "[HKEY_CURRENT_USER\\Other]\r\n"
+                            "\"v\"=\"w\"\r\n";
+    const QByteArray imports = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n";
+    QByteArray changed = hive;
+    changed.replace("\"change\"=\"old\"\r\n\"broken\"=dword:xyz\r\n",
+                    "\"change\"=\"new\"\r\n\"broken\"=dword:xyz\r\n\"added\"=dword:00000002\r\n");
+    QTest::newRow("value changed in its line, new value at the end of its key")
+        << hive << imports + "\"CHANGE\"=\"new\"\n\"added\"=dword:2\n\"keep\"=\"1\"\n" << changed;
+    QTest::newRow("new key at the end") << hive << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n\"n\"=\"m\"\n")
+                                        << hive + "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\r\n\"n\"=\"m\"\r\n";
+    QTest::newRow("removed value loses its line only") << hive << imports + "\"keep\"=-\n"
+                                                       << QByteArray(hive).replace("\"Keep\"  =  \"1\"\r\n", "");
+    QTest::newRow("removed key loses its own lines only")
+        << hive << QByteArray("REGEDIT4\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n")
+        << QByteArray("REGEDIT4\r\n; written by hand\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n; about Sub\r\n"
+                      "[HKEY_CURRENT_USER\\Other]\r\n\"v\"=\"w\"\r\n");
+    QTest::newRow("nothing new, nothing changes") << hive << imports + "\"keep\"=\"1\"\n\"gone\"=-\n[-HKEY_LOCAL_MACHINE\\X]\n"
+                                                  << hive;
+    QTest::newRow("last line without line end")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"") << imports + "\"w\"=\"2\"\n"
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n\"w\"=\"2\"\n");
+    QTest::newRow("last line ends in a backslash that joins nothing")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=hex:01,\\\n")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n\"x\"=\"1\"\n")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=hex:01,\\\n;\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n"
+                      "\"x\"=\"1\"\n");
+    QTest::newRow("no hive yet") << QByteArray() << QByteArray("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\n@=\"1\"\r\n")
+                                 << QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n@=\"1\"\n");
+}
+
+void TestHostLayer::importKeepsLinesItDoesNotName()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, import);
+    QFETCH(QByteArray, after);
+    HostFixture host;
+    if (!before.isEmpty())
+        writeMachineHive(host, before);
+    importText(host, import);
+    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), after);
+}
+
+void TestHostLayer::importKeepsKeysAbove()
+{
+    // regedit makes every key above the one it opens; removing a key leaves them.
+    HostFixture host;
+    importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\\B\\C]\n");
+    QVERIFY(hiveOf(host, "HKEY_LOCAL_MACHINE").hasKey("A\\B"));
+    importText(host, "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\A\\B\\C]\n");
+    const regedit4::Hive hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
+    QVERIFY(hive.hasKey("A"));
+    QVERIFY(hive.hasKey("a\\b"));
+    QVERIFY(!hive.hasKey("A\\B\\C"));
+}
+
+void TestHostLayer::concurrentImportsLoseNothing()
+{
+    // Two programs import into one hive at once; each import must see the other's values.
+    HostFixture host;
+    const int count = 60;
+    QProcess first;
+    QProcess second;
+    first.start(HIVE_IMPORTER, {"first", QString::number(count)});
+    second.start(HIVE_IMPORTER, {"second", QString::number(count)});
+    QVERIFY(first.waitForFinished(60000) && second.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    const regedit4::Hive hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
+    QStringList missing;
+    for (const char *tag : {"first", "second"})
+        for (int i = 0; i < count; ++i)
+            if (hive.dwordValue("SOFTWARE\\Imports", tag + std::string(" ") + std::to_string(i)) != std::uint32_t(i))
+                missing << QString("%1 %2").arg(tag).arg(i);
+    QCOMPARE(missing, QStringList());
+    QCOMPARE(QDir(host.root() + "/registry").entryList(QDir::Files), QStringList{"HKEY_LOCAL_MACHINE.reg"});
 }
 
 void TestHostLayer::importOfNonRegedit4ChangesNothing()
@@ -303,13 +421,16 @@ void TestHostLayer::settingsRemovalActsOnUserKey()
     HostFixture host;
     host.setUserSetting("T&O AutoInstall", "KVB400");
     host.setUserSetting("T&O Other", "stays");
+    host.addUserValue("Software\\Tarvik-Olm\\KVx Firmware", "; a comment and a value that cannot be read\n\"odd\"=dword:");
     host.setMachineSetting("T&O AutoInstall", "KVA");
+    const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
     SettingsStore settings;
     QVERIFY(settings.remove("T&O AutoInstall"));
     QCOMPARE(settings.value("T&O AutoInstall"), QString("KVA")); // the machine's value shows through
     QCOMPARE(settings.value("T&O Other"), QString("stays"));
     QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Tarvik-Olm\\KVx Firmware", "T&O AutoInstall").value_or(""),
              QString("KVA"));
+    QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), QByteArray(userHive).replace("\"T&O AutoInstall\"=\"KVB400\"\n", ""));
 }
 
 void TestHostLayer::hostRootMustBeAFolder_data()

@@ -1,4 +1,8 @@
 #include "simhives.h"
+#include "hivedocument.h"
+
+#include <QFile>
+#include <QLockFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +35,33 @@ const char *chosenHostRoot()
 std::string registryFolder() { return hostRoot() + "/registry"; }
 
 std::string hiveFile(const std::string &rootName) { return registryFolder() + "/" + rootName + ".reg"; }
+
+bool writeAll(int fd, const std::string &text)
+{
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool replaceFile(const std::string &path, const std::string &text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
+}
 
 } // namespace
 
@@ -90,52 +121,40 @@ std::optional<std::string> hostRootProblem()
     return "the simulated host \"" + root + "\" cannot be created: " + reason + ".";
 }
 
-LoadedHive loadHive(const std::string &rootName)
+std::optional<regedit4::Hive> loadHive(const std::string &rootName)
 {
-    LoadedHive loaded{regedit4::Hive(rootName)};
+    regedit4::Hive hive(rootName);
     const std::string path = hiveFile(rootName);
     if (access(path.c_str(), F_OK) != 0)
-        return loaded; // a missing file is an empty hive
+        return hive; // a missing file is an empty hive
     const auto text = readWholeFile(path);
-    if (!text) {
-        loaded.readable = false;
-        loaded.replaceable = false;
-        return loaded;
-    }
-    const auto operations = regedit4::parse(*text);
-    if (!operations) {
-        loaded.replaceable = false;
-        return loaded;
-    }
-    loaded.hive.apply(*operations);
-    return loaded;
+    if (!text)
+        return std::nullopt;
+    if (const auto operations = regedit4::parse(*text))
+        hive.apply(*operations);
+    return hive;
 }
 
-bool saveHive(const std::string &rootName, const regedit4::Hive &hive)
+bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations)
 {
     // Only the registry folder is made here: a host root that is not there stays so.
     const std::string path = hiveFile(rootName);
     if (mkdir(registryFolder().c_str(), 0777) != 0 && errno != EEXIST)
         return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
+    QLockFile lock(QFile::decodeName((path + ".lock").c_str()));
+    if (!lock.lock())
         return false;
-    const std::string text = hive.serialize();
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    return false;
+    std::optional<regedit4::HiveDocument> document;
+    if (access(path.c_str(), F_OK) != 0)
+        document.emplace(rootName);
+    else if (const auto text = readWholeFile(path))
+        document = regedit4::HiveDocument::fromText(rootName, *text);
+    if (!document)
+        return false;
+    const std::string before = document->text();
+    document->apply(operations);
+    const std::string after = document->text();
+    return after == before || replaceFile(path, after);
 }
 
 } // namespace sim
