@@ -3,8 +3,10 @@
 #include "CToolDialog.h"
 #include "settingsstore.h"
 #include "batchfile.h"
+#include "host.h"
 #include "textmode.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -59,6 +61,11 @@ const char *automaticInstallationArgument(const QString &device)
 
 int runTool(int argc, char **argv)
 {
+    // A host the program cannot use is reported and left alone; the exit code stays 0.
+    if (const auto reason = host::unusableReason()) {
+        std::fprintf(stderr, "kvxtool: %s\n", reason->c_str());
+        return 0;
+    }
     if (TextModeReader batchFile("INSTALL.CFG"); batchFile.isOpen()) {
         runBatchFile(batchFile);
         return 0;

@@ -10,6 +10,10 @@
 
 namespace host {
 
+// Why this host cannot be used at all, as a message for the user; nullopt when it can.
+// Windows always can; a simulated host cannot when its folder is not there.
+std::optional<std::string> unusableReason();
+
 // A fixed Windows path such as "C:\KVA\bin\Startup.exe" as a path of the local file system.
 std::string localPath(const std::string &windowsPath);
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -40,6 +41,26 @@ void writeMachineHive(const HostFixture &host, const QByteArray &text)
         qFatal("cannot write the hive");
 }
 
+// What a hive file says, read the way the program reads it.
+regedit4::Hive hiveOf(const HostFixture &host, const char *rootName)
+{
+    regedit4::Hive hive(rootName);
+    if (const auto operations = regedit4::parse(host.hiveText(rootName).toStdString()))
+        hive.apply(*operations);
+    return hive;
+}
+
+// Puts a folder, a named pipe or a device where a file is expected.
+void makeNonFile(const QString &kind, const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    const bool made = kind == "folder"       ? QDir().mkpath(path)
+                      : kind == "named pipe" ? mkfifo(QFile::encodeName(path).constData(), 0644) == 0
+                                             : QFile::link("/dev/zero", path);
+    if (!made)
+        qFatal("cannot make a %s at %s", qPrintable(kind), qPrintable(path));
+}
+
 // The pieces a text-mode reader makes of bytes.
 QStringList piecesOf(const QByteArray &bytes, std::size_t maxCharacters)
 {
@@ -64,14 +85,22 @@ private slots:
     void systemRootDefaultsToWindowsFolder();
     void hiveReading_data();
     void hiveReading();
+    void unreadableHiveCannotBeOpened_data();
     void unreadableHiveCannotBeOpened();
     void importAppliesRegedit4_data();
     void importAppliesRegedit4();
+    void importKeepsLinesItDoesNotName_data();
+    void importKeepsLinesItDoesNotName();
+    void importKeepsKeysAbove();
+    void concurrentImportsLoseNothing();
     void importOfNonRegedit4ChangesNothing();
     void importLeavesUnparsableHiveWhole();
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
+    void hostRootMustBeAFolder_data();
+    void hostRootMustBeAFolder();
+    void programLeavesMissingHostRootAlone();
     void textModeWriting();
     void textModeReading_data();
     void textModeReading();
@@ -145,6 +174,9 @@ void TestHostLayer::hiveReading_data()
         << QByteArray("REGEDIT4\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\n\"CurrentVersion\"=\"6.1\"\n")
         << qint64(-1) << QString("<none>");
     QTest::newRow("value of another type") << "REGEDIT4\n" + cpu + "\"~MHz\"=\"2100\"\n" << qint64(-1) << QString("<none>");
+    QTest::newRow("REG_DWORD as four bytes") << "REGEDIT4\n" + cpu + "\"~MHz\"=hex(4):34,08,0,00\n" << qint64(2100) << QString("<none>");
+    QTest::newRow("REG_DWORD of three bytes") << "REGEDIT4\n" + cpu + "\"~MHz\"=hex(4):34,08,00\n" << qint64(-1) << QString("<none>");
+    QTest::newRow("four bytes of another type") << "REGEDIT4\n" + cpu + "\"~MHz\"=hex(3):34,08,00,00\n" << qint64(-1) << QString("<none>");
 }
 
 void TestHostLayer::hiveReading()
@@ -161,16 +193,33 @@ void TestHostLayer::hiveReading()
     QCOMPARE(current ? QString::fromStdWString(*current) : QStringLiteral("<none>"), version);
 }
 
+void TestHostLayer::unreadableHiveCannotBeOpened_data()
+{
+    // A folder cannot be read even by root; a pipe without writer or a device never ends.
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder") << QString("folder");
+    QTest::newRow("named pipe") << QString("named pipe");
+    QTest::newRow("device") << QString("device");
+}
+
 void TestHostLayer::unreadableHiveCannotBeOpened()
 {
-    // A folder in place of the hive file cannot be read, even by root.
+    QFETCH(QString, kind);
     HostFixture host;
-    QVERIFY(QDir().mkpath(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg"));
+    const QString hive = host.root() + "/registry/HKEY_LOCAL_MACHINE.reg";
+    makeNonFile(kind, hive);
     host.setUserSetting("T&O Target", "KVA");
     QVERIFY(!host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz"));
     QCOMPARE(SettingsStore().value("T&O Target"), QString("KVA"));
     importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
-    QVERIFY(QFileInfo(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg").isDir());
+    QVERIFY(QFileInfo::exists(hive) && !QFileInfo(hive).isFile());
+
+    // The same thing as the file to import imports nothing, and ends.
+    const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
+    const QString importFile = host.root() + "/import.reg";
+    makeNonFile(kind, importFile);
+    QVERIFY(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()));
+    QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
 void TestHostLayer::importAppliesRegedit4_data()
@@ -192,6 +241,11 @@ void TestHostLayer::importAppliesRegedit4_data()
         << base << QByteArray("REGEDIT4\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"ignored\"=\"1\"\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\Sub]\n\"n\"=\"m\"\n")
         << QStringList{"SOFTWARE\\A|keep|<none>", "SOFTWARE\\A\\Sub\\Deeper|x|<none>", "SOFTWARE\\A|ignored|<none>",
                        "SOFTWARE\\A\\Sub|n|m", "SOFTWARE\\AB|z|w"};
+    QTest::newRow("a whole hive cannot be removed, the rest counts")
+        << base << QByteArray("REGEDIT4\n[-HKEY_LOCAL_MACHINE]\n\"ignored\"=\"1\"\n[-hkey_local_machine\\]\n"
+                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"added\"=\"2\"\n")
+        << QStringList{"SOFTWARE\\A|keep|1", "SOFTWARE\\A\\Sub\\Deeper|x|y", "SOFTWARE\\AB|z|w", "SOFTWARE\\A|added|2",
+                       "|ignored|<none>"};
     QTest::newRow("remove a value") << base << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"keep\"=-\n")
                                     << QStringList{"SOFTWARE\\A|keep|<none>", "SOFTWARE\\A|change|old"};
     QTest::newRow("hex continues over lines and is kept")
@@ -214,6 +268,103 @@ void TestHostLayer::importAppliesRegedit4()
     }
     if (QTest::currentDataTag() == QLatin1String("hex continues over lines and is kept"))
         QVERIFY(host.hiveText("HKEY_LOCAL_MACHINE").contains("\"bin\"=hex:01,02,03\n"));
+}
+
+void TestHostLayer::importKeepsLinesItDoesNotName_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("import");
+    QTest::addColumn<QByteArray>("after");
+
+    // A hive written by hand: CR LF, comments, odd spellings and blanks, a value that cannot
+    // be read, a section of the other hive.
+    const QByteArray hive = "REGEDIT4\r\n"
+                            "; written by hand\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n"
+                            "[hkey_local_machine\\Software\\A]\r\n"
+                            "\"Keep\"  =  \"1\"\r\n"
+                            "\"change\"=\"old\"\r\n"
+                            "\"broken\"=dword:xyz\r\n"
+                            "\r\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\Sub]\r\n"
+                            "; about Sub\r\n"
+                            "\"x\"=hex:01,\\\r\n"
+                            "  02\r\n"
+                            "[HKEY_CURRENT_USER\\Other]\r\n"
+                            "\"v\"=\"w\"\r\n";
+    const QByteArray imports = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n";
+    QByteArray changed = hive;
+    changed.replace("\"change\"=\"old\"\r\n\"broken\"=dword:xyz\r\n",
+                    "\"change\"=\"new\"\r\n\"broken\"=dword:xyz\r\n\"added\"=dword:00000002\r\n");
+    QTest::newRow("value changed in its line, new value at the end of its key")
+        << hive << imports + "\"CHANGE\"=\"new\"\n\"added\"=dword:2\n\"keep\"=\"1\"\n" << changed;
+    QTest::newRow("new key at the end") << hive << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n\"n\"=\"m\"\n")
+                                        << hive + "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\r\n\"n\"=\"m\"\r\n";
+    QTest::newRow("removed value loses its line only") << hive << imports + "\"keep\"=-\n"
+                                                       << QByteArray(hive).replace("\"Keep\"  =  \"1\"\r\n", "");
+    QTest::newRow("removed key loses its own lines only")
+        << hive << QByteArray("REGEDIT4\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n")
+        << QByteArray("REGEDIT4\r\n; written by hand\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\r\n; about Sub\r\n"
+                      "[HKEY_CURRENT_USER\\Other]\r\n\"v\"=\"w\"\r\n");
+    QTest::newRow("nothing new, nothing changes") << hive << imports + "\"keep\"=\"1\"\n\"gone\"=-\n[-HKEY_LOCAL_MACHINE\\X]\n"
+                                                  << hive;
+    QTest::newRow("last line without line end")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"") << imports + "\"w\"=\"2\"\n"
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n\"w\"=\"2\"\n");
+    QTest::newRow("last line ends in a backslash that joins nothing")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=hex:01,\\\n")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n\"x\"=\"1\"\n")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=hex:01,\\\n;\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n"
+                      "\"x\"=\"1\"\n");
+    QTest::newRow("no hive yet") << QByteArray() << QByteArray("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\n@=\"1\"\r\n")
+                                 << QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n@=\"1\"\n");
+}
+
+void TestHostLayer::importKeepsLinesItDoesNotName()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, import);
+    QFETCH(QByteArray, after);
+    HostFixture host;
+    if (!before.isEmpty())
+        writeMachineHive(host, before);
+    importText(host, import);
+    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), after);
+}
+
+void TestHostLayer::importKeepsKeysAbove()
+{
+    // regedit makes every key above the one it opens; removing a key leaves them.
+    HostFixture host;
+    importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\\B\\C]\n");
+    QVERIFY(hiveOf(host, "HKEY_LOCAL_MACHINE").hasKey("A\\B"));
+    importText(host, "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\A\\B\\C]\n");
+    const regedit4::Hive hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
+    QVERIFY(hive.hasKey("A"));
+    QVERIFY(hive.hasKey("a\\b"));
+    QVERIFY(!hive.hasKey("A\\B\\C"));
+}
+
+void TestHostLayer::concurrentImportsLoseNothing()
+{
+    // Two programs import into one hive at once; each import must see the other's values.
+    HostFixture host;
+    const int count = 60;
+    QProcess first;
+    QProcess second;
+    first.start(HIVE_IMPORTER, {"first", QString::number(count)});
+    second.start(HIVE_IMPORTER, {"second", QString::number(count)});
+    QVERIFY(first.waitForFinished(60000) && second.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    const regedit4::Hive hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
+    QStringList missing;
+    for (const char *tag : {"first", "second"})
+        for (int i = 0; i < count; ++i)
+            if (hive.dwordValue("SOFTWARE\\Imports", tag + std::string(" ") + std::to_string(i)) != std::uint32_t(i))
+                missing << QString("%1 %2").arg(tag).arg(i);
+    QCOMPARE(missing, QStringList());
+    QCOMPARE(QDir(host.root() + "/registry").entryList(QDir::Files), QStringList{"HKEY_LOCAL_MACHINE.reg"});
 }
 
 void TestHostLayer::importOfNonRegedit4ChangesNothing()
@@ -273,13 +424,70 @@ void TestHostLayer::settingsRemovalActsOnUserKey()
     HostFixture host;
     host.setUserSetting("T&O AutoInstall", "KVB400");
     host.setUserSetting("T&O Other", "stays");
+    host.addUserValue("Software\\Tarvik-Olm\\KVx Firmware", "; a comment and a value that cannot be read\n\"odd\"=dword:");
     host.setMachineSetting("T&O AutoInstall", "KVA");
+    const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
     SettingsStore settings;
     QVERIFY(settings.remove("T&O AutoInstall"));
     QCOMPARE(settings.value("T&O AutoInstall"), QString("KVA")); // the machine's value shows through
     QCOMPARE(settings.value("T&O Other"), QString("stays"));
     QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Tarvik-Olm\\KVx Firmware", "T&O AutoInstall").value_or(""),
              QString("KVA"));
+    QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), QByteArray(userHive).replace("\"T&O AutoInstall\"=\"KVB400\"\n", ""));
+}
+
+void TestHostLayer::hostRootMustBeAFolder_data()
+{
+    QTest::addColumn<QString>("chosen"); // KVX_HOST_ROOT below a scratch folder; "<unset>": not set
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("missing") << QString("missing") << false;
+    QTest::newRow("a file") << QString("file") << false;
+    QTest::newRow("a folder") << QString("folder") << true;
+    QTest::newRow("unset: the default is made") << QString("<unset>") << true;
+}
+
+void TestHostLayer::hostRootMustBeAFolder()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, usable);
+    QTemporaryDir scratch;
+    QVERIFY(QFile(scratch.filePath("file")).open(QIODevice::WriteOnly));
+    QVERIFY(QDir(scratch.path()).mkdir("folder"));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(scratch.path()));
+    if (chosen == "<unset>")
+        qunsetenv("KVX_HOST_ROOT");
+    else
+        qputenv("KVX_HOST_ROOT", QFile::encodeName(scratch.filePath(chosen)));
+
+    const auto reason = host::unusableReason();
+    qunsetenv("KVX_HOST_ROOT");
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCOMPARE(!reason, usable);
+    if (reason)
+        QVERIFY2(QString::fromStdString(*reason).contains("KVX_HOST_ROOT=\"" + scratch.filePath(chosen) + "\""), reason->c_str());
+    else if (chosen == "<unset>")
+        QCOMPARE(QDir(scratch.filePath("kvxtool/host")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestHostLayer::programLeavesMissingHostRootAlone()
+{
+    // A command-line batch would commit: with no host it says why on stderr and does nothing.
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath("no-such-host");
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KVX_HOST_ROOT", missing);
+    environment.insert("QT_QPA_PLATFORM", "offscreen"); // it shows nothing either way
+    tool.setProcessEnvironment(environment);
+    tool.setWorkingDirectory(scratch.path());
+    tool.start(KVXTOOL, {"-hqmb9", "-dkva"});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    const QString error = QString::fromLocal8Bit(tool.readAllStandardError());
+    QVERIFY2(error.contains("kvxtool: the simulated host KVX_HOST_ROOT=\"" + missing + "\" cannot be used"), qPrintable(error));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 void TestHostLayer::textModeWriting()

@@ -23,25 +23,17 @@ std::string trimRight(std::string text)
     return text;
 }
 
-// Splits at CR, LF or CR LF.
-std::vector<std::string> splitLines(const std::string &text)
+// The line ends at the end of a raw line: CR LF, CR, LF or none.
+std::size_t lineEndSize(const std::string &raw)
 {
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            lines.push_back(std::move(line));
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(std::move(line));
-    return lines;
+    if (raw.size() >= 2 && raw.compare(raw.size() - 2, 2, "\r\n") == 0)
+        return 2;
+    return !raw.empty() && (raw.back() == '\r' || raw.back() == '\n') ? 1 : 0;
+}
+
+bool continues(const std::string &text)
+{
+    return !text.empty() && text.back() == '\\' && (text[0] == '"' || text[0] == '@');
 }
 
 // Reads a quoted string starting at text[pos] == '"'; pos ends after the closing quote.
@@ -170,23 +162,41 @@ void parseValueLine(const std::string &line, const Operation &keyOperation,
 
 std::string foldCase(std::string text) { return lowerCase(std::move(text)); }
 
-std::optional<std::vector<Operation>> parse(const std::string &text)
+std::vector<Line> splitLines(const std::string &text)
 {
-    const std::vector<std::string> lines = splitLines(text);
-    if (lines.empty() || lines[0].substr(skipBlanks(lines[0], 0)) != "REGEDIT4")
+    std::vector<Line> lines;
+    std::string raw;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        raw += text[i];
+        const bool crLf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (crLf)
+            raw += text[++i];
+        if (text[i] == '\r' || text[i] == '\n' || i + 1 == text.size()) {
+            std::string read = raw.substr(0, raw.size() - lineEndSize(raw));
+            read.erase(0, skipBlanks(read, 0));
+            // A trailing backslash continues a hex list on the next line.
+            if (!lines.empty() && continues(lines.back().text)) {
+                lines.back().text.pop_back();
+                lines.back().text += read;
+                lines.back().raw += raw;
+            } else {
+                lines.push_back({raw, read});
+            }
+            raw.clear();
+        }
+    }
+    return lines;
+}
+
+std::optional<std::vector<Operation>> parse(const std::vector<Line> &lines)
+{
+    if (lines.empty() || lines[0].text != "REGEDIT4")
         return std::nullopt;
 
     std::vector<Operation> out;
     std::optional<Operation> currentKey; // values go here; none after a deleting key line
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        std::string line = lines[i].substr(skipBlanks(lines[i], 0));
-        // A trailing backslash continues a hex list on the next line.
-        while (!line.empty() && line.back() == '\\' && (line[0] == '"' || line[0] == '@')
-               && i + 1 < lines.size()) {
-            line.pop_back();
-            const std::string &next = lines[++i];
-            line += next.substr(skipBlanks(next, 0));
-        }
+        const std::string &line = lines[i].text;
         if (line.empty())
             continue;
         if (line[0] == '[') {
@@ -203,26 +213,46 @@ std::optional<std::vector<Operation>> parse(const std::string &text)
             for (char &c : op.root)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             op.key = slash == std::string::npos ? std::string() : path.substr(slash + 1);
-            if (op.root.empty())
+            op.line = i;
+            // regedit refuses to delete a whole hive: the line imports nothing.
+            if (op.root.empty() || (deleting && op.key.empty()))
                 continue;
             out.push_back(op);
             if (!deleting)
                 currentKey = op;
         } else if ((line[0] == '"' || line[0] == '@') && currentKey) {
-            parseValueLine(line, *currentKey, out);
+            Operation keyOperation = *currentKey;
+            keyOperation.line = i;
+            parseValueLine(line, keyOperation, out);
         }
     }
     return out;
+}
+
+std::optional<std::vector<Operation>> parse(const std::string &text) { return parse(splitLines(text)); }
+
+std::string valueLine(const std::string &name, const std::string &data)
+{
+    return (name.empty() ? std::string("@") : quote(name)) + "=" + data;
 }
 
 Hive::Hive(std::string rootName) : root(std::move(rootName)) {}
 
 Hive::Key &Hive::createKey(const std::string &path)
 {
-    Key &key = keys[foldCase(path)];
-    if (key.path.empty())
-        key.path = path;
-    return key;
+    // A key that is there has every key above it: a removal takes the keys below along.
+    const auto [made, isNew] = keys.try_emplace(foldCase(path));
+    if (!isNew)
+        return made->second;
+    made->second.path = path;
+    for (std::size_t slash = path.rfind('\\'); slash != std::string::npos && slash > 0;
+         slash = path.rfind('\\', slash - 1)) {
+        const auto [above, aboveIsNew] = keys.try_emplace(foldCase(path.substr(0, slash)));
+        if (!aboveIsNew)
+            break;
+        above->second.path = path.substr(0, slash);
+    }
+    return made->second;
 }
 
 void Hive::removeSubtree(const std::string &path)
@@ -243,7 +273,7 @@ void Hive::apply(const std::vector<Operation> &operations)
             continue;
         switch (op.kind) {
         case Operation::CreateKey:
-            createKey(op.key);
+            createKey(op.key).line = op.line;
             break;
         case Operation::DeleteKey:
             removeSubtree(op.key);
@@ -253,10 +283,12 @@ void Hive::apply(const std::vector<Operation> &operations)
             if (value.name.empty())
                 value.name = op.name;
             value.data = op.data;
+            value.line = op.line;
             break;
         }
         case Operation::DeleteValue:
-            removeValue(op.key, op.name);
+            if (const auto k = keys.find(foldCase(op.key)); k != keys.end())
+                k->second.values.erase(foldCase(op.name));
             break;
         }
     }
@@ -291,28 +323,54 @@ std::optional<std::string> Hive::stringValue(const std::string &key, const std::
 std::optional<std::uint32_t> Hive::dwordValue(const std::string &key, const std::string &name) const
 {
     const Value *value = findValue(key, name);
-    if (!value || value->data.compare(0, 6, "dword:") != 0)
+    if (!value)
         return std::nullopt;
-    return static_cast<std::uint32_t>(std::stoul(value->data.substr(6), nullptr, 16));
+    const std::string &data = value->data;
+    if (data.compare(0, 6, "dword:") == 0)
+        return static_cast<std::uint32_t>(std::stoul(data.substr(6), nullptr, 16));
+    // REG_DWORD is type 4; its data holds the number's bytes, lowest first.
+    const std::size_t colon = data.find(':');
+    if (data.compare(0, 4, "hex(") != 0 || std::stoul(data.substr(4, colon - 5), nullptr, 16) != 4
+        || data.size() != colon + 1 + 11)
+        return std::nullopt;
+    std::uint32_t number = 0;
+    for (int byte = 3; byte >= 0; --byte) {
+        const std::string digits = data.substr(colon + 1 + 3 * std::size_t(byte), 2);
+        number = number << 8 | static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+    }
+    return number;
 }
 
-bool Hive::removeValue(const std::string &key, const std::string &name)
+std::optional<std::size_t> Hive::valueLine(const std::string &key, const std::string &name) const
+{
+    const Value *value = findValue(key, name);
+    return value ? std::optional<std::size_t>(value->line) : std::nullopt;
+}
+
+std::optional<std::size_t> Hive::keyLine(const std::string &key) const
 {
     const auto k = keys.find(foldCase(key));
-    return k != keys.end() && k->second.values.erase(foldCase(name)) != 0;
+    return k == keys.end() ? std::nullopt : k->second.line;
 }
 
-std::string Hive::serialize() const
+std::optional<std::string> Hive::valueName(const std::string &key, const std::string &name) const
 {
-    std::string out = "REGEDIT4\n";
-    for (const auto &entry : keys) {
-        const Key &key = entry.second;
-        out += "\n[" + root + (key.path.empty() ? "" : "\\" + key.path) + "]\n";
-        for (const auto &v : key.values)
-            out += (v.second.name.empty() ? std::string("@") : quote(v.second.name)) + "="
-                   + v.second.data + "\n";
-    }
-    return out;
+    const Value *value = findValue(key, name);
+    return value ? std::optional<std::string>(value->name) : std::nullopt;
+}
+
+bool Hive::operator==(const Hive &other) const
+{
+    const auto sameValue = [](const auto &a, const auto &b) {
+        return a.first == b.first && a.second.data == b.second.data;
+    };
+    const auto sameKey = [&](const auto &a, const auto &b) {
+        return a.first == b.first
+               && std::equal(a.second.values.begin(), a.second.values.end(), b.second.values.begin(),
+                             b.second.values.end(), sameValue);
+    };
+    return root == other.root
+           && std::equal(keys.begin(), keys.end(), other.keys.begin(), other.keys.end(), sameKey);
 }
 
 } // namespace regedit4

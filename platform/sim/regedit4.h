@@ -10,6 +10,17 @@
 
 namespace regedit4 {
 
+// One line as regedit reads it: a line of the text with the lines that a trailing backslash
+// joins to it.
+struct Line
+{
+    std::string raw;  // its bytes in the text, line ends included
+    std::string text; // what is read: leading blanks dropped, joined lines appended, no line end
+};
+
+// Splits at CR, LF or CR LF; the raw lines put together give the text back byte for byte.
+std::vector<Line> splitLines(const std::string &text);
+
 // One change a REGEDIT4 file asks for.
 struct Operation
 {
@@ -19,11 +30,16 @@ struct Operation
     std::string key;  // path below the root, single backslashes
     std::string name; // value name, unescaped; empty for the default value "@"
     std::string data; // the value's data as written after "=" ("\"text\"", "dword:...", "hex:...")
+    std::size_t line = 0; // the index of the line that asks for it
 };
 
 // Parses a REGEDIT4 text; nullopt when its first line is not "REGEDIT4". Malformed value
 // lines are skipped, the rest still counts.
+std::optional<std::vector<Operation>> parse(const std::vector<Line> &lines);
 std::optional<std::vector<Operation>> parse(const std::string &text);
+
+// The line that sets a value, as a REGEDIT4 file writes it (no line end).
+std::string valueLine(const std::string &name, const std::string &data);
 
 // Case-insensitive comparison key for key and value names, as Windows compares them.
 std::string foldCase(std::string text);
@@ -34,31 +50,42 @@ class Hive
 public:
     explicit Hive(std::string rootName);
 
-    // Applies the operations whose root is this hive's root; others are ignored.
+    const std::string &rootName() const { return root; }
+
+    // Applies the operations whose root is this hive's root; others are ignored. A key is
+    // created with every key above it, as regedit creates them.
     void apply(const std::vector<Operation> &operations);
 
     bool hasKey(const std::string &key) const;
     // The raw data of a value, as it stands after "=" in a REGEDIT4 file.
     std::optional<std::string> rawValue(const std::string &key, const std::string &name) const;
     std::optional<std::string> stringValue(const std::string &key, const std::string &name) const;
+    // A REG_DWORD: "dword:" or four little-endian bytes "hex(4):".
     std::optional<std::uint32_t> dwordValue(const std::string &key, const std::string &name) const;
-    // True when the value existed.
-    bool removeValue(const std::string &key, const std::string &name);
 
-    std::size_t keyCount() const { return keys.size(); }
+    // Where the text the hive was read from holds a value: the line that set it.
+    std::optional<std::size_t> valueLine(const std::string &key, const std::string &name) const;
+    // The last line that opened the key since it was last created; nullopt when only lines
+    // of its subkeys made it.
+    std::optional<std::size_t> keyLine(const std::string &key) const;
+    // The value's name as first written.
+    std::optional<std::string> valueName(const std::string &key, const std::string &name) const;
 
-    // The whole hive as REGEDIT4 text, LF line ends.
-    std::string serialize() const;
+    // The same keys and values, names compared as Windows compares them.
+    bool operator==(const Hive &other) const;
+    bool operator!=(const Hive &other) const { return !(*this == other); }
 
 private:
     struct Value
     {
         std::string name;
         std::string data;
+        std::size_t line = 0;
     };
     struct Key
     {
         std::string path;
+        std::optional<std::size_t> line;
         std::map<std::string, Value> values; // by folded name
     };
 

@@ -16,13 +16,13 @@ QString SettingsStore::value(const QString &key) const
 {
     const std::string name = key.toStdString();
     for (const char *rootName : {UserHive, "HKEY_LOCAL_MACHINE"}) {
-        const sim::LoadedHive loaded = sim::loadHive(rootName);
-        if (!loaded.readable)
+        const auto hive = sim::loadHive(rootName);
+        if (!hive)
             continue;
         for (const char *path : {ApplicationKey, OrganizationKey}) {
-            if (const auto text = loaded.hive.stringValue(path, name))
+            if (const auto text = hive->stringValue(path, name))
                 return QString::fromLatin1(text->data(), qsizetype(text->size()));
-            if (const auto number = loaded.hive.dwordValue(path, name))
+            if (const auto number = hive->dwordValue(path, name))
                 return QString::number(*number);
         }
     }
@@ -31,10 +31,10 @@ QString SettingsStore::value(const QString &key) const
 
 bool SettingsStore::remove(const QString &key)
 {
-    sim::LoadedHive loaded = sim::loadHive(UserHive);
-    if (!loaded.replaceable)
-        return false;
-    if (!loaded.hive.removeValue(ApplicationKey, key.toStdString()))
-        return true;
-    return sim::saveHive(UserHive, loaded.hive);
+    regedit4::Operation removal;
+    removal.kind = regedit4::Operation::DeleteValue;
+    removal.root = UserHive;
+    removal.key = ApplicationKey;
+    removal.name = key.toStdString();
+    return sim::updateHive(UserHive, {removal});
 }

@@ -1,8 +1,13 @@
 #include "simhives.h"
+#include "hivedocument.h"
+
+#include <QFile>
+#include <QLockFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,33 +26,74 @@ bool makeDirectories(const std::string &path)
     }
 }
 
-std::string hiveFile(const std::string &rootName)
+const char *chosenHostRoot()
 {
-    return hostRoot() + "/registry/" + rootName + ".reg";
+    const char *root = std::getenv("KVX_HOST_ROOT");
+    return root && *root ? root : nullptr;
+}
+
+std::string registryFolder() { return hostRoot() + "/registry"; }
+
+std::string hiveFile(const std::string &rootName) { return registryFolder() + "/" + rootName + ".reg"; }
+
+bool writeAll(int fd, const std::string &text)
+{
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool replaceFile(const std::string &path, const std::string &text)
+{
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    std::remove(temporary.c_str());
+    return false;
 }
 
 } // namespace
 
 std::optional<std::string> readWholeFile(const std::string &path)
 {
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
+    // Opening a pipe without a writer would wait for one: do not wait, and read regular files only.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
+    struct stat status;
+    std::optional<std::string> text;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        text.emplace();
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                text.reset();
+            if (n <= 0)
+                break;
+            text->append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
     return text;
 }
 
 std::string hostRoot()
 {
-    if (const char *root = std::getenv("KVX_HOST_ROOT"); root && *root)
+    if (const char *root = chosenHostRoot())
         return root;
     std::string base;
     if (const char *data = std::getenv("XDG_DATA_HOME"); data && *data)
@@ -61,51 +107,54 @@ std::string hostRoot()
     return root;
 }
 
-LoadedHive loadHive(const std::string &rootName)
+std::optional<std::string> hostRootProblem()
 {
-    LoadedHive loaded{regedit4::Hive(rootName)};
-    const std::string path = hiveFile(rootName);
-    if (access(path.c_str(), F_OK) != 0)
-        return loaded; // a missing file is an empty hive
-    const auto text = readWholeFile(path);
-    if (!text) {
-        loaded.readable = false;
-        loaded.replaceable = false;
-        return loaded;
-    }
-    const auto operations = regedit4::parse(*text);
-    if (!operations) {
-        loaded.replaceable = false;
-        return loaded;
-    }
-    loaded.hive.apply(*operations);
-    return loaded;
+    const std::string root = hostRoot();
+    struct stat status;
+    const bool exists = stat(root.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode))
+        return std::nullopt;
+    const std::string reason = exists ? std::string("it is not a folder") : std::strerror(errno);
+    if (chosenHostRoot())
+        return "the simulated host KVX_HOST_ROOT=\"" + root + "\" cannot be used: " + reason
+               + ". Nothing was done; make the folder first for a new, empty PC.";
+    return "the simulated host \"" + root + "\" cannot be created: " + reason + ".";
 }
 
-bool saveHive(const std::string &rootName, const regedit4::Hive &hive)
+std::optional<regedit4::Hive> loadHive(const std::string &rootName)
 {
+    regedit4::Hive hive(rootName);
     const std::string path = hiveFile(rootName);
-    if (!makeDirectories(path.substr(0, path.rfind('/'))))
+    if (access(path.c_str(), F_OK) != 0)
+        return hive; // a missing file is an empty hive
+    const auto text = readWholeFile(path);
+    if (!text)
+        return std::nullopt;
+    if (const auto operations = regedit4::parse(*text))
+        hive.apply(*operations);
+    return hive;
+}
+
+bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations)
+{
+    // Only the registry folder is made here: a host root that is not there stays so.
+    const std::string path = hiveFile(rootName);
+    if (mkdir(registryFolder().c_str(), 0777) != 0 && errno != EEXIST)
         return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
+    QLockFile lock(QFile::decodeName((path + ".lock").c_str()));
+    if (!lock.lock())
         return false;
-    const std::string text = hive.serialize();
-    bool ok = true;
-    for (std::size_t done = 0; ok && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    return false;
+    std::optional<regedit4::HiveDocument> document;
+    if (access(path.c_str(), F_OK) != 0)
+        document.emplace(rootName);
+    else if (const auto text = readWholeFile(path))
+        document = regedit4::HiveDocument::fromText(rootName, *text);
+    if (!document)
+        return false;
+    const std::string before = document->text();
+    document->apply(operations);
+    const std::string after = document->text();
+    return after == before || replaceFile(path, after);
 }
 
 } // namespace sim

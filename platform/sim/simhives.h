@@ -6,29 +6,29 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
-// The whole content of a local file; nullopt when it cannot be opened or read.
+// The whole content of a local file; nullopt when it cannot be opened or read, or is no
+// regular file (a pipe or a device would never end, or never begin).
 std::optional<std::string> readWholeFile(const std::string &path);
 
 // The host root folder (KVX_HOST_ROOT, or the per-user default, created on first use).
 std::string hostRoot();
+// Why the host root cannot be used, as a message for the user; nullopt when it can. A
+// KVX_HOST_ROOT that names no folder is an error, never a new empty PC.
+std::optional<std::string> hostRootProblem();
 
-struct LoadedHive
-{
-    regedit4::Hive hive;
-    // False when the file exists but cannot be read: its keys cannot be opened.
-    bool readable = true;
-    // False when the file is readable but is no REGEDIT4 text: it reads as empty, and an
-    // import leaves it alone rather than replace what it cannot understand.
-    bool replaceable = true;
-};
+// The hive as the program reads it; nullopt when its file exists but cannot be read (its
+// keys cannot be opened). A missing file, or one that is no REGEDIT4 text, is an empty hive.
+std::optional<regedit4::Hive> loadHive(const std::string &rootName);
 
-LoadedHive loadHive(const std::string &rootName);
-
-// Replaces the hive file atomically: a new file is written, flushed and renamed over the
-// old one, so a failure leaves the old hive whole.
-bool saveHive(const std::string &rootName, const regedit4::Hive &hive);
+// Applies operations to a hive file as regedit applies them, keeping every line they do not
+// name. Programs on one host take turns (a lock file beside the hive), so none loses
+// another's update. The file is replaced atomically: a new file is written, flushed and
+// renamed over the old one, so a failure leaves the old hive whole. A file that cannot be
+// read or is no REGEDIT4 text is left alone. False when the hive could not be updated.
+bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations);
 
 } // namespace sim

@@ -34,6 +34,8 @@ std::wstring widen(const std::string &text)
 
 } // namespace
 
+std::optional<std::string> unusableReason() { return sim::hostRootProblem(); }
+
 std::string localPath(const std::string &windowsPath)
 {
     char drive = 'c';
@@ -64,18 +66,14 @@ std::optional<std::string> environmentVariable(const char *name)
 
 std::optional<std::uint32_t> readMachineDword(const std::wstring &key, const std::wstring &value)
 {
-    const sim::LoadedHive loaded = sim::loadHive(MachineHive);
-    if (!loaded.readable)
-        return std::nullopt;
-    return loaded.hive.dwordValue(narrow(key), narrow(value));
+    const auto hive = sim::loadHive(MachineHive);
+    return hive ? hive->dwordValue(narrow(key), narrow(value)) : std::nullopt;
 }
 
 std::optional<std::wstring> readMachineString(const std::wstring &key, const std::wstring &value)
 {
-    const sim::LoadedHive loaded = sim::loadHive(MachineHive);
-    if (!loaded.readable)
-        return std::nullopt;
-    const auto text = loaded.hive.stringValue(narrow(key), narrow(value));
+    const auto hive = sim::loadHive(MachineHive);
+    const auto text = hive ? hive->stringValue(narrow(key), narrow(value)) : std::nullopt;
     return text ? std::optional<std::wstring>(widen(*text)) : std::nullopt;
 }
 
@@ -90,11 +88,8 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
     for (const char *rootName : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
         const bool touched = std::any_of(operations->begin(), operations->end(),
                                          [&](const regedit4::Operation &op) { return op.root == rootName; });
-        sim::LoadedHive loaded = sim::loadHive(rootName);
-        if (!touched || !loaded.replaceable)
-            continue;
-        loaded.hive.apply(*operations);
-        sim::saveHive(rootName, loaded.hive);
+        if (touched)
+            sim::updateHive(rootName, *operations);
     }
     return true;
 }

@@ -59,6 +59,8 @@ std::string quoteArgument(const std::string &argument)
 
 } // namespace
 
+std::optional<std::string> unusableReason() { return std::nullopt; }
+
 std::string localPath(const std::string &windowsPath) { return windowsPath; }
 
 std::optional<std::string> environmentVariable(const char *name)
