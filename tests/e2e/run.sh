@@ -9,18 +9,11 @@ for tool in Xvfb xdotool; do
 done
 
 source "$(dirname "$0")/../../scripts/common.sh"
+source "$(dirname "$0")/../support/e2e.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-e2e.XXXXXX")
 XVFB_PID=
 trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
 start_xvfb || { echo "SKIP: Xvfb did not start"; exit 77; }
-
-passed=0
-failed=0
-check() { # description, then a command that must succeed
-    local description=$1
-    shift
-    if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $description"; fi
-}
 
 # A fresh copy of an example host; prints its folder.
 new_host() {
@@ -38,39 +31,6 @@ start_tool() {
     tool=$!
 }
 
-# Waits up to 15 s for a window whose title matches exactly; prints its id.
-wait_window() {
-    for _ in $(seq 150); do
-        local id
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1)
-        [ -n "$id" ] && { sleep 0.3; echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-
-# Sends keys to the window titled $1, once more if it is still there (no window manager).
-press() {
-    local id
-    id=$(wait_window "$1") || return 1
-    xdotool key --window "$id" "${@:2}"
-    sleep 0.5
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && xdotool key --window "$id" "${@:2}"
-    return 0
-}
-
-type_into() { # window title, text
-    local id
-    id=$(wait_window "$1") || return 1
-    xdotool type --window "$id" --delay 5 "$2"
-}
-
-click_at() { # window title, x, y within the window
-    local id
-    id=$(wait_window "$1") || return 1
-    xdotool mousemove --window "$id" "$2" "$3" click 1
-}
-
 # Waits up to 20 s for kvxtool to end; succeeds when it ended with exit code 0.
 tool_ends_with_zero() {
     for _ in $(seq 200); do
@@ -83,7 +43,6 @@ tool_ends_with_zero() {
 
 hive_has() { grep -qF -- "$2" "$1/registry/HKEY_LOCAL_MACHINE.reg"; }
 user_hive_lacks() { ! grep -qF -- "$2" "$1/registry/HKEY_CURRENT_USER.reg"; }
-no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
 tool_title="KVA Installation Information V1.5.0"
 
@@ -156,5 +115,4 @@ check "exit code 0" tool_ends_with_zero
 check "the setups are on the stick" cmp -s "$sources/firmware.exe" "$stick/autorun/firmware.exe"
 check "the start script calls them" grep -q "call firmware.exe /i0" "$stick/autorun/autorun.cmd"
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report

@@ -1,0 +1,53 @@
+# Shared by the end-to-end tests: counted checks, and windows on an X display driven with
+# xdotool. Sourced, not run. Xvfb has no window manager: windows are found by their exact title
+# and keys are sent to them.
+
+passed=0
+failed=0
+check() { # description, then a command that must succeed
+    local description=$1
+    shift
+    if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $description"; fi
+}
+
+# The closing line; succeeds when no check failed.
+report() {
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}
+
+# Waits up to WINDOW_WAIT seconds (default 15) for a window whose title matches exactly; prints
+# its id.
+wait_window() {
+    for _ in $(seq $((${WINDOW_WAIT:-15} * 10))); do
+        local id
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1)
+        [ -n "$id" ] && { sleep 0.3; echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Sends keys to the window titled $1, once more if it is still there (no window manager).
+press() {
+    local id
+    id=$(wait_window "$1") || return 1
+    xdotool key --window "$id" "${@:2}"
+    sleep 0.5
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && xdotool key --window "$id" "${@:2}"
+    return 0
+}
+
+type_into() { # window title, text
+    local id
+    id=$(wait_window "$1") || return 1
+    xdotool type --window "$id" --delay 5 "$2"
+}
+
+click_at() { # window title, x, y within the window
+    local id
+    id=$(wait_window "$1") || return 1
+    xdotool mousemove --window "$id" "$2" "$3" click 1
+}
+
+no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }

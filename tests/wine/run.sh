@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# End-to-end: the Windows program, kvxtool.exe, under Wine on a virtual display, on hosts set up
+# as Windows has them, one fresh Wine prefix per group of scenarios. The outcome is read back
+# from Wine's registry and the prefix's files. Usage: run.sh KVXTOOL_EXE
+set -uo pipefail
+exe=$(realpath "$1")
+for tool in wine wineboot wineserver Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+[ -f "$exe" ] || { echo "SKIP: no Windows program at $exe (scripts/windows-program.sh builds it)"; exit 77; }
+
+source "$(dirname "$0")/../../scripts/common.sh"
+source "$(dirname "$0")/../support/e2e.sh"
+source "$(dirname "$0")/wine.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-wine-e2e.XXXXXX")
+XVFB_PID=
+trap 'end_prefix; kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+start_xvfb || { echo "SKIP: Xvfb did not start"; exit 77; }
+
+tool_title="KVA Installation Information V1.5.0"
+settings_key='HKLM\SOFTWARE\Tarvik-Olm\KVx Firmware'
+company_key='HKLM\SOFTWARE\Tarvik&Olm'
+hardware_key='HKLM\SOFTWARE\Tarvik&Olm\Hardware'
+user_key='HKCU\Software\Tarvik-Olm\KVx Firmware'
+
+# Every value of the configuration a commit of KVA66 on a QMB9 under Windows XP imports: both
+# value blocks, the host's hardware section and the start type of "ialm".
+qmb9_kva66_values() {
+    local key
+    for key in "$settings_key" "$company_key"; do
+        printf '%s|%s|%s\n' "$key" "T&O AllUsers" 2 "$key" "T&O Target" KVA66 "$key" "T&O WinVer" WINXP \
+            "$key" "T&O InstallReboot" Force "$key" "T&O RebootMsg" Suppress "$key" "T&O Version" 1.5.0 \
+            "$key" "T&O Host" QMB9 "$key" "T&O LxiSupport" Enabled "$key" targetMaterial 5521.7004k66
+    done
+    printf '%s|%s|%s\n' "$hardware_key" "" 1.0 \
+        "$hardware_key" 'PCI\VEN_1093&DEV_C801&SUBSYS_00000000' "T&O GPIB(TNT5004) Controller & Talker/Listener Mode" \
+        "$hardware_key" 'PCI\VEN_17CC&DEV_2280' "T&O USBTMC-USB488 Talker/Listener for Netchip 2280 USB V2.0" \
+        "$hardware_key" 'PCI\VEN_10B5&DEV_5406' "T&O KVA DSP-Modul Driver" \
+        'HKLM\SYSTEM\CurrentControlSet\Services\ialm' Start 0x3
+}
+
+# True when every key|name|data row on standard input reads back from the registry as given.
+registry_holds() {
+    local key name data
+    while IFS='|' read -r key name data; do
+        [ "$(registry_value "$key" "$name")" = "$data" ] || { echo "$key\\$name is not $data" >&2; return 1; }
+    done
+}
+
+echo "QMB9 under Windows XP: a refusal, then a command-line batch"
+new_prefix qmb9 winxp64
+set_processor_clock 2100
+put_file 'C:\KVA\bin\Startup.exe' 2008-01-10
+put_file 'C:\Program Files\Tarvik&Olm\BaseSuite\bin\ServiceBroker.exe' 2009-03-01
+start_tool "$work"
+check "the refusal box appears" wait_window warning
+check "no tool dialog beside it" no_window "$tool_title"
+check "the box is confirmed" press warning Return
+check "the program ends" tool_ends
+check "nothing was configured" registry_lacks_key "$settings_key"
+rm -rf "$(unix_path 'C:\KVA')" "$(unix_path 'C:\Program Files\Tarvik&Olm')"
+temp_before=$(ls -A "$(unix_path "$(windows_temp)")")
+start_tool "$work" -hqmb9 -dkva66
+check "the program ends" tool_ends
+check "the 29-line configuration is in the registry" registry_holds < <(qmb9_kva66_values)
+check "the embedded analyzer ran and ended" grep -q "AUDIOANALYZER ran" "$work/analyzer.log"
+check "nothing is left in the temporary folder" \
+    test "$(ls -A "$(unix_path "$(windows_temp)")")" = "$temp_before"
+end_prefix
+
+echo "QMB7 under Windows 7: INSTALL.CFG, then -auto"
+new_prefix qmb7 win7
+set_processor_clock 1234
+put_text 'C:\windows\system32\OEMINFO.INI' $'[General]\r\nManufacturer=Tarvik&Olm\r\nModel=QMB7KVA\r\n'
+batch=$(unix_path 'C:\Setup')
+mkdir -p "$batch"
+printf -- '-update\r\n-dkvb400\r\n' >"$batch/INSTALL.CFG"
+start_tool "$batch" -usb
+check "the framework advice is shown" press warning Return
+check "the program ends" tool_ends
+check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
+check "the host found in the OEM file is recorded" registry_holds <<<"$settings_key|T&O Host|QMB7"
+check "Windows 7 recorded" registry_holds <<<"$settings_key|T&O WinVer|WIN7"
+check "on Windows 7 the analyzer does not run" test ! -e "$work/analyzer.log"
+end_prefix
+
+echo "simulation PC under Windows 7: -auto, the dialog, SW Options..., USB Stick..."
+new_prefix simulation win7
+wine reg add "$user_key" /v "T&O AutoInstall" /t REG_SZ /d KVB400 /f >/dev/null 2>&1
+start_tool "$work" -auto
+check "the program ends without a window" tool_ends
+check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
+check "simulation mode recorded" registry_holds <<<"$settings_key|SimulationMode|true"
+check "the request is removed" registry_lacks_value "$user_key" "T&O AutoInstall"
+
+report
