@@ -45,9 +45,21 @@ type_into() { # window title, text
 }
 
 click_at() { # window title, x, y within the window
-    local id
+    local id X Y WIDTH HEIGHT SCREEN WINDOW
     id=$(wait_window "$1") || return 1
-    xdotool mousemove --window "$id" "$2" "$3" click 1
+    # On the screen, not relative to the window: Wine's windows take only pointer events that
+    # arrive where they are.
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    xdotool mousemove $((X + $2)) $((Y + $3)) click 1
+}
+
+# Waits up to WINDOW_WAIT seconds for the window titled $1 to be gone.
+window_closes() {
+    for _ in $(seq $((${WINDOW_WAIT:-15} * 10))); do
+        no_window "$1" && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }

@@ -68,7 +68,7 @@ check "nothing is left in the temporary folder" \
     test "$(ls -A "$(unix_path "$(windows_temp)")")" = "$temp_before"
 end_prefix
 
-echo "QMB7 under Windows 7: INSTALL.CFG, then -auto"
+echo "QMB7 under Windows 7: INSTALL.CFG with -update"
 new_prefix qmb7 win7
 set_processor_clock 1234
 put_text 'C:\windows\system32\OEMINFO.INI' $'[General]\r\nManufacturer=Tarvik&Olm\r\nModel=QMB7KVA\r\n'
@@ -84,7 +84,7 @@ check "Windows 7 recorded" registry_holds <<<"$settings_key|T&O WinVer|WIN7"
 check "on Windows 7 the analyzer does not run" test ! -e "$work/analyzer.log"
 end_prefix
 
-echo "simulation PC under Windows 7: -auto, the dialog, SW Options..., USB Stick..."
+echo "simulation PC under Windows 7: -auto, then the dialog with SW Options..."
 new_prefix simulation win7
 wine reg add "$user_key" /v "T&O AutoInstall" /t REG_SZ /d KVB400 /f >/dev/null 2>&1
 start_tool "$work" -auto
@@ -92,5 +92,22 @@ check "the program ends without a window" tool_ends
 check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "simulation mode recorded" registry_holds <<<"$settings_key|SimulationMode|true"
 check "the request is removed" registry_lacks_value "$user_key" "T&O AutoInstall"
+options=$(unix_path 'C:\KVA\Config')
+mkdir -p "$options"
+printf '..KVA02..OPT-A-ANALOG\r\n..KVB04..OPT-B04-HDMI\r\n' >"$options/installedOptions.tx_"
+printf 'OPT-A-ANALOG\r\n' >"$options/installedOptions.txt"
+wine reg delete "$settings_key" /f >/dev/null 2>&1
+start_tool "$work"
+check "SW Options... opens the editor" click_at "$tool_title" 270 252
+# Wine takes the keys xdotool sends without their shift state (lower case only), and a Return
+# among them did not always arrive: the text goes in front of the first line.
+check "a text is typed" type_into kvxtool opt-z-extra-
+check "the editor's OK saves" click_at kvxtool 594 577
+check "and closes the editor" window_closes kvxtool
+check "the file holds the edited text, Latin-1 with CR LF" \
+    cmp -s "$options/installedOptions.txt" <(printf 'opt-z-extra-OPT-A-ANALOG\r\n')
+check "OK commits" click_at "$tool_title" 370 292
+check "the program ends" tool_ends
+check "the configuration is committed, with no device" registry_holds <<<"$settings_key|T&O Target|XXX"
 
 report
