@@ -61,8 +61,12 @@ void ModalAnswerer::answer()
         seen << window;
         box->buttons().first()->click();
     } else if (auto *chooser = qobject_cast<QFileDialog *>(widget)) {
-        window.kind = chooser->fileMode() == QFileDialog::Directory ? QStringLiteral("directory")
-                                                                    : QStringLiteral("file");
+        // A folder chooser is any that picks no files: Qt 5 runs getExistingDirectory() with
+        // ShowDirsOnly in its own (since deprecated) DirectoryOnly mode, Qt 6 in Directory.
+        const QFileDialog::FileMode mode = chooser->fileMode();
+        const bool picksFiles = mode == QFileDialog::AnyFile || mode == QFileDialog::ExistingFile
+                                || mode == QFileDialog::ExistingFiles;
+        window.kind = picksFiles ? QStringLiteral("file") : QStringLiteral("directory");
         window.text = chooser->directory().absolutePath();
         seen << window;
         const QString choice = chooserAnswers.isEmpty() ? QString() : chooserAnswers.takeFirst();
