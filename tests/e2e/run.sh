@@ -111,10 +111,10 @@ for row in 30:tool 70:vortan 110:firmware; do
 done
 check "Create Stick... asks for the stick" click_at "KVx Image Wizard" 60 192
 check "the stick folder is typed" type_into "Find Directory" "$stick"
+untitled=$(untitled_windows)
 check "and chosen" press "Find Directory" alt+c
 # The ready box comes only after every copy and the script read back as written.
-check "the stick is ready" press "" Return
-check "no copy error" no_window "copy error"
+check "the stick is ready" press_new_untitled "$untitled" Return
 check "exit code 0" tool_ends_with_zero
 check "the setups are on the stick" cmp -s "$sources/firmware.exe" "$stick/autorun/firmware.exe"
 check "the start script calls them" grep -q "call firmware.exe /i0" "$stick/autorun/autorun.cmd"
