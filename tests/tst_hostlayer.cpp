@@ -616,7 +616,8 @@ void TestHostLayer::readBackInBlocks()
 void TestHostLayer::readBackOfWhatCannotBeRead()
 {
     QTemporaryDir folder;
-    for (const QString &path : {folder.filePath("missing"), folder.path()}) {
+    QCOMPARE(mkfifo(QFile::encodeName(folder.filePath("fifo")).constData(), 0600), 0); // must not wait for a writer
+    for (const QString &path : {folder.filePath("missing"), folder.path(), folder.filePath("fifo")}) {
         const ReadBack read = readBack(path);
         QVERIFY2(!read.ok, qPrintable(path));
         QVERIFY(read.bytes.isEmpty());

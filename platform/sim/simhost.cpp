@@ -107,12 +107,15 @@ bool flushToMedium(int fileDescriptor) { return fsync(fileDescriptor) == 0; }
 
 bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
 {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK the open of a FIFO put in the copy's place waits for a writer.
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (file < 0)
         return false;
+    struct stat status;
     // The kernel drops clean pages only: what is still dirty is written out first, then
     // every cached page of the file goes, so the reads below reach the medium.
-    bool ok = fdatasync(file) == 0 && posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    bool ok = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && fdatasync(file) == 0
+              && posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
     const std::unique_ptr<char[]> buffer(ok ? new char[ReadBackBlockSize] : nullptr);
     while (ok) {
         const ssize_t got = read(file, buffer.get(), ReadBackBlockSize);
