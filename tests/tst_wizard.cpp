@@ -617,12 +617,21 @@ void TestWizard::progressBarCountsEverySource()
     QDir().mkpath(stick);
     ModalAnswerer answerer;
     answerer.chooserAnswers = QStringList{stick};
+    // The copies' values only: the read-back afterwards runs the bar again as "verifying".
+    const QString copyFormat = wizard.copyProgress->format();
     QList<int> values;
-    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) { values << value; });
+    int copyMaximum = -1;
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) {
+        if (wizard.copyProgress->format() != copyFormat)
+            return;
+        values << value;
+        if (value > 0)
+            copyMaximum = wizard.copyProgress->maximum();
+    });
     wizard.createbutt->click();
 
     QCOMPARE(answerer.boxes(), QStringList{Ready});
-    QCOMPARE(wizard.copyProgress->maximum(), 5242911);
+    QCOMPARE(copyMaximum, 5242911);
     QCOMPARE(values, (QList<int>{5242880, 5242881, 5242891, 5242911, 0}));
 }
 
