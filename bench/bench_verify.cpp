@@ -98,14 +98,16 @@ int main(int argc, char **argv)
         QFile file(folder.filePath(names[i]));
         if (!file.open(QIODevice::WriteOnly))
             return std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName())), 1;
-        for (qint64 mib = 0; mib < totalMiB / names.size(); ++mib) {
+        // The last setup takes what does not divide evenly, so that the total is SIZE MiB.
+        const qint64 setupMiB = totalMiB / names.size() + (i == names.size() - 1 ? totalMiB % names.size() : 0);
+        for (qint64 mib = 0; mib < setupMiB; ++mib) {
             for (int j = 0; j < block.size(); j += 64)
                 block[j] = char(mib * 7 + i + j);
             file.write(block);
         }
         sources << file.fileName();
     }
-    const double mebibytes = double(totalMiB / names.size() * names.size());
+    const double mebibytes = double(totalMiB);
 
     std::vector<double> ratios, ourTimes, referenceTimes;
     for (int pair = 0; pair < pairs; ++pair) {
