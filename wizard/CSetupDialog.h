@@ -19,25 +19,11 @@ public:
     // True once the user has chosen an add-on setup.
     bool addonSelected;
 
-    // A file this stick creation wrote, with the SHA-256 of the bytes it was written from.
-    struct WrittenFile
-    {
-        QString path;
-        qint64 size;
-        QByteArray sha256;
-    };
-    // What the creation wrote so far, for the read-back at its end; copyFile adds each copy.
-    QList<WrittenFile> writtenFiles;
-
     // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
     // True when the whole source reached the destination, or when the source names no file
     // (a row never chosen). Otherwise false, with problem set to what the user is told; a
     // partial destination is removed.
     bool copyFile(const QString &source, const QString &destination, QString *problem = nullptr);
-    // Reads every written file back from the medium with the bar showing "verifying" and
-    // compares it with what was written. True when all match; otherwise the first file that
-    // differs or cannot be read is named in damaged.
-    bool verifyWrittenFiles(QString *damaged);
 
 protected slots:
     void toolSlot() override;
@@ -58,6 +44,20 @@ private:
                     const QStringList &sources, const QByteArray &script);
     // After a failed copy the user may delete files on the stick one by one.
     void offerRemovals(const QString &stickRoot);
+    // Reads every written file back from the medium with the bar showing "verifying" and
+    // compares it with what was written. True when all match; otherwise the first file that
+    // differs or cannot be read is named in damaged.
+    bool verifyWrittenFiles(QString *damaged);
 
     int progressBarShift = 0;
+
+    // A file this stick creation wrote, with the SHA-256 of the bytes it was written from.
+    struct WrittenFile
+    {
+        QString path;
+        qint64 size;
+        QByteArray sha256;
+    };
+    // What the creation wrote so far, for the read-back at its end; copyFile adds each copy.
+    QList<WrittenFile> writtenFiles;
 };
