@@ -39,3 +39,11 @@ awk -v o="$m_ours" -v b="$m_bare" -v ok="$ours_kib" -v bk="$bare_kib" 'BEGIN {
 
 echo "== stick copy of $copy_mib MiB against cp"
 (cd "$PROJECT_DIR/build" && QT_QPA_PLATFORM=offscreen "$bin/bench_copy" "$copy_mib")
+
+echo "== verified stick creation of $copy_mib MiB against cp, sync, dropped cache and cmp"
+if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
+    QT_QPA_PLATFORM=offscreen "$bin/bench_verify" /dev/shm "$copy_mib"
+else
+    echo "skipped on tmpfs: /dev/shm is not a tmpfs here"
+fi
+QT_QPA_PLATFORM=offscreen "$bin/bench_verify" "$PROJECT_DIR/build" "$copy_mib"

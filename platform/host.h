@@ -4,7 +4,9 @@
 // that the Windows backend builds without Qt. One backend is linked: win/ on Windows,
 // sim/ (a simulated Windows host below a folder) everywhere else.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +38,13 @@ bool isLink(const std::string &path);
 
 // Writes what the file descriptor holds through to the medium; false on failure.
 bool flushToMedium(int fileDescriptor);
+
+// Reads the file at path (UTF-8) back from the medium itself, not from the system's cache of
+// what was written, and hands its bytes to consume in order, in blocks of at most
+// ReadBackBlockSize bytes: a stick that lost or changed data shows it only so. False when the
+// file cannot be opened or a read fails.
+constexpr std::size_t ReadBackBlockSize = 5242880;
+bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume);
 
 // The two halves of forcing a window in front of the current foreground window: the threads
 // are taken before the window is shown, the window is brought to the top afterwards.

@@ -4,6 +4,7 @@
 #include "CSetupDialog.h"
 #include "CToolDialog.h"
 #include "hostfixture.h"
+#include "loopmedium.h"
 #include "modalanswerer.h"
 #include "progressscale.h"
 #include "smallmedium.h"
@@ -14,6 +15,10 @@
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -63,6 +68,8 @@ const QByteArray ScriptStart = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
 const QByteArray ScriptEnd = "shutdown /f /r /t 0\r\n";
 const QString Ready = "information||the boot stick is ready to use now. Please remove it from your computer.";
 const QString Full = "critical|copy error|destination stick is full. Please remove some files.";
+const QString Damaged = "critical|copy error|the stick returned other data than was written: it may be damaged or "
+                        "smaller than it claims. Please use another stick.";
 
 } // namespace
 
@@ -93,6 +100,8 @@ private slots:
     void wizardEndDecidesForToolDialog_data();
     void wizardEndDecidesForToolDialog();
     void cancelledDirectoryChangesNothing();
+    void verifiedStick_data();
+    void verifiedStick();
 };
 
 void TestWizard::form_data()
@@ -608,12 +617,21 @@ void TestWizard::progressBarCountsEverySource()
     QDir().mkpath(stick);
     ModalAnswerer answerer;
     answerer.chooserAnswers = QStringList{stick};
+    // The copies' values only: the read-back afterwards runs the bar again as "verifying".
+    const QString copyFormat = wizard.copyProgress->format();
     QList<int> values;
-    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) { values << value; });
+    int copyMaximum = -1;
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) {
+        if (wizard.copyProgress->format() != copyFormat)
+            return;
+        values << value;
+        if (value > 0)
+            copyMaximum = wizard.copyProgress->maximum();
+    });
     wizard.createbutt->click();
 
     QCOMPARE(answerer.boxes(), QStringList{Ready});
-    QCOMPARE(wizard.copyProgress->maximum(), 5242911);
+    QCOMPARE(copyMaximum, 5242911);
     QCOMPARE(values, (QList<int>{5242880, 5242881, 5242891, 5242911, 0}));
 }
 
@@ -658,6 +676,95 @@ void TestWizard::cancelledDirectoryChangesNothing()
     wizard.createbutt->click();
     QCOMPARE(answerer.seen.size(), 1);
     QCOMPARE(wizard.copyProgress->value(), 7);
+}
+
+void TestWizard::verifiedStick_data()
+{
+    QTest::addColumn<QString>("fault"); // done to the stick once the copies and script are flushed
+    QTest::addColumn<QString>("damaged"); // the file that must be gone afterwards; empty: none
+    QTest::newRow("good stick") << "none" << "";
+    QTest::newRow("a copy changed") << "change fw.exe" << "fw.exe";
+    QTest::newRow("the start script changed") << "change autorun.cmd" << "autorun.cmd";
+    QTest::newRow("a copy that cannot be read") << "remove vortan.exe" << "vortan.exe";
+    QTest::newRow("a copy changed beneath the page cache") << "change fw.exe on the device" << "fw.exe";
+}
+
+void TestWizard::verifiedStick()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, damaged);
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    QVERIFY(QDir().mkpath(stick));
+    std::unique_ptr<LoopMedium> device;
+    if (fault.endsWith("on the device")) {
+        device = std::make_unique<LoopMedium>(stick);
+        if (!device->mounted())
+            QSKIP("no loop device can be mounted here, so a medium under the page cache cannot be changed");
+    }
+    const QString stickDirectory = stick + "/autorun";
+    const QStringList setups{"tool.exe", "vortan.exe", "fw.exe"};
+    const int sizes[] = {1000, 2000, 5242881}; // the firmware reads back in two blocks
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = {stick};
+    CSetupDialog wizard;
+    QLabel *labels[] = {wizard.toolLabel, wizard.vortanLabel, wizard.firmwareLabel};
+    for (int i = 0; i < 3; ++i) {
+        writeBytes(folder.filePath("sources/" + setups[i]), sizes[i], char('a' + i));
+        labels[i]->setText(folder.filePath("sources/" + setups[i]));
+    }
+
+    const QString usualFormat = wizard.copyProgress->format();
+    QList<int> verifying; // the bar's values while it says "verifying"
+    bool busy = true, eventsDuringVerifying = false;
+    std::optional<bool> faultDone; // set once, at the first value of the read-back
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) {
+        if (wizard.copyProgress->format() != "verifying %p%")
+            return;
+        verifying << value;
+        busy = busy && !wizard.okbutt->isEnabled() && !wizard.createbutt->isEnabled();
+        QTimer::singleShot(0, this, [&] { eventsDuringVerifying |= wizard.copyProgress->format() == "verifying %p%"; });
+        if (faultDone)
+            return;
+        const QString target = stickDirectory + '/' + fault.section(' ', 1, 1);
+        QFile file(target);
+        if (fault.endsWith("on the device"))
+            faultDone = device->changeOnDevice(target);
+        else if (fault.startsWith("change"))
+            faultDone = file.open(QIODevice::ReadWrite) && file.seek(file.size() - 1) && file.putChar('!');
+        else if (fault.startsWith("remove"))
+            faultDone = file.remove();
+        else
+            faultDone = true;
+    });
+    QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
+
+    wizard.createbutt->click();
+
+    QVERIFY(faultDone.value_or(false));
+    QVERIFY(busy);
+    QVERIFY(eventsDuringVerifying);
+    QCOMPARE(verifying.first(), 0);
+    QVERIFY(std::is_sorted(verifying.begin(), verifying.end()));
+    QCOMPARE(wizard.copyProgress->format(), usualFormat);
+    QCOMPARE(wizard.copyProgress->value(), 0);
+    QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
+    if (damaged.isEmpty()) {
+        QCOMPARE(answerer.boxes(), QStringList{Ready});
+        QCOMPARE(rejectedSpy.count(), 1);
+        QCOMPARE(verifying.last(), wizard.copyProgress->maximum());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(contents(stickDirectory + '/' + setups[i]), QByteArray(sizes[i], char('a' + i)));
+        QVERIFY(contents(stickDirectory + "/autorun.cmd").startsWith(ScriptStart));
+        return;
+    }
+    // A failed creation: no ready stick, no start script, the damaged copy gone, and no offer
+    // to make room, since room is not what is missing.
+    QCOMPARE(answerer.boxes(), QStringList{Damaged});
+    QCOMPARE(answerer.seen.size(), 2);
+    QCOMPARE(rejectedSpy.count(), 0);
+    QVERIFY(!QFileInfo::exists(stickDirectory + '/' + damaged));
+    QVERIFY(!QFileInfo::exists(stickDirectory + "/autorun.cmd"));
 }
 
 QTEST_MAIN(TestWizard)

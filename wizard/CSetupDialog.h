@@ -2,6 +2,8 @@
 
 #include "CSetupBase.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // The "KVx Image Wizard": the user picks setup programs and has an installation stick written.
@@ -42,6 +44,20 @@ private:
                     const QStringList &sources, const QByteArray &script);
     // After a failed copy the user may delete files on the stick one by one.
     void offerRemovals(const QString &stickRoot);
+    // Reads every written file back from the medium with the bar showing "verifying" and
+    // compares it with what was written. True when all match; otherwise the first file that
+    // differs or cannot be read is named in damaged.
+    bool verifyWrittenFiles(QString *damaged);
 
     int progressBarShift = 0;
+
+    // A file this stick creation wrote, with the SHA-256 of the bytes it was written from.
+    struct WrittenFile
+    {
+        QString path;
+        qint64 size;
+        QByteArray sha256;
+    };
+    // What the creation wrote so far, for the read-back at its end; copyFile adds each copy.
+    QList<WrittenFile> writtenFiles;
 };

@@ -4,6 +4,7 @@
 #include "host.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,12 +50,16 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
 
     qint64 written = 0;
     bool readFailed = false;
+    // The bytes as read from the source: the read-back at the end of the creation compares
+    // the copy with them.
+    QCryptographicHash sourceHash(QCryptographicHash::Sha256);
     while (!in.atEnd()) {
         const qint64 read = in.read(copyBuffer, BlockSize);
         if (read <= 0) {
             readFailed = true; // ends the copy rather than trying the same read again
             break;
         }
+        sourceHash.addData(QByteArray::fromRawData(copyBuffer, int(read)));
         written += qMax<qint64>(0, out.write(copyBuffer, read));
         copiedBytes += read;
         showProgress();
@@ -68,5 +73,6 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
         return failed(problem, readFailed ? cannotRead(source, in.errorString())
                                           : QStringLiteral("destination stick is full. Please remove some files."));
     }
+    writtenFiles << WrittenFile{destination, written, sourceHash.result()};
     return true;
 }

@@ -7,6 +7,7 @@
 #include "startscript.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -112,6 +113,7 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
     for (const QFileInfo &setup : std::as_const(setups))
         total += setup.size();
     startProgress(total);
+    writtenFiles.clear();
 
     for (const QFileInfo &setup : std::as_const(setups)) {
         QString problem;
@@ -133,6 +135,17 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
                               QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
                                              "ready; please check that it is neither full nor write-protected.")
                                   .arg(QDir::toNativeSeparators(scriptPath), reason));
+        return;
+    }
+    writtenFiles << WrittenFile{scriptPath, script.size(), QCryptographicHash::hash(script, QCryptographicHash::Sha256)};
+    QString damaged;
+    if (!verifyWrittenFiles(&damaged)) {
+        // Without its start script a stick that failed runs nothing on the target PC.
+        QFile::remove(damaged);
+        QFile::remove(scriptPath);
+        QMessageBox::critical(this, QStringLiteral("copy error"),
+                              QStringLiteral("the stick returned other data than was written: it may be damaged "
+                                             "or smaller than it claims. Please use another stick."));
         return;
     }
     QMessageBox::information(this, QString(),

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +104,31 @@ bool isLink(const std::string &path)
 }
 
 bool flushToMedium(int fileDescriptor) { return fsync(fileDescriptor) == 0; }
+
+bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
+{
+    // Without O_NONBLOCK the open of a FIFO put in the copy's place waits for a writer.
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    struct stat status;
+    // The kernel drops clean pages only: what is still dirty is written out first, then
+    // every cached page of the file goes, so the reads below reach the medium.
+    bool ok = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && fdatasync(file) == 0
+              && posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    const std::unique_ptr<char[]> buffer(ok ? new char[ReadBackBlockSize] : nullptr);
+    while (ok) {
+        const ssize_t got = read(file, buffer.get(), ReadBackBlockSize);
+        if (got < 0 && errno == EINTR)
+            continue;
+        ok = got >= 0;
+        if (got <= 0)
+            break;
+        consume(buffer.get(), static_cast<std::size_t>(got));
+    }
+    close(file);
+    return ok;
+}
 
 ForegroundThreads foregroundThreads() { return {}; }
 

@@ -1,4 +1,5 @@
-// The host layer on Windows: the registry, regedit and window activation themselves.
+// The host layer on Windows: the registry, regedit, files on the medium and window
+// activation themselves.
 
 #include "../host.h"
 
@@ -123,6 +124,35 @@ bool flushToMedium(int fileDescriptor)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+}
+
+bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0);
+    std::wstring widePath(length, L'\0');
+    if (length == 0
+        || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), &widePath[0], length) != length)
+        return false;
+    // Without the system cache: reads go to the medium, in whole sectors, into memory aligned
+    // to a sector. VirtualAlloc's memory starts on a page, and the block is a multiple of
+    // every sector size; the last read of a file returns only what is left of it.
+    const HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    void *const buffer = VirtualAlloc(nullptr, ReadBackBlockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    bool ok = buffer != nullptr;
+    while (ok) {
+        DWORD got = 0;
+        ok = ReadFile(file, buffer, DWORD(ReadBackBlockSize), &got, nullptr) != FALSE;
+        if (!ok || got == 0)
+            break;
+        consume(static_cast<const char *>(buffer), got);
+    }
+    if (buffer)
+        VirtualFree(buffer, 0, MEM_RELEASE);
+    CloseHandle(file);
+    return ok;
 }
 
 ForegroundThreads foregroundThreads()

@@ -98,7 +98,9 @@ host=$(new_host empty-simulation-pc)
 sources="$work/setups"
 stick="$work/stick"
 mkdir -p "$sources" "$stick"
-for setup in tool vortan firmware; do head -c 100000 /dev/urandom >"$sources/$setup.exe"; done
+head -c 100000 /dev/urandom >"$sources/tool.exe"
+head -c 100000 /dev/urandom >"$sources/vortan.exe"
+head -c 6000000 /dev/urandom >"$sources/firmware.exe" # read back in two blocks
 start_tool "$work" "$host"
 check "USB Stick... opens the wizard" click_at "$tool_title" 370 252
 for row in 30:tool 70:vortan 110:firmware; do
@@ -109,8 +111,10 @@ for row in 30:tool 70:vortan 110:firmware; do
 done
 check "Create Stick... asks for the stick" click_at "KVx Image Wizard" 60 192
 check "the stick folder is typed" type_into "Find Directory" "$stick"
+untitled=$(untitled_windows)
 check "and chosen" press "Find Directory" alt+c
-check "the stick is ready" press "" Return
+# The ready box comes only after every copy and the script read back as written.
+check "the stick is ready" press_new_untitled "$untitled" Return
 check "exit code 0" tool_ends_with_zero
 check "the setups are on the stick" cmp -s "$sources/firmware.exe" "$stick/autorun/firmware.exe"
 check "the start script calls them" grep -q "call firmware.exe /i0" "$stick/autorun/autorun.cmd"

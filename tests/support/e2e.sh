@@ -38,6 +38,29 @@ press() {
     return 0
 }
 
+# Xvfb's root window is untitled too, so an untitled box is told by being new.
+untitled_windows() { xdotool search --onlyvisible --name '^$' 2>/dev/null | sort; }
+
+# Waits up to WINDOW_WAIT seconds (default 30: the box may come after a long piece of work)
+# for an untitled window that is not among $1, and sends it the keys, once more if it is still
+# there.
+press_new_untitled() {
+    local before=$1 id
+    shift
+    for _ in $(seq $((${WINDOW_WAIT:-30} * 10))); do
+        id=$(comm -13 <(echo "$before") <(untitled_windows) | tail -1)
+        if [ -n "$id" ]; then
+            sleep 0.3
+            xdotool key --window "$id" "$@"
+            sleep 0.5
+            untitled_windows | grep -qx "$id" && xdotool key --window "$id" "$@"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
 type_into() { # window title, text
     local id
     id=$(wait_window "$1") || return 1

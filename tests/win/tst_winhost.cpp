@@ -1,5 +1,6 @@
 // The Windows backend of the host layer against a real Win32 API (Wine): registry reads, the
-// import through regedit, text-mode files. Plain C++: the backend has no Qt.
+// import through regedit, text-mode files, reading a file back from its medium. Plain C++:
+// the backend has no Qt.
 
 #include "host.h"
 #include "hostclocks.h"
@@ -9,6 +10,7 @@
 
 #include <process.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -166,6 +168,42 @@ void links()
     check(!host::isLink("C:\\kvx-links\\missing"), "a missing entry is no link");
 }
 
+void readBackFromMedium()
+{
+    // Unbuffered reads go in whole sectors: sizes that end inside a sector and inside a
+    // second block, and a name beyond the ANSI code page (UTF-8 in, UTF-16 to Windows).
+    const std::string path = temporaryFile("kvx-read-back-\xC3\x9C\xE2\x82\xAC.bin");
+    const std::wstring widePath = [&] {
+        std::wstring wide(MAX_PATH, L'\0');
+        wide.resize(MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], MAX_PATH) - 1);
+        return wide;
+    }();
+    for (const std::size_t size : {std::size_t(0), std::size_t(1000), host::ReadBackBlockSize + 513}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = char(i * 31 + i / 251);
+        FILE *stream = _wfopen(widePath.c_str(), L"wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), stream);
+        std::fflush(stream);
+        host::flushToMedium(_fileno(stream));
+        std::fclose(stream);
+
+        std::string read;
+        std::size_t largestBlock = 0;
+        const bool ok = host::readBackFromMedium(path, [&](const char *data, std::size_t length) {
+            read.append(data, length);
+            largestBlock = std::max(largestBlock, length);
+        });
+        const std::string what = "a file of " + std::to_string(size) + " bytes reads back";
+        check(ok && read == bytes, what);
+        check(largestBlock <= host::ReadBackBlockSize, what + " in blocks of at most 5 MiB");
+    }
+    DeleteFileW(widePath.c_str());
+    bool called = false;
+    check(!host::readBackFromMedium(path, [&](const char *, std::size_t) { called = true; }) && !called,
+          "a missing file does not read back");
+}
+
 } // namespace
 
 int main()
@@ -179,6 +217,7 @@ int main()
     textMode();
     flushToMedium();
     links();
+    readBackFromMedium();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }
