@@ -1,3 +1,4 @@
+#include "dialogfont.h"
 #include "fontconfigwarmup.h"
 #include "runmodes.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char **argv)
     FontConfigWarmUp fonts;
     QApplication application(argc, argv);
     fonts.wait();
+    useDialogFont();
     return runTool(argc, argv);
 }
