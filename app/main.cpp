@@ -1,3 +1,4 @@
+#include "dialogfont.h"
 #include "fontconfigwarmup.h"
 #include "qtcompat.h"
 #include "runmodes.h"
@@ -10,5 +11,6 @@ int main(int argc, char **argv)
     scaleWithScreenDpi();
     QApplication application(argc, argv);
     fonts.wait();
+    useDialogFont();
     return runTool(argc, argv);
 }

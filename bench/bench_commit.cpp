@@ -1,8 +1,10 @@
 // The commit on a simulation PC (registry file written, imported into the machine hive,
-// deleted) with hives of 100, 1,000 and 10,000 keys. Prints the time per commit and how it
-// grows against the hive's size.
+// deleted) on a hive of 10,000 keys against the same on a hive of 100 keys, in PAIRS pairs
+// (default 9) that take turns going first. Prints the time per commit of each and how many
+// times longer the large hive's commit takes, as the median of the pairs with its range.
 
 #include "CToolDialog.h"
+#include "pairs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,31 +30,49 @@ void writeHive(const QString &root, int keys)
                        .toLatin1());
 }
 
+// Seconds per commit, over `commits` commits on the host.
+double commitTime(const QTemporaryDir &host, int commits)
+{
+    qputenv("KVX_HOST_ROOT", QFile::encodeName(host.path()));
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < commits; ++i) {
+        CToolDialog dialog;
+        dialog.hostType = 7;
+        dialog.kvabutt->setChecked(true);
+        dialog.deviceChanged = false;
+        dialog.okClicked();
+    }
+    return double(timer.nsecsElapsed()) / 1e9 / commits;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    const int commits = 20;
-    double first = 0;
-    for (const int keys : {100, 1000, 10000}) {
-        QTemporaryDir host;
-        qputenv("KVX_HOST_ROOT", QFile::encodeName(host.path()));
-        writeHive(host.path(), keys);
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < commits; ++i) {
-            CToolDialog dialog;
-            dialog.hostType = 7;
-            dialog.kvabutt->setChecked(true);
-            dialog.deviceChanged = false;
-            dialog.okClicked();
-        }
-        const double perCommit = double(timer.nsecsElapsed()) / 1e6 / commits;
-        if (keys == 100)
-            first = perCommit;
-        std::printf("hive of %5d keys: %.2f ms per commit, %.1f times the 100-key commit for %d times the keys\n",
-                    keys, perCommit, perCommit / first, keys / 100);
-    }
+    const int pairs = argc > 1 ? QByteArray(argv[1]).toInt() : 9;
+    QTemporaryDir small, large;
+    writeHive(small.path(), 100);
+    writeHive(large.path(), 10000);
+    // Each run takes about half a second, so that a single hiccup of the machine weighs little.
+    const auto onLarge = [&] { return commitTime(large, 10); };
+    const auto onSmall = [&] { return commitTime(small, 100); };
+
+    std::printf("commit on a simulation PC, %d pairs:\n", pairs);
+    const std::vector<bench::Pair> measured =
+        bench::measurePairs(pairs, onLarge, onSmall, [](int index, const bench::Pair &pair) {
+            std::printf("  pair %2d, %s first: 10,000 keys %.2f ms, 100 keys %.2f ms, ratio %.1f\n", index + 1,
+                        bench::oursFirst(index) ? "10,000 keys" : "100 keys", pair.ours * 1000,
+                        pair.reference * 1000, pair.ours / pair.reference);
+            std::fflush(stdout);
+        });
+    std::printf("per commit: hive of 100 keys ");
+    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference * 1000; }), 2);
+    std::printf(" ms, hive of 10,000 keys ");
+    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours * 1000; }), 2);
+    std::printf(" ms\n100 times the keys take ");
+    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours / pair.reference; }), 1);
+    std::printf(" times as long\n");
     return 0;
 }

@@ -1,8 +1,13 @@
-// The stick copy against cp: copyFile over setups of SIZE MiB in total (default 1024), and
-// "cp" of the same files followed by a flush of each copy, ROUNDS times (default 5), in one run.
-// Prints each round and the median throughput ratio (copyFile / cp; 1.0 is as fast as cp).
+// The stick copy against cp: copyFile over three setups of SIZE MiB in total (default 512)
+// and "cp" of the same files, in PAIRS pairs (default 11) that take turns going first.
+// Measured twice: on a tmpfs (/dev/shm), where nothing waits for a medium, so the ratio is
+// the program's own overhead against cp; and on the disk of the current folder, where each
+// copy starts on a quiet disk and cp's copies are flushed as copyFile flushes its own: the
+// figure users feel. Prints each pair and the throughput ratio copyFile/cp (1.0 is as fast
+// as cp) as the median of the pairs with its range.
 
 #include "CSetupDialog.h"
+#include "pairs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,17 +16,106 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 
 namespace {
 
+const QStringList setupNames{"tool.exe", "vortan.exe", "firmware.exe"};
+
+bool isTmpfs(const QString &folder)
+{
+    struct statfs about;
+    return statfs(QFile::encodeName(folder).constData(), &about) == 0 && about.f_type == TMPFS_MAGIC;
+}
+
 double seconds(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
-double median(std::vector<double> values)
+// An empty folder for one copy, in place of the last copy there.
+QString emptyFolder(const QTemporaryDir &work, const QString &name)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    QDir(work.filePath(name)).removeRecursively();
+    QDir().mkpath(work.filePath(name));
+    return work.filePath(name);
+}
+
+// Writes the setups (different bytes in every block) and returns their paths.
+QStringList writeSetups(const QTemporaryDir &work, qint64 totalMiB)
+{
+    QStringList sources;
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < setupNames.size(); ++i) {
+        QFile file(work.filePath(setupNames[i]));
+        file.open(QIODevice::WriteOnly);
+        for (qint64 mib = 0; mib < totalMiB / setupNames.size(); ++mib) {
+            std::fill(block.begin(), block.end(), char(mib + i));
+            file.write(block);
+        }
+        sources << file.fileName();
+    }
+    return sources;
+}
+
+// Measures copyFile against cp in a folder below `base`; `onDisk` adds the quiet start and the
+// flush of cp's copies.
+void measure(const char *where, const QString &base, bool onDisk, qint64 totalMiB, int pairs)
+{
+    QTemporaryDir work(base + "/kvx-bench-copy-XXXXXX");
+    if (!work.isValid()) {
+        std::printf("%s: no folder for the copies in %s\n", where, qPrintable(base));
+        return;
+    }
+    const QStringList sources = writeSetups(work, totalMiB);
+    const double mib = double(totalMiB / setupNames.size() * setupNames.size());
+    const auto quietDisk = [&] {
+        if (onDisk)
+            QProcess::execute("sync", {});
+    };
+    CSetupDialog wizard;
+    bool failed = false;
+    const auto ours = [&]() -> double {
+        const QString folder = emptyFolder(work, "ours");
+        quietDisk();
+        QElapsedTimer timer;
+        timer.start();
+        wizard.copiedBytes = 0;
+        for (const QString &source : sources)
+            if (!wizard.copyFile(source, folder + "/" + QFileInfo(source).fileName())) {
+                failed = true;
+                return -1;
+            }
+        return seconds(timer);
+    };
+    const auto cp = [&]() -> double {
+        const QString folder = emptyFolder(work, "cp");
+        QStringList copies;
+        for (const QString &name : setupNames)
+            copies << folder + "/" + name;
+        quietDisk();
+        QElapsedTimer timer;
+        timer.start();
+        QProcess::execute("cp", QStringList(sources) << folder);
+        if (onDisk)
+            QProcess::execute("sync", copies); // fsync of each copy, as copyFile does
+        return seconds(timer);
+    };
+
+    std::printf("%s, %.0f MiB in 3 setups, %d pairs:\n", where, mib, pairs);
+    const std::vector<bench::Pair> measured =
+        bench::measurePairs(pairs, ours, cp, [&](int index, const bench::Pair &pair) {
+            std::printf("  pair %2d, %s first: copyFile %5.0f MiB/s, cp %5.0f MiB/s, ratio %.2f\n", index + 1,
+                        bench::oursFirst(index) ? "copyFile" : "cp", mib / pair.ours, mib / pair.reference,
+                        pair.reference / pair.ours);
+            std::fflush(stdout);
+        });
+    if (failed) {
+        std::printf("%s: copyFile failed\n", where);
+        return;
+    }
+    std::printf("%s: throughput ratio copyFile/cp ", where);
+    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference / pair.ours; }), 2);
+    std::printf(" over %zu pairs\n", measured.size());
 }
 
 } // namespace
@@ -29,56 +123,13 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
-    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
-    QTemporaryDir folder(QDir::currentPath() + "/bench-copy-XXXXXX");
-    const QStringList names{"tool.exe", "vortan.exe", "firmware.exe"};
-    QStringList sources;
-    QByteArray block(1 << 20, '\0');
-    for (int i = 0; i < names.size(); ++i) {
-        QFile file(folder.filePath(names[i]));
-        file.open(QIODevice::WriteOnly);
-        for (qint64 mib = 0; mib < totalMiB / names.size(); ++mib) {
-            std::fill(block.begin(), block.end(), char(mib + i));
-            file.write(block);
-        }
-        sources << file.fileName();
-    }
-    const double bytes = double(totalMiB / names.size() * names.size()) * (1 << 20);
-
-    CSetupDialog wizard;
-    std::vector<double> ratios;
-    for (int round = 0; round < rounds; ++round) {
-        QDir(folder.filePath("ours")).removeRecursively();
-        QDir(folder.filePath("cp")).removeRecursively();
-        QDir().mkpath(folder.filePath("ours"));
-        QDir().mkpath(folder.filePath("cp"));
-
-        // Each copy starts on a quiet disk: the write-back of what came before (the sources,
-        // the other copy, the removed copies) is done first and not counted.
-        QProcess::execute("sync", {});
-        QElapsedTimer timer;
-        timer.start();
-        wizard.copiedBytes = 0;
-        for (const QString &source : sources)
-            if (!wizard.copyFile(source, folder.filePath("ours/" + QFileInfo(source).fileName())))
-                return std::fprintf(stderr, "copy failed\n"), 1;
-        const double ours = seconds(timer);
-
-        QStringList copies;
-        for (const QString &name : names)
-            copies << folder.filePath("cp/" + name);
-        QProcess::execute("sync", {});
-        timer.restart();
-        QProcess::execute("cp", QStringList(sources) << folder.filePath("cp"));
-        QProcess::execute("sync", copies); // fsync of each copy, as copyFile does
-        const double reference = seconds(timer);
-
-        ratios.push_back(reference / ours);
-        std::printf("round %d: copyFile %.0f MiB/s, cp+sync %.0f MiB/s, ratio %.2f\n", round + 1,
-                    bytes / ours / (1 << 20), bytes / reference / (1 << 20), reference / ours);
-    }
-    std::printf("stick copy of %lld MiB: median throughput ratio copyFile/cp = %.2f (target >= 0.9)\n",
-                totalMiB, median(ratios));
+    const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
+    const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 11;
+    const QString tmpfs = "/dev/shm";
+    if (isTmpfs(tmpfs))
+        measure("on a tmpfs, no flush", tmpfs, false, totalMiB, pairs);
+    else
+        std::printf("on a tmpfs: %s is not a tmpfs, not measured\n", qPrintable(tmpfs));
+    measure("on the disk, with a flush", QDir::currentPath(), true, totalMiB, pairs);
     return 0;
 }

@@ -1,7 +1,8 @@
 # Shared by run.sh and test.sh: installs what is missing and builds. Sourced, not run.
 
 PROJECT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libfontconfig-dev)
+# fonts-liberation: the dialog font on Linux, and the metric twin of the forms' "Courier New".
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libfontconfig-dev fonts-liberation)
 
 # Installs the Debian packages given that are not installed yet.
 install_missing() {

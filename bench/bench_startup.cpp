@@ -1,0 +1,161 @@
+// Start-up to a shown dialog against a bare Qt dialog with one label and one button, in
+// pairs that take turns going first. Each program is started, timed until its window with
+// the expected title is mapped on the X display, then ended; its peak memory comes from the
+// kernel. Prints each pair, the ratio kvxtool/bare dialog (1.0 is as fast) as the median of
+// the pairs with its range, and the same for the peak memory.
+// Usage: bench_startup PAIRS HOST_ROOT KVXTOOL BARE_DIALOG
+
+#include "pairs.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <poll.h>
+#include <signal.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char toolTitle[] = "KVA Installation Information V1.5.0";
+const char bareTitle[] = "bare dialog";
+
+double now()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+bool hasTitle(Display *display, Window window, const char *title)
+{
+    char *name = nullptr;
+    if (!XFetchName(display, window, &name) || !name)
+        return false;
+    const bool same = std::strcmp(name, title) == 0;
+    XFree(name);
+    return same;
+}
+
+struct Start
+{
+    double seconds = -1;
+    long peakKiB = 0;
+};
+
+// Starts `program` in `folder` (with KVX_HOST_ROOT when `hostRoot` is given), waits at most
+// 30 s for its window titled `title` to be mapped, and ends it.
+Start startAndEnd(Display *display, const char *title, const char *program, const char *folder, const char *hostRoot)
+{
+    // Each start waits half a second after the previous program ended: started at once, both
+    // programs come up about 10 ms slower, an equal addend that would hide part of the
+    // difference between them.
+    usleep(500000);
+    Start start;
+    const double started = now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (hostRoot)
+            setenv("KVX_HOST_ROOT", hostRoot, 1);
+        if (chdir(folder) != 0)
+            _exit(127);
+        execl(program, program, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status;
+    rusage usage;
+    bool ended = false;
+    while (start.seconds < 0 && !ended && now() - started < 30) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && hasTitle(display, event.xmap.window, title)) {
+                start.seconds = now() - started;
+                break;
+            }
+        }
+        if (start.seconds < 0) {
+            // Sleep until the display has something to say, so the probe takes no CPU from
+            // the program it measures.
+            pollfd displayFd = {ConnectionNumber(display), POLLIN, 0};
+            poll(&displayFd, 1, 100);
+            ended = wait4(child, &status, WNOHANG, &usage) == child;
+        }
+    }
+    if (!ended) {
+        usleep(200000); // let the program settle before its peak memory is read
+        kill(child, SIGTERM);
+        wait4(child, &status, 0, &usage);
+    }
+    start.peakKiB = usage.ru_maxrss;
+    if (start.seconds < 0)
+        std::fprintf(stderr, "bench_startup: %s showed no window titled '%s'%s\n", program, title,
+                     ended ? " and ended" : " within 30 s");
+    return start;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: bench_startup PAIRS HOST_ROOT KVXTOOL BARE_DIALOG\n");
+        return 2;
+    }
+    const int pairs = std::atoi(argv[1]);
+    const std::string hostRoot = std::filesystem::absolute(argv[2]);
+    const std::string tool = std::filesystem::absolute(argv[3]);
+    const std::string bare = std::filesystem::absolute(argv[4]);
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "bench_startup: no X display\n");
+        return 2;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+
+    long toolKiB = 0, bareKiB = 0;
+    const auto runTool = [&] {
+        const Start start = startAndEnd(display, toolTitle, tool.c_str(), hostRoot.c_str(), hostRoot.c_str());
+        // What this run stored for the user goes, so that every run starts on the same host.
+        std::filesystem::remove(hostRoot + "/registry/HKEY_CURRENT_USER.reg");
+        toolKiB = start.peakKiB;
+        return start.seconds;
+    };
+    const auto runBare = [&] {
+        const Start start = startAndEnd(display, bareTitle, bare.c_str(), "/", nullptr);
+        bareKiB = start.peakKiB;
+        return start.seconds;
+    };
+    std::vector<double> memoryRatios;
+    std::printf("start-up to the shown dialog, %d pairs:\n", pairs);
+    const std::vector<bench::Pair> measured =
+        bench::measurePairs(pairs, runTool, runBare, [&](int index, const bench::Pair &pair) {
+            memoryRatios.push_back(double(toolKiB) / double(bareKiB));
+            std::printf("  pair %2d, %s first: kvxtool %5.1f ms, bare dialog %5.1f ms, ratio %.2f; peak memory %ld against %ld KiB\n",
+                        index + 1, bench::oursFirst(index) ? "kvxtool" : "bare dialog", pair.ours * 1000,
+                        pair.reference * 1000, pair.ours / pair.reference, toolKiB, bareKiB);
+            std::fflush(stdout);
+        });
+    XCloseDisplay(display);
+    if (int(measured.size()) < pairs)
+        return 1;
+
+    std::printf("kvxtool ");
+    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours * 1000; }), 1);
+    std::printf(" ms, bare dialog ");
+    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference * 1000; }), 1);
+    std::printf(" ms\nstart-up ratio kvxtool/bare dialog ");
+    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours / pair.reference; }), 2);
+    std::printf(" over %zu pairs\npeak memory ratio ", measured.size());
+    bench::printSpread(bench::spreadOf(memoryRatios), 2);
+    std::printf(" (kvxtool %ld KiB, bare dialog %ld KiB in the last pair)\n", toolKiB, bareKiB);
+    return 0;
+}
