@@ -16,10 +16,15 @@ options_key=$(printf '%s\n' "${CONFIGURE_OPTIONS[@]}" | sha256sum | cut -c1-8)
 CACHE_ROOT=${KVX_TOOLKIT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kvxtool}
 PREFIX="$CACHE_ROOT/qt-$QT_VERSION_WANTED-mingw64-static-$options_key"
 
+# One line when a stage starts and one with the time it took.
+stage_name=""
 stage_started=$SECONDS
 stage() {
-    echo "windows-toolkit: $1 (previous stage took $((SECONDS - stage_started)) s)" >&2
+    [ -n "$stage_name" ] && echo "windows-toolkit: $stage_name took $((SECONDS - stage_started)) s" >&2
+    stage_name=$1
     stage_started=$SECONDS
+    [ -n "$stage_name" ] && echo "windows-toolkit: $stage_name..." >&2
+    return 0
 }
 
 if [ -f "$PREFIX/.complete" ]; then
@@ -54,7 +59,8 @@ work="$CACHE_ROOT/work-$options_key"
 rm -rf "$work"
 mkdir -p "$work"
 stage "fetching the source of $QT_SOURCE_PACKAGE"
-(cd "$work" && apt-get source -qq "$QT_SOURCE_PACKAGE" >/dev/null)
+# As root the download cannot drop to APT's own user in a folder of root's.
+(cd "$work" && apt-get source -qq -o APT::Sandbox::User=root "$QT_SOURCE_PACKAGE" >/dev/null)
 source_dir=$(find "$work" -maxdepth 1 -mindepth 1 -type d -name "qtbase-*" | head -n 1)
 version=$(sed -n 's/^MODULE_VERSION *= *//p' "$source_dir/.qmake.conf")
 if [ "$version" != "$QT_VERSION_WANTED" ]; then
@@ -86,5 +92,6 @@ rm -rf "$PREFIX"
 make -C "$work/build" install >"$work/install.log" 2>&1 || { tail -n 40 "$work/install.log" >&2; exit 1; }
 touch "$PREFIX/.complete"
 rm -rf "$work"
-stage "done: $(du -sh "$PREFIX" | cut -f1) in $PREFIX"
+stage ""
+echo "windows-toolkit: $(du -sh "$PREFIX" | cut -f1) in $PREFIX, built in $((SECONDS / 60)) min" >&2
 echo "$PREFIX"
