@@ -31,15 +31,7 @@ start_tool() {
     tool=$!
 }
 
-# Waits up to 20 s for kvxtool to end; succeeds when it ended with exit code 0.
-tool_ends_with_zero() {
-    for _ in $(seq 200); do
-        kill -0 "$tool" 2>/dev/null || { wait "$tool"; return $?; }
-        sleep 0.1
-    done
-    kill "$tool"
-    return 1
-}
+stop_tool() { kill "$tool"; }
 
 hive_has() { grep -qF -- "$2" "$1/registry/HKEY_LOCAL_MACHINE.reg"; }
 user_hive_lacks() { ! grep -qF -- "$2" "$1/registry/HKEY_CURRENT_USER.reg"; }
@@ -52,7 +44,7 @@ start_tool "$work" "$host"
 check "the refusal box appears" wait_window warning
 check "no tool dialog beside it" no_window "$tool_title"
 check "the box is confirmed" press warning Return
-check "exit code 0" tool_ends_with_zero
+check "exit code 0" tool_ends 20
 check "nothing was configured" test ! -e "$host/registry/HKEY_CURRENT_USER.reg"
 
 echo "first run on an empty simulation PC, OK"
@@ -60,7 +52,7 @@ host=$(new_host empty-simulation-pc)
 start_tool "$work" "$host"
 check "the dialog is shown" wait_window "$tool_title"
 check "OK is the default button" press "$tool_title" Return
-check "exit code 0" tool_ends_with_zero
+check "exit code 0" tool_ends 20
 check "no device recorded" hive_has "$host" '"T&O Target"="XXX"'
 check "simulation mode recorded" hive_has "$host" '"SimulationMode"="true"'
 
@@ -70,7 +62,7 @@ batch="$work/batch"
 mkdir -p "$batch"
 printf -- '-dkva66\r\n-hqmb9\r\n' >"$batch/INSTALL.CFG"
 start_tool "$batch" "$host" -usb
-check "exit code 0" tool_ends_with_zero
+check "exit code 0" tool_ends 20
 check "KVA66 recorded" hive_has "$host" '"T&O Target"="KVA66"'
 check "host recorded" hive_has "$host" '"T&O Host"="QMB9"'
 check "the embedded analyzer ran" grep -q "AUDIOANALYZER ran" "$host/analyzer.log"
@@ -79,7 +71,7 @@ echo "command-line batch with -update on QMB7"
 host=$(new_host qmb7-windows7)
 start_tool "$work" "$host" -update -dkvb400
 check "the framework advice is shown" press warning Return
-check "exit code 0" tool_ends_with_zero
+check "exit code 0" tool_ends 20
 check "KVB04 recorded" hive_has "$host" '"T&O Target"="KVB04"'
 check "on Windows 7 the analyzer does not run" test ! -e "$host/analyzer.log"
 
@@ -89,7 +81,7 @@ mkdir -p "$host/registry"
 printf 'REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Tarvik-Olm\\KVx Firmware]\r\n"T&O AutoInstall"="KVB800"\r\n' \
     >"$host/registry/HKEY_CURRENT_USER.reg"
 start_tool "$work" "$host" -auto
-check "exit code 0" tool_ends_with_zero
+check "exit code 0" tool_ends 20
 check "KVB08 recorded" hive_has "$host" '"T&O Target"="KVB08"'
 check "the request is removed" user_hive_lacks "$host" "T&O AutoInstall"
 
@@ -115,7 +107,7 @@ untitled=$(untitled_windows)
 check "and chosen" press "Find Directory" alt+c
 # The ready box comes only after every copy and the script read back as written.
 check "the stick is ready" press_new_untitled "$untitled" Return
-check "exit code 0" tool_ends_with_zero
+check "exit code 0" tool_ends 20
 check "the setups are on the stick" cmp -s "$sources/firmware.exe" "$stick/autorun/firmware.exe"
 check "the start script calls them" grep -q "call firmware.exe /i0" "$stick/autorun/autorun.cmd"
 

@@ -10,6 +10,17 @@ check() { # description, then a command that must succeed
     if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $description"; fi
 }
 
+# Waits up to $1 seconds for the program started as $tool to end; succeeds when it ended with
+# exit code 0. One that does not end is stopped with the caller's stop_tool.
+tool_ends() {
+    for _ in $(seq $(($1 * 10))); do
+        kill -0 "$tool" 2>/dev/null || { wait "$tool"; return $?; }
+        sleep 0.1
+    done
+    stop_tool
+    return 1
+}
+
 # The closing line; succeeds when no check failed.
 report() {
     echo "$passed passed, $failed failed"

@@ -56,12 +56,12 @@ start_tool "$work"
 check "the refusal box appears" wait_window warning
 check "no tool dialog beside it" no_window "$tool_title"
 check "the box is confirmed" press warning Return
-check "the program ends" tool_ends
+check "the program ends" tool_ends 60
 check "nothing was configured" registry_lacks_key "$settings_key"
 rm -rf "$(unix_path 'C:\KVA')" "$(unix_path 'C:\Program Files\Tarvik&Olm')"
 temp_before=$(ls -A "$(unix_path "$(windows_temp)")")
 start_tool "$work" -hqmb9 -dkva66
-check "the program ends" tool_ends
+check "the program ends" tool_ends 60
 check "the 29-line configuration is in the registry" registry_holds < <(qmb9_kva66_values)
 check "the embedded analyzer ran and ended" grep -q "AUDIOANALYZER ran" "$work/analyzer.log"
 check "nothing is left in the temporary folder" \
@@ -77,7 +77,7 @@ mkdir -p "$batch"
 printf -- '-update\r\n-dkvb400\r\n' >"$batch/INSTALL.CFG"
 start_tool "$batch" -usb
 check "the framework advice is shown" press warning Return
-check "the program ends" tool_ends
+check "the program ends" tool_ends 60
 check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "the host found in the OEM file is recorded" registry_holds <<<"$settings_key|T&O Host|QMB7"
 check "Windows 7 recorded" registry_holds <<<"$settings_key|T&O WinVer|WIN7"
@@ -88,7 +88,7 @@ echo "simulation PC under Windows 7: -auto, then the dialog with SW Options..."
 new_prefix simulation win7
 wine reg add "$user_key" /v "T&O AutoInstall" /t REG_SZ /d KVB400 /f >/dev/null 2>&1
 start_tool "$work" -auto
-check "the program ends without a window" tool_ends
+check "the program ends without a window" tool_ends 60
 check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "simulation mode recorded" registry_holds <<<"$settings_key|SimulationMode|true"
 check "the request is removed" registry_lacks_value "$user_key" "T&O AutoInstall"
@@ -101,13 +101,14 @@ start_tool "$work"
 check "SW Options... opens the editor" click_at "$tool_title" 270 252
 # Wine takes the keys xdotool sends without their shift state (lower case only), and a Return
 # among them did not always arrive: the text goes in front of the first line.
+sleep 1  # the editor takes keys only once Wine has given it the focus
 check "a text is typed" type_into kvxtool opt-z-extra-
 check "the editor's OK saves" click_at kvxtool 594 577
 check "and closes the editor" window_closes kvxtool
 check "the file holds the edited text, Latin-1 with CR LF" \
     cmp -s "$options/installedOptions.txt" <(printf 'opt-z-extra-OPT-A-ANALOG\r\n')
 check "OK commits" click_at "$tool_title" 370 292
-check "the program ends" tool_ends
+check "the program ends" tool_ends 60
 check "the configuration is committed, with no device" registry_holds <<<"$settings_key|T&O Target|XXX"
 
 report

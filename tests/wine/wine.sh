@@ -69,12 +69,5 @@ start_tool() {
     tool=$!
 }
 
-# Waits up to 60 s for kvxtool.exe to end; succeeds when it ended with exit code 0.
-tool_ends() {
-    for _ in $(seq 600); do
-        kill -0 "$tool" 2>/dev/null || { wait "$tool"; return $?; }
-        sleep 0.1
-    done
-    wine taskkill /f /im "$(basename "$exe")" >/dev/null 2>&1
-    return 1
-}
+# Ends kvxtool.exe, and with it the Wine process that started it.
+stop_tool() { wine taskkill /f /im "$(basename "$exe")" >/dev/null 2>&1; }
