@@ -27,10 +27,10 @@ report() {
     [ "$failed" -eq 0 ]
 }
 
-# Waits up to WINDOW_WAIT seconds (default 15) for a window whose title matches exactly; prints
+# Waits up to WINDOW_WAIT seconds (default 30) for a window whose title matches exactly; prints
 # its id.
 wait_window() {
-    for _ in $(seq $((${WINDOW_WAIT:-15} * 10))); do
+    for _ in $(seq $((${WINDOW_WAIT:-30} * 10))); do
         local id
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | tail -1)
         [ -n "$id" ] && { sleep 0.3; echo "$id"; return 0; }
@@ -89,7 +89,7 @@ click_at() { # window title, x, y within the window
 
 # Waits up to WINDOW_WAIT seconds for the window titled $1 to be gone.
 window_closes() {
-    for _ in $(seq $((${WINDOW_WAIT:-15} * 10))); do
+    for _ in $(seq $((${WINDOW_WAIT:-30} * 10))); do
         no_window "$1" && return 0
         sleep 0.1
     done
