@@ -1,10 +1,12 @@
-// The stick copy against cp: copyFile over three setups of SIZE MiB in total (default 512)
+// The stick copy against cp: copyFile over three setups of SIZE MiB in total (default 1024)
 // and "cp" of the same files, in PAIRS pairs (default 11) that take turns going first.
-// Measured twice: on a tmpfs (/dev/shm), where nothing waits for a medium, so the ratio is
-// the program's own overhead against cp; and on the disk of the current folder, where each
-// copy starts on a quiet disk and cp's copies are flushed as copyFile flushes its own: the
-// figure users feel. Prints each pair and the throughput ratio copyFile/cp (1.0 is as fast
-// as cp) as the median of the pairs with its range.
+// Measured twice, each printed pair by pair and as the median ratio of the pairs with its range:
+// - on a tmpfs (/dev/shm), where nothing waits for a medium: the CPU time cp takes against the
+//   CPU time copyFile takes, the program's own overhead (1.0: it costs what cp costs). CPU
+//   time, not the clock, so that other work on the machine does not count;
+// - on the disk of the current folder, each copy started on a quiet disk and cp's copies
+//   flushed as copyFile flushes its own: the throughput ratio copyFile/cp by the clock, the
+//   figure users feel (1.0 is as fast as cp).
 
 #include "CSetupDialog.h"
 #include "pairs.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <linux/magic.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 
 namespace {
@@ -30,7 +33,36 @@ bool isTmpfs(const QString &folder)
     return statfs(QFile::encodeName(folder).constData(), &about) == 0 && about.f_type == TMPFS_MAGIC;
 }
 
-double seconds(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; }
+// Seconds by the clock, or of CPU time of this process and the children it waited for.
+class Stopwatch
+{
+public:
+    explicit Stopwatch(bool cpuTime) : cpuTime(cpuTime)
+    {
+        clock.start();
+        start = now();
+    }
+    double seconds() const { return now() - start; }
+
+private:
+    double now() const
+    {
+        if (!cpuTime)
+            return double(clock.nsecsElapsed()) / 1e9;
+        double total = 0;
+        for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+            rusage usage;
+            getrusage(who, &usage);
+            for (const timeval &time : {usage.ru_utime, usage.ru_stime})
+                total += double(time.tv_sec) + double(time.tv_usec) / 1e6;
+        }
+        return total;
+    }
+
+    bool cpuTime;
+    QElapsedTimer clock;
+    double start;
+};
 
 // An empty folder for one copy, in place of the last copy there.
 QString emptyFolder(const QTemporaryDir &work, const QString &name)
@@ -57,8 +89,8 @@ QStringList writeSetups(const QTemporaryDir &work, qint64 totalMiB)
     return sources;
 }
 
-// Measures copyFile against cp in a folder below `base`; `onDisk` adds the quiet start and the
-// flush of cp's copies.
+// Measures copyFile against cp in a folder below `base`: on a disk by the clock, with a quiet
+// start and a flush of cp's copies; elsewhere by CPU time.
 void measure(const char *where, const QString &base, bool onDisk, qint64 totalMiB, int pairs)
 {
     QTemporaryDir work(base + "/kvx-bench-copy-XXXXXX");
@@ -77,15 +109,14 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
     const auto ours = [&]() -> double {
         const QString folder = emptyFolder(work, "ours");
         quietDisk();
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch stopwatch(!onDisk);
         wizard.copiedBytes = 0;
         for (const QString &source : sources)
             if (!wizard.copyFile(source, folder + "/" + QFileInfo(source).fileName())) {
                 failed = true;
                 return -1;
             }
-        return seconds(timer);
+        return stopwatch.seconds();
     };
     const auto cp = [&]() -> double {
         const QString folder = emptyFolder(work, "cp");
@@ -93,27 +124,30 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
         for (const QString &name : setupNames)
             copies << folder + "/" + name;
         quietDisk();
-        QElapsedTimer timer;
-        timer.start();
+        const Stopwatch stopwatch(!onDisk);
         QProcess::execute("cp", QStringList(sources) << folder);
         if (onDisk)
             QProcess::execute("sync", copies); // fsync of each copy, as copyFile does
-        return seconds(timer);
+        return stopwatch.seconds();
     };
 
     std::printf("%s, %.0f MiB in 3 setups, %d pairs:\n", where, mib, pairs);
     const std::vector<bench::Pair> measured =
         bench::measurePairs(pairs, ours, cp, [&](int index, const bench::Pair &pair) {
-            std::printf("  pair %2d, %s first: copyFile %5.0f MiB/s, cp %5.0f MiB/s, ratio %.2f\n", index + 1,
-                        bench::oursFirst(index) ? "copyFile" : "cp", mib / pair.ours, mib / pair.reference,
-                        pair.reference / pair.ours);
+            const char *first = bench::oursFirst(index) ? "copyFile" : "cp";
+            if (onDisk)
+                std::printf("  pair %2d, %s first: copyFile %5.0f MiB/s, cp %5.0f MiB/s, ratio %.2f\n", index + 1,
+                            first, mib / pair.ours, mib / pair.reference, pair.reference / pair.ours);
+            else
+                std::printf("  pair %2d, %s first: copyFile %4.0f ms CPU, cp %4.0f ms CPU, ratio %.2f\n", index + 1,
+                            first, pair.ours * 1000, pair.reference * 1000, pair.reference / pair.ours);
             std::fflush(stdout);
         });
     if (failed) {
         std::printf("%s: copyFile failed\n", where);
         return;
     }
-    std::printf("%s: throughput ratio copyFile/cp ", where);
+    std::printf("%s: %s ", where, onDisk ? "throughput ratio copyFile/cp" : "CPU time ratio cp/copyFile");
     bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference / pair.ours; }), 2);
     std::printf(" over %zu pairs\n", measured.size());
 }
@@ -123,11 +157,11 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
 int main(int argc, char **argv)
 {
     QApplication application(argc, argv);
-    const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
+    const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 11;
     const QString tmpfs = "/dev/shm";
     if (isTmpfs(tmpfs))
-        measure("on a tmpfs, no flush", tmpfs, false, totalMiB, pairs);
+        measure("on a tmpfs", tmpfs, false, totalMiB, pairs);
     else
         std::printf("on a tmpfs: %s is not a tmpfs, not measured\n", qPrintable(tmpfs));
     measure("on the disk, with a flush", QDir::currentPath(), true, totalMiB, pairs);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <signal.h>
@@ -66,6 +67,10 @@ Start startAndEnd(Display *display, const char *title, const char *program, cons
             setenv("KVX_HOST_ROOT", hostRoot, 1);
         if (chdir(folder) != 0)
             _exit(127);
+        // Qt's notes about the session would break up the table of pairs.
+        const int nothing = open("/dev/null", O_WRONLY);
+        dup2(nothing, STDOUT_FILENO);
+        dup2(nothing, STDERR_FILENO);
         execl(program, program, static_cast<char *>(nullptr));
         _exit(127);
     }

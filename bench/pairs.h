@@ -22,12 +22,16 @@ struct Pair
 inline bool oursFirst(int index) { return index % 2 == 0; }
 
 // Runs `pairs` pairs; `ours` and `reference` each run the work once and return its seconds,
-// or a negative value to stop the measurement (the pairs so far are returned). `report` is
-// called with the index and the times of each pair as soon as it is measured.
+// or a negative value to stop the measurement (the pairs so far are returned). One run of
+// each comes first and is not counted: the first run pays for filling caches (libraries,
+// buffers, the page cache) that every later run finds full. `report` is called with the
+// index and the times of each counted pair as soon as it is measured.
 template <typename Ours, typename Reference, typename Report>
 std::vector<Pair> measurePairs(int pairs, Ours ours, Reference reference, Report report)
 {
     std::vector<Pair> measured;
+    if (ours() < 0 || reference() < 0)
+        return measured;
     for (int i = 0; i < pairs; ++i) {
         Pair pair;
         if (oursFirst(i)) {

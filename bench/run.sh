@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints their figures. Usage: bench/run.sh [COPY_MIB] [STARTUP_PAIRS]
-# (defaults 512 and 31). Every benchmark measures ours and a reference in pairs that take turns
+# (defaults 1024 and 31). Every benchmark measures ours and a reference in pairs that take turns
 # going first (bench/pairs.h) and prints the median ratio with its range.
 # Builds into build/ first (the same build as run.sh and test.sh).
 set -euo pipefail
@@ -8,7 +8,7 @@ source "$(dirname "$0")/../scripts/common.sh"
 install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev
 build_project build -DKVX_BENCHMARKS=ON >/dev/null
 bin="$PROJECT_DIR/build/bench"
-copy_mib=${1:-512}
+copy_mib=${1:-1024}
 startup_pairs=${2:-31}
 
 echo "== commit"
