@@ -1,79 +1,97 @@
-// A verified stick creation against its shell equivalent, in pairs in one run. Usage:
-// bench_verify FOLDER [SIZE_MIB [PAIRS]]: setups of SIZE MiB in total (default 1024) in three
-// files, a stick folder and a reference folder, all in FOLDER.
-// Ours: "Create Stick..." as the user runs it: the setups copied, the start script written,
-// everything read back from the medium and compared. The reference: cp of the same files, a
-// flush of each copy, its pages dropped from the cache, then cmp of each copy with its source.
-// Each pair runs both, alternating which goes first; it gives the throughput ratio
-// ours/reference (1.0 is as fast as the reference). Prints each pair and min/median/max.
+// A verified stick creation against its shell equivalent: "Create Stick..." as the user runs
+// it (three setups of SIZE MiB in total, default 1024, copied; the start script written;
+// everything read back from the medium and compared by SHA-256) against "cp" of the same
+// files, a flush of each copy, its pages dropped from the cache and "cmp" of each copy with
+// its source. PAIRS pairs (default 11) take turns going first. Measured as bench_copy
+// measures: on a tmpfs (/dev/shm) by CPU time, the program's own cost (1.0: it costs what the
+// reference costs); on the disk of the current folder by the clock, each side started on a
+// quiet disk, the throughput ratio ours/reference (1.0 is as fast as the reference).
 
 #include "CSetupDialog.h"
 #include "modalanswerer.h"
+#include "pairs.h"
+#include "stickcopies.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
-double seconds(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e9; }
+using namespace bench;
 
-// Each side starts on a quiet disk: the write-back of what came before (the sources, the
-// other side's copies, the removed copies) is done first and not counted.
-void settle(const QString &folder)
-{
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-    QProcess::execute("sync", {});
-}
+const QString Ready = "information||the boot stick is ready to use now. Please remove it from your computer.";
 
-double verifiedCreation(const QStringList &sources, const QString &stick)
+void measure(const char *where, const QString &base, bool onDisk, qint64 totalMiB, int pairs)
 {
-    settle(stick);
-    ModalAnswerer answerer;
-    answerer.chooserAnswers = {stick};
-    CSetupDialog wizard;
-    wizard.toolLabel->setText(sources[0]);
-    wizard.vortanLabel->setText(sources[1]);
-    wizard.firmwareLabel->setText(sources[2]);
-    QElapsedTimer timer;
-    timer.start();
-    wizard.createbutt->click();
-    const double elapsed = seconds(timer);
-    if (answerer.boxes() != QStringList{"information||the boot stick is ready to use now. Please remove it from your computer."})
-        qFatal("the stick was not created: %s", qPrintable(answerer.boxes().join('\n')));
-    return elapsed;
-}
+    QTemporaryDir work(base + "/kvx-bench-verify-XXXXXX");
+    if (!work.isValid()) {
+        std::printf("%s: no folder for the copies in %s\n", where, qPrintable(base));
+        return;
+    }
+    const QStringList sources = writeSetups(work, totalMiB);
+    const double mib = double(totalMiB / setupNames.size() * setupNames.size());
+    const auto quietDisk = [&] {
+        if (onDisk)
+            QProcess::execute("sync", {});
+    };
+    bool failed = false;
+    const auto ours = [&]() -> double {
+        const QString stick = emptyFolder(work, "stick");
+        ModalAnswerer answerer;
+        answerer.chooserAnswers = QStringList{stick};
+        CSetupDialog wizard;
+        wizard.toolLabel->setText(sources[0]);
+        wizard.vortanLabel->setText(sources[1]);
+        wizard.firmwareLabel->setText(sources[2]);
+        quietDisk();
+        const Stopwatch stopwatch(!onDisk);
+        wizard.createbutt->click();
+        const double seconds = stopwatch.seconds();
+        failed = answerer.boxes() != QStringList{Ready};
+        return failed ? -1 : seconds;
+    };
+    const auto reference = [&]() -> double {
+        const QString folder = emptyFolder(work, "reference");
+        QStringList copies;
+        for (const QString &name : setupNames)
+            copies << folder + "/" + name;
+        quietDisk();
+        const Stopwatch stopwatch(!onDisk);
+        QProcess::execute("cp", QStringList(sources) << folder);
+        QProcess::execute("sync", copies); // fsync of each copy
+        for (const QString &copy : copies) // count=0 with nocache drops all of the file's pages
+            QProcess::execute("dd", {"if=" + copy, "iflag=nocache", "count=0", "status=none"});
+        for (int i = 0; i < copies.size(); ++i)
+            if (QProcess::execute("cmp", {sources[i], copies[i]}) != 0)
+                return -1;
+        return stopwatch.seconds();
+    };
 
-double copyFlushDropCompare(const QStringList &sources, const QString &target)
-{
-    settle(target);
-    QStringList copies;
-    for (const QString &source : sources)
-        copies << target + '/' + QFileInfo(source).fileName();
-    QElapsedTimer timer;
-    timer.start();
-    QProcess::execute("cp", QStringList(sources) << target);
-    QProcess::execute("sync", copies); // fsync of each copy
-    for (const QString &copy : copies) // count=0 with nocache drops the whole file's pages
-        QProcess::execute("dd", {"if=" + copy, "iflag=nocache", "count=0", "status=none"});
-    for (int i = 0; i < sources.size(); ++i)
-        if (QProcess::execute("cmp", {sources[i], copies[i]}) != 0)
-            qFatal("cmp found a difference");
-    return seconds(timer);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    std::printf("%s, %.0f MiB in 3 setups, %d pairs:\n", where, mib, pairs);
+    const std::vector<Pair> measured = measurePairs(pairs, ours, reference, [&](int index, const Pair &pair) {
+        const char *first = oursFirst(index) ? "ours" : "reference";
+        if (onDisk)
+            std::printf("  pair %2d, %s first: verified creation %4.0f MiB/s, cp+sync+drop+cmp %4.0f MiB/s, ratio %.2f\n",
+                        index + 1, first, mib / pair.ours, mib / pair.reference, pair.reference / pair.ours);
+        else
+            std::printf("  pair %2d, %s first: verified creation %5.0f ms CPU, cp+sync+drop+cmp %5.0f ms CPU, ratio %.2f\n",
+                        index + 1, first, pair.ours * 1000, pair.reference * 1000, pair.reference / pair.ours);
+        std::fflush(stdout);
+    });
+    if (measured.size() < size_t(pairs)) {
+        std::printf("%s: %s\n", where, failed ? "the stick was not created" : "cmp found a difference");
+        return;
+    }
+    std::printf("%s: %s ", where,
+                onDisk ? "throughput ratio verified creation/reference" : "CPU time ratio reference/verified creation");
+    printSpread(spreadOf(measured, [](const Pair &pair) { return pair.reference / pair.ours; }), 2);
+    std::printf(" over %zu pairs; ours ", measured.size());
+    printSpread(spreadOf(measured, [](const Pair &pair) { return pair.ours; }), 1);
+    std::printf(" s, reference ");
+    printSpread(spreadOf(measured, [](const Pair &pair) { return pair.reference; }), 1);
+    std::printf(" s\n");
 }
 
 } // namespace
@@ -82,54 +100,13 @@ int main(int argc, char **argv)
 {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
-    if (argc < 2)
-        return std::fprintf(stderr, "usage: bench_verify FOLDER [SIZE_MIB [PAIRS]]\n"), 2;
-    const qint64 totalMiB = argc > 2 ? QByteArray(argv[2]).toLongLong() : 1024;
-    const int pairs = argc > 3 ? QByteArray(argv[3]).toInt() : 9;
-    QTemporaryDir folder(QString::fromLocal8Bit(argv[1]) + "/bench-verify-XXXXXX");
-    if (!folder.isValid())
-        return std::fprintf(stderr, "cannot make a folder in %s\n", argv[1]), 1;
-
-    // Three setups of differing bytes, so that a copy put in the wrong place would not compare.
-    const QStringList names{"tool.exe", "vortan.exe", "firmware.exe"};
-    QStringList sources;
-    QByteArray block(1 << 20, '\0');
-    for (int i = 0; i < names.size(); ++i) {
-        QFile file(folder.filePath(names[i]));
-        if (!file.open(QIODevice::WriteOnly))
-            return std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName())), 1;
-        // The last setup takes what does not divide evenly, so that the total is SIZE MiB.
-        const qint64 setupMiB = totalMiB / names.size() + (i == names.size() - 1 ? totalMiB % names.size() : 0);
-        for (qint64 mib = 0; mib < setupMiB; ++mib) {
-            for (int j = 0; j < block.size(); j += 64)
-                block[j] = char(mib * 7 + i + j);
-            file.write(block);
-        }
-        sources << file.fileName();
-    }
-    const double mebibytes = double(totalMiB);
-
-    std::vector<double> ratios, ourTimes, referenceTimes;
-    for (int pair = 0; pair < pairs; ++pair) {
-        double ours = 0, reference = 0;
-        if (pair % 2 == 0) {
-            ours = verifiedCreation(sources, folder.filePath("stick"));
-            reference = copyFlushDropCompare(sources, folder.filePath("reference"));
-        } else {
-            reference = copyFlushDropCompare(sources, folder.filePath("reference"));
-            ours = verifiedCreation(sources, folder.filePath("stick"));
-        }
-        ratios.push_back(reference / ours);
-        ourTimes.push_back(ours);
-        referenceTimes.push_back(reference);
-        std::printf("pair %d (%s first): verified creation %.0f MiB/s, cp+sync+drop+cmp %.0f MiB/s, ratio %.2f\n",
-                    pair + 1, pair % 2 == 0 ? "ours" : "reference", mebibytes / ours, mebibytes / reference,
-                    reference / ours);
-        std::fflush(stdout);
-    }
-    std::printf("verified creation of %.0f MiB in %s: throughput ratio ours/reference min %.2f, median %.2f, "
-                "max %.2f over %d pairs (target >= 0.9); median %.2f s against %.2f s\n",
-                mebibytes, argv[1], *std::min_element(ratios.begin(), ratios.end()), median(ratios),
-                *std::max_element(ratios.begin(), ratios.end()), pairs, median(ourTimes), median(referenceTimes));
+    const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 11;
+    const QString tmpfs = "/dev/shm";
+    if (isTmpfs(tmpfs))
+        measure("on a tmpfs", tmpfs, false, totalMiB, pairs);
+    else
+        std::printf("on a tmpfs: %s is not a tmpfs, not measured\n", qPrintable(tmpfs));
+    measure("on the disk, with a flush", QDir::currentPath(), true, totalMiB, pairs);
     return 0;
 }

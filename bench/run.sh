@@ -24,10 +24,5 @@ trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$host"' EXIT
 echo "== stick copy against cp"
 (cd "$PROJECT_DIR/build" && QT_QPA_PLATFORM=offscreen "$bin/bench_copy" "$copy_mib")
 
-echo "== verified stick creation of $copy_mib MiB against cp, sync, dropped cache and cmp"
-if [ "$(stat -f -c %T /dev/shm 2>/dev/null)" = tmpfs ]; then
-    QT_QPA_PLATFORM=offscreen "$bin/bench_verify" /dev/shm "$copy_mib"
-else
-    echo "skipped on tmpfs: /dev/shm is not a tmpfs here"
-fi
-QT_QPA_PLATFORM=offscreen "$bin/bench_verify" "$PROJECT_DIR/build" "$copy_mib"
+echo "== verified stick creation against cp, a flush, dropped pages and cmp"
+(cd "$PROJECT_DIR/build" && QT_QPA_PLATFORM=offscreen "$bin/bench_verify" "$copy_mib")

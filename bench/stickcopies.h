@@ -1,0 +1,84 @@
+#pragma once
+
+// Shared by the stick benchmarks: the setups they copy, a fresh folder for each copy, and a
+// stopwatch that reads the clock or the CPU time.
+
+#include <QByteArray>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <linux/magic.h>
+#include <sys/resource.h>
+#include <sys/vfs.h>
+
+namespace bench {
+
+inline const QStringList setupNames{"tool.exe", "vortan.exe", "firmware.exe"};
+
+inline bool isTmpfs(const QString &folder)
+{
+    struct statfs about;
+    return statfs(QFile::encodeName(folder).constData(), &about) == 0 && about.f_type == TMPFS_MAGIC;
+}
+
+// Seconds by the clock, or of CPU time of this process and the children it waited for.
+class Stopwatch
+{
+public:
+    explicit Stopwatch(bool cpuTime) : cpuTime(cpuTime)
+    {
+        clock.start();
+        start = now();
+    }
+    double seconds() const { return now() - start; }
+
+private:
+    double now() const
+    {
+        if (!cpuTime)
+            return double(clock.nsecsElapsed()) / 1e9;
+        double total = 0;
+        for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+            rusage usage;
+            getrusage(who, &usage);
+            for (const timeval &time : {usage.ru_utime, usage.ru_stime})
+                total += double(time.tv_sec) + double(time.tv_usec) / 1e6;
+        }
+        return total;
+    }
+
+    bool cpuTime;
+    QElapsedTimer clock;
+    double start;
+};
+
+// An empty folder for one copy, in place of the last copy there.
+inline QString emptyFolder(const QTemporaryDir &work, const QString &name)
+{
+    QDir(work.filePath(name)).removeRecursively();
+    QDir().mkpath(work.filePath(name));
+    return work.filePath(name);
+}
+
+// Writes the setups (different bytes in every block) and returns their paths.
+inline QStringList writeSetups(const QTemporaryDir &work, qint64 totalMiB)
+{
+    QStringList sources;
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < setupNames.size(); ++i) {
+        QFile file(work.filePath(setupNames[i]));
+        file.open(QIODevice::WriteOnly);
+        for (qint64 mib = 0; mib < totalMiB / setupNames.size(); ++mib) {
+            std::fill(block.begin(), block.end(), char(mib + i));
+            file.write(block);
+        }
+        sources << file.fileName();
+    }
+    return sources;
+}
+
+} // namespace bench
