@@ -706,7 +706,7 @@ void TestWizard::verifiedStick()
     const QStringList setups{"tool.exe", "vortan.exe", "fw.exe"};
     const int sizes[] = {1000, 2000, 5242881}; // the firmware reads back in two blocks
     ModalAnswerer answerer;
-    answerer.chooserAnswers = {stick};
+    answerer.chooserAnswers = QStringList{stick};
     CSetupDialog wizard;
     QLabel *labels[] = {wizard.toolLabel, wizard.vortanLabel, wizard.firmwareLabel};
     for (int i = 0; i < 3; ++i) {
