@@ -2,9 +2,9 @@
 
 #include "CSetupDialog.h"
 #include "host.h"
+#include "sha256.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,14 +52,14 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
     bool readFailed = false;
     // The bytes as read from the source: the read-back at the end of the creation compares
     // the copy with them.
-    QCryptographicHash sourceHash(QCryptographicHash::Sha256);
+    Sha256 sourceHash;
     while (!in.atEnd()) {
         const qint64 read = in.read(copyBuffer, BlockSize);
         if (read <= 0) {
             readFailed = true; // ends the copy rather than trying the same read again
             break;
         }
-        sourceHash.addData(QByteArray::fromRawData(copyBuffer, int(read)));
+        sourceHash.addData(copyBuffer, read);
         written += qMax<qint64>(0, out.write(copyBuffer, read));
         copiedBytes += read;
         showProgress();

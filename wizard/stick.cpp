@@ -4,10 +4,10 @@
 #include "hostpath.h"
 #include "progressscale.h"
 #include "safewrite.h"
+#include "sha256.h"
 #include "startscript.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -137,7 +137,7 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
                                   .arg(QDir::toNativeSeparators(scriptPath), reason));
         return;
     }
-    writtenFiles << WrittenFile{scriptPath, script.size(), QCryptographicHash::hash(script, QCryptographicHash::Sha256)};
+    writtenFiles << WrittenFile{scriptPath, script.size(), Sha256::of(script)};
     QString damaged;
     if (!verifyWrittenFiles(&damaged)) {
         // Without its start script a stick that failed runs nothing on the target PC.

@@ -5,9 +5,9 @@
 #include "CSetupDialog.h"
 #include "host.h"
 #include "progressscale.h"
+#include "sha256.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 
 bool CSetupDialog::verifyWrittenFiles(QString *damaged)
@@ -26,15 +26,15 @@ bool CSetupDialog::verifyWrittenFiles(QString *damaged)
     bool allMatch = true;
     qint64 verified = 0;
     for (const WrittenFile &file : files) {
-        QCryptographicHash readBack(QCryptographicHash::Sha256);
+        Sha256 readBack;
         const bool read = host::readBackFromMedium(
             QDir::toNativeSeparators(file.path).toUtf8().toStdString(), [&](const char *data, std::size_t size) {
-                readBack.addData(QByteArray::fromRawData(data, int(size)));
+                readBack.addData(data, qint64(size));
                 verified += qint64(size);
                 copyProgress->setValue(int(qMin(verified, total) >> shift));
                 QCoreApplication::processEvents();
             });
-        if (!read || readBack.result() != file.sha256) {
+        if (!read || file.sha256.isEmpty() || readBack.result() != file.sha256) {
             *damaged = file.path;
             allMatch = false;
             break;
