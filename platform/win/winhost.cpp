@@ -2,6 +2,7 @@
 // activation themselves.
 
 #include "../host.h"
+#include "../readahead.h"
 
 #include <windows.h>
 
@@ -140,17 +141,17 @@ bool readBackFromMedium(const std::string &path, const std::function<void(const 
                                     FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    void *const buffer = VirtualAlloc(nullptr, ReadBackBlockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    bool ok = buffer != nullptr;
-    while (ok) {
-        DWORD got = 0;
-        ok = ReadFile(file, buffer, DWORD(ReadBackBlockSize), &got, nullptr) != FALSE;
-        if (!ok || got == 0)
-            break;
-        consume(static_cast<const char *>(buffer), got);
+    char *const memory =
+        static_cast<char *>(VirtualAlloc(nullptr, 2 * ReadBackBlockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    bool ok = memory != nullptr;
+    if (ok) {
+        char *const buffers[2] = {memory, memory + ReadBackBlockSize};
+        ok = readAhead(buffers, [file](char *buffer) {
+            DWORD got = 0;
+            return ReadFile(file, buffer, DWORD(ReadBackBlockSize), &got, nullptr) ? static_cast<long long>(got) : -1LL;
+        }, consume);
+        VirtualFree(memory, 0, MEM_RELEASE);
     }
-    if (buffer)
-        VirtualFree(buffer, 0, MEM_RELEASE);
     CloseHandle(file);
     return ok;
 }

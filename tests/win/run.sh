@@ -3,7 +3,7 @@
 # run under Wine in a fresh prefix. Usage: run.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
-for tool in x86_64-w64-mingw32-g++ x86_64-w64-mingw32-gcc wine wineboot wineserver; do
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc wine wineboot wineserver; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -11,7 +11,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-wine.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
-x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O1 -static \
+# The posix-thread compiler, as for the Windows program: the backend reads on a thread of its own.
+x86_64-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -O1 -static \
     -I"$source_dir/platform" -I"$source_dir/tool" \
     "$source_dir/tests/win/tst_winhost.cpp" "$source_dir/platform/win/winhost.cpp" \
     "$source_dir/platform/textmode.cpp" -o "$work/tst_winhost.exe" || { echo "FAIL: the Windows backend does not build"; exit 1; }
