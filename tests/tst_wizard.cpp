@@ -412,6 +412,12 @@ void TestWizard::createStick_data()
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10",
                        "autorun/vortan.exe:20", "other.txt:1"}
         << ScriptStart + threeCalls + ScriptEnd << QStringList{Ready} << true;
+    QTest::newRow("a hidden link of a setup's name is replaced, not written through") << "hidden setup link"
+        << QStringList{".tool.exe:10", "vortan.exe:20", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.tool.exe:10", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30",
+                       "autorun/vortan.exe:20", "other.txt:1"}
+        << ScriptStart + "call .tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd
+        << QStringList{Ready} << true;
     QTest::newRow("a name cmd cannot call leaves the stick alone") << "used" << QStringList{"tool.exe:10", "50%.exe:20", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
                        "autorun/sub/keep.txt:1", "other.txt:1"}
@@ -461,6 +467,9 @@ void TestWizard::createStick()
     } else if (stickKind == "script link") {
         QDir().mkpath(stickDirectory);
         QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/autorun.cmd"));
+    } else if (stickKind == "hidden setup link") {
+        QDir().mkpath(stickDirectory);
+        QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/.tool.exe")); // the clean-up leaves it
     }
     const QStringList outsideBefore = tree(outside);
 

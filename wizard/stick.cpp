@@ -56,6 +56,15 @@ bool prepareStickDirectory(const QString &stickRoot, const QString &stickPath, Q
     return true;
 }
 
+// An entry of a written file's name that is a link goes itself, so that the file is written
+// on the stick, never where the link points: the clean-up leaves "autorun.cmd" and hidden and
+// system entries in place.
+void removeLink(const QString &path)
+{
+    if (isLink(path))
+        QFile::remove(path);
+}
+
 } // namespace
 
 void CSetupDialog::startProgress(qint64 total)
@@ -116,19 +125,18 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
     writtenFiles.clear();
 
     for (const QFileInfo &setup : std::as_const(setups)) {
+        const QString copy = stickDirectory + QLatin1Char('/') + setup.fileName();
+        removeLink(copy);
         QString problem;
-        if (!copyFile(setup.absoluteFilePath(), stickDirectory + QLatin1Char('/') + setup.fileName(), &problem)) {
+        if (!copyFile(setup.absoluteFilePath(), copy, &problem)) {
             QMessageBox::critical(this, QStringLiteral("copy error"), problem);
             offerRemovals(stickRoot);
             return;
         }
     }
 
-    // A link of the script's name goes itself: the script is written on the stick, never
-    // where the link points.
     const QString scriptPath = stickDirectory + QStringLiteral("/autorun.cmd");
-    if (isLink(scriptPath))
-        QFile::remove(scriptPath);
+    removeLink(scriptPath);
     const QString reason = replaceFile(scriptPath, script);
     if (!reason.isEmpty()) {
         QMessageBox::critical(this, QStringLiteral("copy error"),
