@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -253,6 +254,11 @@ void TestWizard::copyFileUnopened_data()
     QTest::newRow("a source never chosen is left out") << "---" << "stick/---" << true << QString();
     QTest::newRow("a source that cannot be read fails") << "setups/folder.exe" << "stick/folder.exe" << false
                                                         << "setup <folder>/setups/folder.exe cannot be read: ";
+    // Neither is read: the open of a pipe waits for a writer, and a device never ends or holds nothing.
+    QTest::newRow("a named pipe as the setup fails") << "setups/pipe.exe" << "stick/pipe.exe" << false
+                                                     << "setup <folder>/setups/pipe.exe cannot be read: ";
+    QTest::newRow("a device as the setup fails") << "setups/zero.exe" << "stick/zero.exe" << false
+                                                 << "setup <folder>/setups/zero.exe cannot be read: ";
     QTest::newRow("a copy that cannot be created fails") << "setups/tool.exe" << "gone/tool.exe" << false
                                                          << "<folder>/gone/tool.exe cannot be created on the stick: ";
 }
@@ -267,6 +273,8 @@ void TestWizard::copyFileUnopened()
     QDir().mkpath(folder.filePath("stick"));
     QDir().mkpath(folder.filePath("setups/folder.exe")); // exists, but no file can be read from it
     writeBytes(folder.filePath("setups/tool.exe"), 10);
+    QCOMPARE(mkfifo(QFile::encodeName(folder.filePath("setups/pipe.exe")).constData(), 0600), 0);
+    QVERIFY(QFile::link("/dev/zero", folder.filePath("setups/zero.exe")));
     CSetupDialog wizard;
     QString reported;
     QCOMPARE(wizard.copyFile(source == "---" ? source : folder.filePath(source), folder.filePath(destination), &reported),

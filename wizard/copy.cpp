@@ -33,15 +33,19 @@ QString cannotRead(const QString &source, const QString &reason)
 
 bool CSetupDialog::copyFile(const QString &source, const QString &destination, QString *problem)
 {
+    // Only a source that names no file (a row never chosen reads "---") is left out; a setup
+    // that exists but cannot be read would leave a stick that calls a missing file.
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.exists())
+        return true;
+    // A named pipe would hold the open until some writer comes, a device would be read forever
+    // or give nothing: only a file is a setup.
+    if (!sourceInfo.isFile())
+        return failed(problem, cannotRead(source, QStringLiteral("it is not a file")));
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        // Only a source that names no file (a row never chosen reads "---") is left out; a
-        // setup that exists but cannot be read would leave a stick that calls a missing file.
-        if (!in.exists())
-            return true;
+    if (!in.open(QIODevice::ReadOnly))
         return failed(problem, cannotRead(source, in.errorString()));
-    }
-    const qint64 size = QFileInfo(source).size();
+    const qint64 size = sourceInfo.size();
     QFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(problem, QStringLiteral("%1 cannot be created on the stick: %2. "
