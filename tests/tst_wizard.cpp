@@ -430,6 +430,14 @@ void TestWizard::createStick_data()
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
                        "autorun/sub/keep.txt:1", "other.txt:1"}
         << QByteArray("xxx") << QStringList{"critical|warning|The start script cannot call \"50%.exe\"*"} << false;
+    // The stick, as Windows, compares names ignoring case: it would keep the later copy only.
+    QTest::newRow("two setups of one name leave the stick alone") << "used" << QStringList{"a/setup.exe:10", "b/Setup.exe:20", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
+                       "autorun/sub/keep.txt:1", "other.txt:1"}
+        << QByteArray("xxx") << QStringList{"critical|warning|Two of the setups are named \"Setup.exe\"*"} << false;
+    QTest::newRow("one setup chosen twice is copied once") << "plain" << QStringList{"tool.exe:10", "tool.exe:10", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10", "other.txt:1"}
+        << ScriptStart + "call tool.exe /i\r\ncall tool.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
     // Only a row never chosen is left out: a setup that cannot be read fails the stick.
     QTest::newRow("a setup that cannot be read is a copy error") << "used" << QStringList{"tool.exe:10", "<folder>vortan.exe", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/sub/", "autorun/sub/keep.txt:1",

@@ -56,6 +56,19 @@ bool prepareStickDirectory(const QString &stickRoot, const QString &stickPath, Q
     return true;
 }
 
+// The name that two different setups share, or an empty string. Windows compares file names
+// ignoring case, so the stick would keep only the later copy and call it twice.
+QString sharedName(const QStringList &sources)
+{
+    for (int later = 1; later < sources.size(); ++later)
+        for (int earlier = 0; earlier < later; ++earlier) {
+            const QFileInfo a(sources[earlier]), b(sources[later]);
+            if (a.fileName().compare(b.fileName(), Qt::CaseInsensitive) == 0 && a != b)
+                return b.fileName();
+        }
+    return QString();
+}
+
 // An entry of a written file's name that is a link goes itself, so that the file is written
 // on the stick, never where the link points: the clean-up leaves "autorun.cmd" and hidden and
 // system entries in place.
@@ -99,8 +112,15 @@ void CSetupDialog::createSlot()
         names << QFileInfo(source).fileName();
     QString problem;
     const QByteArray script = startScript(names, &problem);
+    const QString shared = sharedName(sources);
     if (script.isEmpty())
         QMessageBox::critical(this, QStringLiteral("warning"), problem);
+    else if (!shared.isEmpty())
+        QMessageBox::critical(this, QStringLiteral("warning"),
+                              QStringLiteral("Two of the setups are named \"%1\"; the stick can hold only one file of "
+                                             "that name. The stick was not changed; please rename one of them and "
+                                             "choose it again.")
+                                  .arg(shared));
     else if (prepareStickDirectory(stickRoot, stickPath, this))
         writeStick(stickRoot, stickRoot + stickPath, sources, script);
 
