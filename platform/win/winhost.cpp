@@ -141,17 +141,27 @@ bool readBackFromMedium(const std::string &path, const std::function<void(const 
                                     FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
+    LARGE_INTEGER size;
     char *const memory =
         static_cast<char *>(VirtualAlloc(nullptr, 2 * ReadBackBlockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    bool ok = memory != nullptr;
+    bool ok = memory != nullptr && GetFileSizeEx(file, &size);
     if (ok) {
         char *const buffers[2] = {memory, memory + ReadBackBlockSize};
-        ok = readAhead(buffers, [file](char *buffer) {
+        // After a last block shorter than a sector multiple the file position is off a sector,
+        // where an unbuffered read may fail rather than report the end: reading stops at the size.
+        long long left = size.QuadPart;
+        ok = readAhead(buffers, [file, &left](char *buffer) {
             DWORD got = 0;
-            return ReadFile(file, buffer, DWORD(ReadBackBlockSize), &got, nullptr) ? static_cast<long long>(got) : -1LL;
+            if (left == 0)
+                return 0LL;
+            if (!ReadFile(file, buffer, DWORD(ReadBackBlockSize), &got, nullptr))
+                return -1LL;
+            left -= got;
+            return static_cast<long long>(got);
         }, consume);
-        VirtualFree(memory, 0, MEM_RELEASE);
     }
+    if (memory)
+        VirtualFree(memory, 0, MEM_RELEASE);
     CloseHandle(file);
     return ok;
 }
