@@ -434,7 +434,7 @@ void TestWizard::createStick_data()
     QTest::newRow("two setups of one name leave the stick alone") << "used" << QStringList{"a/setup.exe:10", "b/Setup.exe:20", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
                        "autorun/sub/keep.txt:1", "other.txt:1"}
-        << QByteArray("xxx") << QStringList{"critical|warning|Two of the setups are named \"Setup.exe\"*"} << false;
+        << QByteArray("xxx") << QStringList{"critical|warning|two of the setups are named \"Setup.exe\"*"} << false;
     QTest::newRow("one setup chosen twice is copied once") << "plain" << QStringList{"tool.exe:10", "tool.exe:10", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10", "other.txt:1"}
         << ScriptStart + "call tool.exe /i\r\ncall tool.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;

@@ -117,7 +117,7 @@ void CSetupDialog::createSlot()
         QMessageBox::critical(this, QStringLiteral("warning"), problem);
     else if (!shared.isEmpty())
         QMessageBox::critical(this, QStringLiteral("warning"),
-                              QStringLiteral("Two of the setups are named \"%1\"; the stick can hold only one file of "
+                              QStringLiteral("two of the setups are named \"%1\"; the stick can hold only one file of "
                                              "that name. The stick was not changed; please rename one of them and "
                                              "choose it again.")
                                   .arg(shared));
