@@ -94,10 +94,20 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
     std::printf(" s\n");
 }
 
+// Qt's offscreen platform notes every message box it cannot size; the pairs are what is read.
+QtMessageHandler qtMessages = nullptr;
+
+void dropSizeHintNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(QLatin1String("propagateSizeHints")))
+        qtMessages(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    qtMessages = qInstallMessageHandler(dropSizeHintNotes);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication application(argc, argv);
     const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
