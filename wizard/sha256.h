@@ -2,9 +2,9 @@
 
 // SHA-256 of what the wizard writes onto a stick, to compare a copy read back from the medium
 // with the bytes read from its source. Hashing runs over every byte twice per stick, so its
-// speed is the speed of a verified creation: where OpenSSL's libcrypto is built in, it hashes
-// (with the processor's SHA instructions where it has them, about ten times Qt's portable
-// code); elsewhere Qt's QCryptographicHash does.
+// speed is the speed of a verified creation: on Linux OpenSSL's libcrypto hashes where the
+// system has it (with the processor's SHA instructions where it has them, about ten times
+// Qt's portable code); elsewhere Qt's QCryptographicHash does.
 
 #include <QByteArray>
 
