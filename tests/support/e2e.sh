@@ -97,3 +97,13 @@ window_closes() {
 }
 
 no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+# Waits up to WINDOW_WAIT seconds until file $1 holds exactly the bytes $2: a program may write
+# a file after the window that asked for it has closed.
+file_holds() {
+    for _ in $(seq $((${WINDOW_WAIT:-30} * 10))); do
+        cmp -s "$1" <(printf '%s' "$2") && return 0
+        sleep 0.1
+    done
+    return 1
+}

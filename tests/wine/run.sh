@@ -4,7 +4,7 @@
 # from Wine's registry and the prefix's files. Usage: run.sh KVXTOOL_EXE
 set -uo pipefail
 exe=$(realpath "$1")
-for tool in wine wineboot wineserver Xvfb xdotool; do
+for tool in wine wineboot wineserver Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -f "$exe" ] || { echo "SKIP: no Windows program at $exe (scripts/windows-program.sh builds it)"; exit 77; }
@@ -99,14 +99,51 @@ printf 'OPT-A-ANALOG\r\n' >"$options/installedOptions.txt"
 wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$work"
 check "SW Options... opens the editor" click_at "$tool_title" 270 252
-# Keys typed into the editor arrive under Wine only now and then (xdotool's synthetic keys):
-# the editor is opened and confirmed unchanged, which must leave the file byte for byte.
+# A line of its own, so that a file saved on Cancel would show in the check after OK too.
+check "a line is typed into it" editor_append_line OPT-DROPPED
+check "Cancel" click_at kvxtool 200 577
+check "closes the editor" window_closes kvxtool
+check "and leaves the file byte for byte" cmp -s "$options/installedOptions.txt" <(printf 'OPT-A-ANALOG\r\n')
+check "SW Options... opens it again" click_at "$tool_title" 270 252
+check "a line is typed into it" editor_append_line OPT-B04-HDMI
 check "the editor's OK" click_at kvxtool 594 577
 check "closes the editor" window_closes kvxtool
-check "and leaves the unchanged file byte for byte" \
-    cmp -s "$options/installedOptions.txt" <(printf 'OPT-A-ANALOG\r\n')
+check "and saves the edited text with CR LF line ends" \
+    file_holds "$options/installedOptions.txt" $'OPT-A-ANALOG\r\nOPT-B04-HDMI\r\n'
 check "OK commits" click_at "$tool_title" 370 292
 check "the program ends" tool_ends 60
 check "the configuration is committed, with no device" registry_holds <<<"$settings_key|T&O Target|XXX"
+check "the edited options stay: no device was chosen" \
+    cmp -s "$options/installedOptions.txt" <(printf 'OPT-A-ANALOG\r\nOPT-B04-HDMI\r\n')
+
+echo "simulation PC under Windows 7: USB Stick... writes a stick through the Windows choosers"
+stick_work=$(unix_path 'C:\kvx')
+mkdir -p "$stick_work/setups" "$stick_work/stick"
+head -c 100000 /dev/urandom >"$stick_work/setups/tool.exe"
+head -c 100000 /dev/urandom >"$stick_work/setups/vortan.exe"
+# Copied and read back in two blocks, the last of them no whole number of sectors.
+head -c 6000000 /dev/urandom >"$stick_work/setups/firmware.exe"
+wine reg delete "$settings_key" /f >/dev/null 2>&1
+start_tool "$stick_work"
+check "USB Stick... opens the wizard" click_at "$tool_title" 370 252
+for row in 30:tool 70:vortan 110:firmware; do
+    check "a ${row#*:} setup is chosen" click_at "KVx Image Wizard" 60 "${row%%:*}"
+    check "in the file chooser" choose_path "---" "C:\\kvx\\setups\\${row#*:}.exe"
+done
+check "Create Stick... asks for the stick" click_at "KVx Image Wizard" 60 192
+check "which is chosen in the folder chooser" choose_path "Select Folder" 'C:\kvx\stick'
+# The box comes only after every file was read back from the stick (FILE_FLAG_NO_BUFFERING)
+# and found as written.
+check "the stick is ready" press kvxtool Return
+check "the program ends" tool_ends 60
+check "nothing is committed: the finished wizard closes the dialog" registry_lacks_key "$settings_key"
+for setup in tool vortan firmware; do
+    check "the $setup setup is on the stick byte for byte" \
+        cmp -s "$stick_work/setups/$setup.exe" "$stick_work/stick/autorun/$setup.exe"
+done
+check "the start script calls them, with CR LF line ends" cmp -s "$stick_work/stick/autorun/autorun.cmd" \
+    <(printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall tool.exe /i\r\ncall vortan.exe /i\r\ncall firmware.exe /i0\r\nshutdown /f /r /t 0\r\n')
+check "nothing else is on the stick" test "$(cd "$stick_work/stick" && find . | sort | tr '\n' ' ')" = \
+    ". ./autorun ./autorun/autorun.cmd ./autorun/firmware.exe ./autorun/tool.exe ./autorun/vortan.exe "
 
 report

@@ -15,6 +15,10 @@ new_prefix() {
     wine winecfg /v "$2" >/dev/null 2>&1
     # The dialogs were laid out for Tahoma, the Windows dialog font that Debian's Wine ships.
     cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
+    # Windows has "Courier New", the font of the Windows version label; Wine has none. Liberation
+    # Mono (fonts-liberation) is made to its metrics.
+    cp /usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "Liberation Mono" /f >/dev/null 2>&1
     rm -f "$work/analyzer.log"
 }
 
@@ -71,3 +75,50 @@ start_tool() {
 
 # Ends kvxtool.exe, and with it the Wine process that started it.
 stop_tool() { wine taskkill /f /im "$(basename "$exe")" >/dev/null 2>&1; }
+
+# Types text as a keyboard would: through the X test extension, which carries the shift state.
+# Keys sent to a window (xdotool --window) reach Wine without it, so that "C:" would arrive as
+# "c;". Wine hands them to the window it last activated.
+type_keys() { xdotool type --delay 50 "$1"; }
+
+# Waits up to 10 s until the rectangle X,Y,WIDTH,HEIGHT of the window titled $2 shows something
+# ($1 "drawn": more than one colour) or nothing ("blank").
+wait_for_rectangle() { # drawn|blank, title, x, y, width, height
+    local id colours
+    id=$(wait_window "$2") || return 1
+    for _ in $(seq 100); do
+        colours=$(import -window "$id" -crop "${5}x${6}+${3}+${4}" -format %k info: 2>/dev/null)
+        case $1 in
+            drawn) [ "${colours:-0}" -gt 1 ] && return 0 ;;
+            blank) [ "${colours:-0}" -eq 1 ] && return 0 ;;
+        esac
+        sleep 0.1
+    done
+    return 1
+}
+
+# Wine's file and folder choosers (the common item dialog, 660 x 488 pixels): the path typed
+# into the name field over what it shows, seen there, then "Open" (the Return key does not
+# open it there).
+choose_path() { # chooser title, Windows path
+    local field=("$1" 275 440 220 12) # the name field, right of where the caret starts
+    click_at "$1" 377 445 || return 1
+    xdotool key --delay 20 End $(printf 'BackSpace %.0s' $(seq 40))
+    wait_for_rectangle blank "${field[@]}" || return 1
+    type_keys "$2"
+    wait_for_rectangle drawn "${field[@]}" || return 1
+    click_at "$1" 560 472
+    window_closes "$1"
+}
+
+# Types a line at the end of the text in the options editor (titled "kvxtool" under Wine),
+# whose file holds one line, and sees it there: a click below the text puts the caret on the
+# empty line after it.
+editor_append_line() {
+    # The file's line drawn: the editor is up.
+    wait_for_rectangle drawn kvxtool 14 18 200 12 || return 1
+    click_at kvxtool 400 300 || return 1
+    type_keys "$1"
+    xdotool key Return
+    wait_for_rectangle drawn kvxtool 30 35 300 12 # right of where the caret starts
+}
