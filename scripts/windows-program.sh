@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Windows program, build-windows/kvxtool.exe: the toolkit first (once; it is cached),
 # then the program against it with mingw-w64. Prints the program's path on its last line.
+# Usage: windows-program.sh [BUILD_FOLDER [CMAKE_OPTION...]]: another folder of the project
+# with options of its own (bench/wine-startup.sh builds the benchmarks' programs so).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+build=${1:-build-windows}
+shift || true
 
 toolkit=$("$PROJECT_DIR/scripts/windows-toolkit.sh" | tail -n 1)
 install_missing cmake ninja-build
-cmake -S "$PROJECT_DIR" -B "$PROJECT_DIR/build-windows" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$PROJECT_DIR" -B "$PROJECT_DIR/$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PROJECT_DIR/cmake/mingw-w64.cmake" -DKVX_WINDOWS_QT="$toolkit" \
-    -DQt5_DIR="$toolkit/lib/cmake/Qt5" >/dev/null
-cmake --build "$PROJECT_DIR/build-windows" --parallel >&2
-echo "$PROJECT_DIR/build-windows/kvxtool.exe"
+    -DQt5_DIR="$toolkit/lib/cmake/Qt5" "$@" >/dev/null
+cmake --build "$PROJECT_DIR/$build" --parallel >&2
+echo "$PROJECT_DIR/$build/kvxtool.exe"

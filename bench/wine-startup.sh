@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Start-up of the Windows program under Wine against a bare Qt 5.15 dialog with one label and
+# one button (bare_dialog.cpp) built the same way: the same static toolkit and plugins,
+# mingw-w64, one build folder (build-windows-bench/). bench_startup starts each in turn, in
+# pairs that take turns going first, times it until its window is mapped and ends it; both run
+# in one Wine prefix whose server stays up, as on a Windows PC that is running.
+# Usage: bench/wine-startup.sh [PAIRS] (default 11). Not part of the tests.
+set -euo pipefail
+source "$(dirname "$0")/../scripts/common.sh"
+install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev g++-mingw-w64-x86-64 wine wine64 fonts-wine
+pairs=${1:-11}
+
+windows=$(dirname "$("$PROJECT_DIR/scripts/windows-program.sh" build-windows-bench -DKVX_BENCHMARKS=ON | tail -n 1)")
+build_project build -DKVX_BENCHMARKS=ON >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-bench-wine.XXXXXX")
+XVFB_PID=
+source "$PROJECT_DIR/tests/wine/wine.sh"
+trap 'end_prefix; kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+start_xvfb
+new_prefix bench win7
+
+# bench_startup starts a program by its path, without arguments: each .exe through a script
+# that hands it to Wine.
+for program in "$windows/kvxtool.exe" "$windows/bench/bare_dialog.exe"; do
+    printf '#!/bin/bash\nexec wine %q\n' "$program" >"$work/$(basename "$program" .exe)"
+    chmod +x "$work/$(basename "$program" .exe)"
+done
+# kvxtool.exe shows its dialog as on an empty simulation PC; the folder is its working folder.
+mkdir "$work/folder"
+echo "$(wine --version), Windows 7 prefix"
+"$PROJECT_DIR/build/bench/bench_startup" "$pairs" "$work/folder" "$work/kvxtool" "$work/bare_dialog"
