@@ -98,8 +98,8 @@ wait_for_rectangle() { # drawn|blank, title, x, y, width, height
 }
 
 # Wine's file and folder choosers (the common item dialog, 660 x 488 pixels): the path typed
-# into the name field over what it shows, seen there, then "Open" (the Return key does not
-# open it there).
+# into the name field over what it shows, seen there, then "Open" (a Return there did not
+# open it).
 choose_path() { # chooser title, Windows path
     local field=("$1" 275 440 220 12) # the name field, right of where the caret starts
     click_at "$1" 377 445 || return 1
