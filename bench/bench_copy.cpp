@@ -32,6 +32,7 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
         return;
     }
     const QStringList sources = writeSetups(work, totalMiB);
+    SetupsPerPair setups(work, totalMiB, !onDisk);
     const double mib = double(totalMiB / setupNames.size() * setupNames.size());
     const auto quietDisk = [&] {
         if (onDisk)
@@ -40,6 +41,7 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
     CSetupDialog wizard;
     bool failed = false;
     const auto ours = [&]() -> double {
+        setups.beforeRun();
         const QString folder = emptyFolder(work, "ours");
         quietDisk();
         const Stopwatch stopwatch(!onDisk);
@@ -52,6 +54,7 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
         return stopwatch.seconds();
     };
     const auto cp = [&]() -> double {
+        setups.beforeRun();
         const QString folder = emptyFolder(work, "cp");
         QStringList copies;
         for (const QString &name : setupNames)

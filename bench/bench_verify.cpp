@@ -31,6 +31,7 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
         return;
     }
     const QStringList sources = writeSetups(work, totalMiB);
+    SetupsPerPair setups(work, totalMiB, !onDisk);
     const double mib = double(totalMiB / setupNames.size() * setupNames.size());
     const auto quietDisk = [&] {
         if (onDisk)
@@ -38,6 +39,7 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
     };
     bool failed = false;
     const auto ours = [&]() -> double {
+        setups.beforeRun();
         const QString stick = emptyFolder(work, "stick");
         ModalAnswerer answerer;
         answerer.chooserAnswers = QStringList{stick};
@@ -53,6 +55,7 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
         return failed ? -1 : seconds;
     };
     const auto reference = [&]() -> double {
+        setups.beforeRun();
         const QString folder = emptyFolder(work, "reference");
         QStringList copies;
         for (const QString &name : setupNames)

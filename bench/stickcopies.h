@@ -81,4 +81,29 @@ inline QStringList writeSetups(const QTemporaryDir &work, qint64 totalMiB)
     return sources;
 }
 
+// On a tmpfs the CPU time of a copy depends on where the kernel placed the sources' pages, and
+// they stay where they are for as long as the files do: one run of cp measured 360 ms per GiB
+// throughout, the next 260 ms. There the setups are written anew before the first run of every
+// pair, so that a figure is the median over placements, not one placement. Call beforeRun()
+// first thing in both programs' runs; every pair runs each once.
+class SetupsPerPair
+{
+public:
+    SetupsPerPair(const QTemporaryDir &work, qint64 totalMiB, bool anew)
+        : work(work), totalMiB(totalMiB), anew(anew)
+    {
+    }
+    void beforeRun()
+    {
+        if (anew && runs++ % 2 == 0)
+            writeSetups(work, totalMiB);
+    }
+
+private:
+    const QTemporaryDir &work;
+    qint64 totalMiB;
+    bool anew;
+    int runs = 0;
+};
+
 } // namespace bench
