@@ -27,16 +27,24 @@ build_project() {
 }
 
 # Starts a virtual display in the background and exports DISPLAY; XVFB_PID names it, for the
-# caller to stop. Fails when the display does not come up within 5 s.
+# caller to stop. Xvfb picks a free display number itself and writes it when it accepts
+# connections: a number chosen here could belong to another display, whose socket would then be
+# taken for ours. Fails when the display does not come up within 5 s.
 start_xvfb() {
-    local number=$((100 + RANDOM % 800))
-    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    local number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     XVFB_PID=$!
-    export DISPLAY=":$number"
-    unset QT_QPA_PLATFORM
     for _ in $(seq 50); do
-        [ -S "/tmp/.X11-unix/X$number" ] && return 0
+        if [ -s "$number_file" ]; then
+            export DISPLAY=":$(head -n 1 "$number_file")"
+            unset QT_QPA_PLATFORM
+            rm -f "$number_file"
+            return 0
+        fi
+        kill -0 "$XVFB_PID" 2>/dev/null || break
         sleep 0.1
     done
+    rm -f "$number_file"
     return 1
 }
