@@ -27,6 +27,16 @@ stage() {
     return 0
 }
 
+# Builds at once (./test.sh in two checkouts on a machine without the toolkit) would share the
+# work folder and wipe each other's: a build holds this lock, a second one waits for it and
+# then finds the toolkit built.
+mkdir -p "$CACHE_ROOT"
+exec 9>"$CACHE_ROOT/lock-$options_key"
+if ! flock -n 9; then
+    echo "windows-toolkit: waiting for another build of the toolkit to end..." >&2
+    flock 9
+fi
+
 if [ -f "$PREFIX/.complete" ]; then
     echo "$PREFIX"
     exit 0
