@@ -3,6 +3,18 @@
 # as Windows has them, one fresh Wine prefix per group of scenarios. The outcome is read back
 # from Wine's registry and the prefix's files. Usage: run.sh KVXTOOL_EXE
 set -uo pipefail
+# ctest ends a test that overruns its limit (900 s) with SIGKILL, which no trap sees: the Wine
+# server of a prefix, which leaves the process tree and stays up, and the work folder with its
+# prefixes would outlive the run. So the test ends itself first: SIGTERM ends the shell at
+# once and runs its EXIT trap. (--foreground keeps the test in ctest's process group, which
+# an interrupted ctest signals.)
+time_limit=840
+if [ -z "${KVX_WINE_TIME_LIMITED:-}" ]; then
+    KVX_WINE_TIME_LIMITED=1 timeout --foreground -k 30 "$time_limit" "$0" "$@"
+    status=$?
+    [ "$status" -eq 124 ] && echo "FAIL: the Wine tests took longer than $time_limit s"
+    exit "$status"
+fi
 exe=$(realpath "$1")
 for tool in wine wineboot wineserver Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
