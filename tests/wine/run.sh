@@ -71,13 +71,15 @@ check "the box is confirmed" press warning Return
 check "the program ends" tool_ends 60
 check "nothing was configured" registry_lacks_key "$settings_key"
 rm -rf "$(unix_path 'C:\KVA')" "$(unix_path 'C:\Program Files\Tarvik&Olm')"
-temp_before=$(ls -A "$(unix_path "$(windows_temp)")")
+temp=$(unix_path "$(windows_temp)")
+# Without it the comparison below would hold between two empty listings.
+check "the temporary folder is found" test -d "$temp"
+temp_before=$(ls -A "$temp")
 start_tool "$work" -hqmb9 -dkva66
 check "the program ends" tool_ends 60
 check "the 29-line configuration is in the registry" registry_holds < <(qmb9_kva66_values)
 check "the embedded analyzer ran and ended" grep -q "AUDIOANALYZER ran" "$work/analyzer.log"
-check "nothing is left in the temporary folder" \
-    test "$(ls -A "$(unix_path "$(windows_temp)")")" = "$temp_before"
+check "nothing is left in the temporary folder" test "$(ls -A "$temp")" = "$temp_before"
 end_prefix
 
 echo "QMB7 under Windows 7: INSTALL.CFG with -update"
