@@ -10,7 +10,10 @@ source "$(dirname "$0")/../scripts/common.sh"
 install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev g++-mingw-w64-x86-64 wine wine64 fonts-wine
 pairs=${1:-11}
 
-windows=$(dirname "$("$PROJECT_DIR/scripts/windows-program.sh" build-windows-bench -DKVX_BENCHMARKS=ON | tail -n 1)")
+# Two steps: set -e sees a failure of the build only in an assignment of its own output, not
+# inside dirname's argument.
+program=$("$PROJECT_DIR/scripts/windows-program.sh" build-windows-bench -DKVX_BENCHMARKS=ON | tail -n 1)
+windows=$(dirname "$program")
 build_project build -DKVX_BENCHMARKS=ON >/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-bench-wine.XXXXXX")
