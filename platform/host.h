@@ -27,8 +27,8 @@ std::optional<std::string> environmentVariable(const char *name);
 std::optional<std::uint32_t> readMachineDword(const std::wstring &key, const std::wstring &value);
 std::optional<std::wstring> readMachineString(const std::wstring &key, const std::wstring &value);
 
-// Imports a REGEDIT4 file silently with the registry editor at editorPath ("/s" file) and
-// waits for it to end. False when the editor could not be run; its own outcome is not known.
+// Imports a REGEDIT4 file silently with the registry editor at editorPath ("/s" file; both
+// paths UTF-8) and waits for it to end. False when the editor could not be run; its own outcome is not known.
 bool importRegistryFile(const std::string &editorPath, const std::string &regFile);
 
 // True when the entry at path (UTF-8, no trailing separator) is a symbolic link, a junction

@@ -48,7 +48,7 @@ void importRegistryFile(const QString &path)
     const std::string editor = *systemRoot + "\\regedit.exe";
     if (editor.size() > EditorPathLimit)
         return;
-    host::importRegistryFile(editor, QFile::encodeName(path).toStdString());
+    host::importRegistryFile(editor, path.toStdString());
 }
 
 // Extracts the embedded analyzer and runs it. False when the copy must stay because the

@@ -40,23 +40,37 @@ private:
 };
 
 // Quotes one argument so that the C runtime of the started program reads it back whole.
-std::string quoteArgument(const std::string &argument)
+std::wstring quoteArgument(const std::wstring &argument)
 {
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
         return argument;
-    std::string out = "\"";
+    std::wstring out = L"\"";
     std::size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
             ++backslashes;
             continue;
         }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
         backslashes = 0;
         out += c;
     }
-    out.append(backslashes * 2, '\\');
-    return out + '"';
+    out.append(backslashes * 2, L'\\');
+    return out + L'"';
+}
+
+// A UTF-8 path in the UTF-16 of the wide Windows functions, which reach every name; the narrow
+// ones reach only names within the ANSI code page. nullopt when it is no valid UTF-8.
+std::optional<std::wstring> widePath(const std::string &path)
+{
+    if (path.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0);
+    if (length <= 0)
+        return std::nullopt;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), &wide[0], length);
+    return wide;
 }
 
 } // namespace
@@ -103,21 +117,23 @@ std::optional<std::wstring> readMachineString(const std::wstring &key, const std
 
 bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
 {
-    const std::string fileArgument = quoteArgument(regFile);
-    const std::string programArgument = quoteArgument(editorPath);
-    const char *const arguments[] = {programArgument.c_str(), "/s", fileArgument.c_str(), nullptr};
-    return _spawnv(_P_WAIT, editorPath.c_str(), arguments) != -1;
+    const auto editor = widePath(editorPath);
+    const auto file = widePath(regFile);
+    if (!editor || !file)
+        return false;
+    const std::wstring programArgument = quoteArgument(*editor);
+    const std::wstring fileArgument = quoteArgument(*file);
+    const wchar_t *const arguments[] = {programArgument.c_str(), L"/s", fileArgument.c_str(), nullptr};
+    return _wspawnv(_P_WAIT, editor->c_str(), arguments) != -1;
 }
 
 bool isLink(const std::string &path)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, nullptr, 0);
-    if (length <= 0)
+    const auto wide = widePath(path);
+    if (!wide)
         return true; // a path that cannot be named cannot be proven safe to go through
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), -1, &wide[0], length);
     // The attributes of the entry itself: a reparse point is not followed here.
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -129,15 +145,13 @@ bool flushToMedium(int fileDescriptor)
 
 bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
 {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0);
-    std::wstring widePath(length, L'\0');
-    if (length == 0
-        || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), &widePath[0], length) != length)
+    const auto wide = widePath(path);
+    if (!wide || wide->empty())
         return false;
     // Without the system cache: reads go to the medium, in whole sectors, into memory aligned
     // to a sector. VirtualAlloc's memory starts on a page, and the block is a multiple of
     // every sector size; the last read of a file returns only what is left of it.
-    const HANDLE file = CreateFileW(widePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -52,9 +51,19 @@ std::string temporaryFile(const char *name)
     return std::string(folder) + name;
 }
 
+// A UTF-8 path for the wide file functions, which reach names beyond the ANSI code page.
+std::wstring wide(const std::string &path)
+{
+    std::wstring text(MAX_PATH, L'\0');
+    text.resize(MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &text[0], MAX_PATH) - 1);
+    return text;
+}
+
 void writeFile(const std::string &path, const std::string &bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    FILE *stream = _wfopen(wide(path).c_str(), L"wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fclose(stream);
 }
 
 void clockTable()
@@ -89,7 +98,9 @@ void windowsVersion()
 void importThroughRegedit()
 {
     const std::string editor = systemRoot() + "\\regedit.exe";
-    const std::string file = temporaryFile("kvx import test.reg"); // a space in the name
+    // A space in the name, and a letter beyond the ANSI code page (a user's temporary folder
+    // may hold one): the editor must still be given the file's own name.
+    const std::string file = temporaryFile("kvx import \xC5\x81.reg");
     writeFile(file, "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n"
                     "\"T&O Target\"=\"KVB04\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n"
                     "@=\"1.0\"\r\n\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n");
@@ -104,7 +115,7 @@ void importThroughRegedit()
     check(!host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406"),
           "[-KEY] removes the key with its subkeys");
     check(!host::importRegistryFile(systemRoot() + "\\no-such-editor.exe", file), "a missing editor is reported");
-    DeleteFileA(file.c_str());
+    DeleteFileW(wide(file).c_str());
 }
 
 void keyWithoutFullAccess()
@@ -173,11 +184,7 @@ void readBackFromMedium()
     // Unbuffered reads go in whole sectors: sizes that end inside a sector and inside a
     // second block, and a name beyond the ANSI code page (UTF-8 in, UTF-16 to Windows).
     const std::string path = temporaryFile("kvx-read-back-\xC3\x9C\xE2\x82\xAC.bin");
-    const std::wstring widePath = [&] {
-        std::wstring wide(MAX_PATH, L'\0');
-        wide.resize(MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], MAX_PATH) - 1);
-        return wide;
-    }();
+    const std::wstring widePath = wide(path);
     for (const std::size_t size : {std::size_t(0), std::size_t(1000), host::ReadBackBlockSize + 513}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
