@@ -29,13 +29,11 @@ build_project() {
 # Starts a virtual display in the background and exports DISPLAY; XVFB_PID names it, for the
 # caller to stop. Xvfb picks a free display number itself and writes it when it accepts
 # connections: a number chosen here could belong to another display, whose socket would then be
-# taken for ours. -noreset: by default Xvfb resets itself whenever its last client leaves, and a
-# program started in that moment (the next scenario's) cannot connect. Fails when the display
-# does not come up within 5 s.
+# taken for ours. Fails when the display does not come up within 5 s.
 start_xvfb() {
     local number_file
     number_file=$(mktemp)
-    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 50); do
         if [ -s "$number_file" ]; then
