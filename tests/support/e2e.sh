@@ -4,10 +4,19 @@
 
 passed=0
 failed=0
+# A failed check shows the first lines its command wrote to stderr (which value differed, which
+# window was missing). The command runs in this shell, not in a subshell: it may wait for the
+# program it started. Expects $work.
 check() { # description, then a command that must succeed
     local description=$1
     shift
-    if "$@" >/dev/null 2>&1; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL: $description"; fi
+    if "$@" >/dev/null 2>"$work/check.err"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAIL: $description"
+        head -n 5 "$work/check.err" | sed 's/^/  /'
+    fi
 }
 
 # Waits up to $1 seconds for the program started as $tool to end; succeeds when it ended with
