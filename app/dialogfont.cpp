@@ -2,19 +2,21 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 
 void useDialogFont()
 {
-#ifndef Q_OS_WIN
-    // 8-point Tahoma, the Windows dialog font, still leaves "QMB11" 5 pixels wider than its
-    // radio button leaves for text; the narrow Liberation font (package fonts-liberation)
-    // fits every text of both forms.
+#ifdef Q_OS_WIN
+    // Windows has no Liberation fonts: the program carries this one.
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSansNarrow-Regular.ttf"));
+    const char *const source = "carried in the program's resources";
+#else
+    const char *const source = "Debian package fonts-liberation";
+#endif
     const QFont font(QStringLiteral("Liberation Sans Narrow"), 8);
     QApplication::setFont(font);
     if (QFontInfo(font).family() != font.family())
-        qWarning("kvxtool: the dialog font \"%s\" is not installed (Debian package fonts-liberation); "
-                 "some texts are cut off",
-                 qPrintable(font.family()));
-#endif
+        qWarning("kvxtool: the dialog font \"%s\" (%s) is missing; some texts are cut off",
+                 qPrintable(font.family()), source);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The forms place every widget at a fixed pixel size made for the Windows dialog font. On
-// Windows the toolkit's own default is that font and is kept; elsewhere this sets an
-// application font narrow enough that every text of both forms is whole, and says on stderr
-// when that font is not installed. Needs the application object.
+// The forms place every widget at a fixed pixel size made for the Windows dialog font, yet
+// 8-point Tahoma itself leaves "QMB11" wider than its radio button leaves for text. This sets
+// an application font narrow enough that every text of both forms is whole, on both
+// platforms, and says on stderr when that font is missing. Needs the application object.
 void useDialogFont();

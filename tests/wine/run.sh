@@ -51,6 +51,43 @@ qmb9_kva66_values() {
         'HKLM\SYSTEM\CurrentControlSet\Services\ialm' Start 0x3
 }
 
+# True when the tool dialog, drawn at $1 percent of its size, shows every radio button's text
+# whole: a text cut off at the button's right edge leaves ink in its last columns, on the
+# middle half of its height, where the line of text is (the combo box below overlaps the
+# bottom of "KVA66").
+radio_texts_whole() { # scale in percent
+    local scale=$1 name x y width height
+    # name x y width height: each radio button in the dialog's coordinates
+    while read -r name x y width height; do
+        wait_for_rectangle drawn "$tool_title" $((x * scale / 100)) $((y * scale / 100)) \
+            $((width * scale / 100)) $((height * scale / 100)) || { echo "$name is not drawn" >&2; return 1; }
+        wait_for_rectangle blank "$tool_title" $(((x + width - 2) * scale / 100)) \
+            $(((y + height / 4) * scale / 100)) $((2 * scale / 100)) $((height / 2 * scale / 100)) ||
+            { echo "the text of $name is cut off" >&2; return 1; }
+    done <<'RADIOS'
+qmb6butt 40 40 50 30
+qmb7butt 40 70 50 30
+pnxbutt 40 100 50 30
+simulbutt 40 130 100 30
+qmb9butt 140 40 50 30
+qmb11butt 140 70 50 30
+bsuitebutt 240 40 151 31
+vortanbutt 240 70 151 31
+vortanNewButt 240 100 151 31
+nonebutt 240 130 151 31
+kvabutt 40 200 101 31
+kva66butt 40 230 101 31
+kvbbutt 40 260 50 31
+lxibutt 240 200 150 20
+RADIOS
+}
+
+window_size() { # title: prints WIDTHxHEIGHT
+    local id
+    id=$(wait_window "$1") || return 1
+    import -window "$id" -format '%wx%h' info:
+}
+
 # True when every key|name|data row on standard input reads back from the registry as given.
 registry_holds() {
     local key name data
@@ -112,6 +149,7 @@ printf '..KVA02..OPT-A-ANALOG\r\n..KVB04..OPT-B04-HDMI\r\n' >"$options/installed
 printf 'OPT-A-ANALOG\r\n' >"$options/installedOptions.txt"
 wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$work"
+check "every radio button's text is whole" radio_texts_whole 100
 check "SW Options... opens the editor" click_at "$tool_title" 270 252
 # A line of its own, so that a file saved on Cancel would show in the check after OK too.
 check "a line is typed into it" editor_append_line OPT-DROPPED
@@ -159,5 +197,13 @@ check "the start script calls them, with CR LF line ends" cmp -s "$stick_work/st
     <(printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall tool.exe /i\r\ncall vortan.exe /i\r\ncall firmware.exe /i0\r\nshutdown /f /r /t 0\r\n')
 check "nothing else is on the stick" test "$(cd "$stick_work/stick" && find . | sort | tr '\n' ' ')" = \
     ". ./autorun ./autorun/autorun.cmd ./autorun/firmware.exe ./autorun/tool.exe ./autorun/vortan.exe "
+
+echo "simulation PC under Windows 7 at 144 DPI: the dialog grows with the screen's DPI"
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+start_tool "$work"
+check "by half" test "$(window_size "$tool_title")" = 648x482
+check "and every radio button's text is whole" radio_texts_whole 150
+stop_tool
+end_prefix
 
 report

@@ -13,7 +13,8 @@ new_prefix() {
     wineserver -p </dev/null >/dev/null 2>&1
     timeout 180 wineboot -i >/dev/null 2>&1
     wine winecfg /v "$2" >/dev/null 2>&1
-    # The dialogs were laid out for Tahoma, the Windows dialog font that Debian's Wine ships.
+    # Tahoma, the Windows dialog font (Debian's Wine ships it), for Wine's own windows such as
+    # the file choosers; the program carries its own dialog font.
     cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
     # Windows has "Courier New", the font of the Windows version label; Wine has none. Liberation
     # Mono (fonts-liberation) is made to its metrics.
