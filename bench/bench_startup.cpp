@@ -1,7 +1,11 @@
 // Start-up to a shown dialog against a bare Qt dialog with one label and one button, in
 // pairs that take turns going first. Each program is started, timed until its window with
-// the expected title is mapped on the X display, then ended; its peak memory comes from the
-// kernel. Prints each pair, the ratio kvxtool/bare dialog (1.0 is as fast) as the median of
+// the expected title is mapped on the X display and until the program has first drawn into
+// it, then ended; its peak memory comes from the kernel. The dialog is shown when it is
+// drawn: a program measures its texts before the map only when its widgets ask for their
+// size (a group box's title does), the bare dialog only when it paints, after the map, so
+// only the first drawing makes both pay for their first font. Prints each pair, the ratio
+// kvxtool/bare dialog (1.0 is as fast) to the drawn and to the mapped window as the median of
 // the pairs with its range, and the same for the peak memory.
 // Usage: bench_startup PAIRS HOST_ROOT KVXTOOL BARE_DIALOG
 
@@ -9,6 +13,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,13 +52,17 @@ bool hasTitle(Display *display, Window window, const char *title)
 
 struct Start
 {
-    double seconds = -1;
+    double mapped = -1;
+    double drawn = -1;
     long peakKiB = 0;
 };
 
 // Starts `program` in `folder` (with KVX_HOST_ROOT when `hostRoot` is given), waits at most
-// 30 s for its window titled `title` to be mapped, and ends it.
-Start startAndEnd(Display *display, const char *title, const char *program, const char *folder, const char *hostRoot)
+// 30 s until its window titled `title` is mapped and drawn, and ends it. Every window created
+// meanwhile gets a damage object, created as soon as its creation is reported, long before it
+// can be mapped and drawn: the first damage report after the map is the first drawing.
+Start startAndEnd(Display *display, int damageEvents, const char *title, const char *program, const char *folder,
+                  const char *hostRoot)
 {
     // Each start waits half a second after the previous program ended: started at once, both
     // programs come up about 10 ms slower, an equal addend that would hide part of the
@@ -77,16 +86,24 @@ Start startAndEnd(Display *display, const char *title, const char *program, cons
     int status;
     rusage usage;
     bool ended = false;
-    while (start.seconds < 0 && !ended && now() - started < 30) {
+    Window shown = None;
+    while (start.drawn < 0 && !ended && now() - started < 30) {
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (event.type == MapNotify && hasTitle(display, event.xmap.window, title)) {
-                start.seconds = now() - started;
+            if (event.type == CreateNotify) {
+                XDamageCreate(display, event.xcreatewindow.window, XDamageReportNonEmpty);
+                XFlush(display);
+            } else if (event.type == MapNotify && hasTitle(display, event.xmap.window, title)) {
+                start.mapped = now() - started;
+                shown = event.xmap.window;
+            } else if (event.type == damageEvents + XDamageNotify && shown != None &&
+                       reinterpret_cast<XDamageNotifyEvent &>(event).drawable == shown) {
+                start.drawn = now() - started;
                 break;
             }
         }
-        if (start.seconds < 0) {
+        if (start.drawn < 0) {
             // Sleep until the display has something to say, so the probe takes no CPU from
             // the program it measures.
             pollfd displayFd = {ConnectionNumber(display), POLLIN, 0};
@@ -100,9 +117,9 @@ Start startAndEnd(Display *display, const char *title, const char *program, cons
         wait4(child, &status, 0, &usage);
     }
     start.peakKiB = usage.ru_maxrss;
-    if (start.seconds < 0)
-        std::fprintf(stderr, "bench_startup: %s showed no window titled '%s'%s\n", program, title,
-                     ended ? " and ended" : " within 30 s");
+    if (start.drawn < 0)
+        std::fprintf(stderr, "bench_startup: %s %s a window titled '%s'%s\n", program,
+                     start.mapped < 0 ? "showed no" : "drew nothing into", title, ended ? " and ended" : " within 30 s");
     return start;
 }
 
@@ -116,51 +133,59 @@ int main(int argc, char **argv)
     }
     const int pairs = std::atoi(argv[1]);
     const std::string hostRoot = std::filesystem::absolute(argv[2]);
-    const std::string tool = std::filesystem::absolute(argv[3]);
-    const std::string bare = std::filesystem::absolute(argv[4]);
+    const std::string toolPath = std::filesystem::absolute(argv[3]);
+    const std::string barePath = std::filesystem::absolute(argv[4]);
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "bench_startup: no X display\n");
         return 2;
     }
+    int damageEvents, damageErrors;
+    if (!XDamageQueryExtension(display, &damageEvents, &damageErrors)) {
+        std::fprintf(stderr, "bench_startup: the X display has no DAMAGE extension\n");
+        return 2;
+    }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 
-    long toolKiB = 0, bareKiB = 0;
+    Start tool, bare;
     const auto runTool = [&] {
-        const Start start = startAndEnd(display, toolTitle, tool.c_str(), hostRoot.c_str(), hostRoot.c_str());
+        tool = startAndEnd(display, damageEvents, toolTitle, toolPath.c_str(), hostRoot.c_str(), hostRoot.c_str());
         // What this run stored for the user goes, so that every run starts on the same host.
         std::filesystem::remove(hostRoot + "/registry/HKEY_CURRENT_USER.reg");
-        toolKiB = start.peakKiB;
-        return start.seconds;
+        return tool.drawn;
     };
     const auto runBare = [&] {
-        const Start start = startAndEnd(display, bareTitle, bare.c_str(), "/", nullptr);
-        bareKiB = start.peakKiB;
-        return start.seconds;
+        bare = startAndEnd(display, damageEvents, bareTitle, barePath.c_str(), "/", nullptr);
+        return bare.drawn;
     };
-    std::vector<double> memoryRatios;
+    std::vector<double> mappedRatios, memoryRatios;
     std::printf("start-up to the shown dialog, %d pairs:\n", pairs);
     const std::vector<bench::Pair> measured =
         bench::measurePairs(pairs, runTool, runBare, [&](int index, const bench::Pair &pair) {
-            memoryRatios.push_back(double(toolKiB) / double(bareKiB));
-            std::printf("  pair %2d, %s first: kvxtool %5.1f ms, bare dialog %5.1f ms, ratio %.2f; peak memory %ld against %ld KiB\n",
-                        index + 1, bench::oursFirst(index) ? "kvxtool" : "bare dialog", pair.ours * 1000,
-                        pair.reference * 1000, pair.ours / pair.reference, toolKiB, bareKiB);
+            mappedRatios.push_back(tool.mapped / bare.mapped);
+            memoryRatios.push_back(double(tool.peakKiB) / double(bare.peakKiB));
+            std::printf("  pair %2d, %s first: kvxtool mapped %5.1f drawn %5.1f ms, bare dialog mapped %5.1f drawn "
+                        "%5.1f ms, ratio %.2f; peak memory %ld against %ld KiB\n",
+                        index + 1, bench::oursFirst(index) ? "kvxtool" : "bare dialog", tool.mapped * 1000,
+                        pair.ours * 1000, bare.mapped * 1000, pair.reference * 1000, pair.ours / pair.reference,
+                        tool.peakKiB, bare.peakKiB);
             std::fflush(stdout);
         });
     XCloseDisplay(display);
     if (int(measured.size()) < pairs)
         return 1;
 
-    std::printf("kvxtool ");
+    std::printf("drawn: kvxtool ");
     bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours * 1000; }), 1);
     std::printf(" ms, bare dialog ");
     bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference * 1000; }), 1);
-    std::printf(" ms\nstart-up ratio kvxtool/bare dialog ");
+    std::printf(" ms\nstart-up ratio kvxtool/bare dialog to the drawn dialog ");
     bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours / pair.reference; }), 2);
-    std::printf(" over %zu pairs\npeak memory ratio ", measured.size());
+    std::printf(" over %zu pairs\nstart-up ratio to the mapped window ", measured.size());
+    bench::printSpread(bench::spreadOf(mappedRatios), 2);
+    std::printf("\npeak memory ratio ");
     bench::printSpread(bench::spreadOf(memoryRatios), 2);
-    std::printf(" (kvxtool %ld KiB, bare dialog %ld KiB in the last pair)\n", toolKiB, bareKiB);
+    std::printf(" (kvxtool %ld KiB, bare dialog %ld KiB in the last pair)\n", tool.peakKiB, bare.peakKiB);
     return 0;
 }

@@ -5,7 +5,7 @@
 # Builds into build/ first (the same build as run.sh and test.sh).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
-install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev
+install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev libxdamage-dev
 build_project build -DKVX_BENCHMARKS=ON >/dev/null
 bin="$PROJECT_DIR/build/bench"
 copy_mib=${1:-1024}

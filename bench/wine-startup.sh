@@ -7,7 +7,7 @@
 # Usage: bench/wine-startup.sh [PAIRS] (default 11). Not part of the tests.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
-install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev g++-mingw-w64-x86-64 wine wine64 fonts-wine
+install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev libxdamage-dev g++-mingw-w64-x86-64 wine wine64 fonts-wine
 pairs=${1:-11}
 
 # Two steps: set -e sees a failure of the build only in an assignment of its own output, not
