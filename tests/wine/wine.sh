@@ -10,6 +10,13 @@ WINDOW_WAIT=60
 new_prefix() {
     export WINEPREFIX="$work/prefix-$1"
     mkdir -p "$WINEPREFIX"
+    # Wine offers its programs every font fontconfig finds on this machine, the dialog font
+    # among them; Windows has none of those. With no font folders for fontconfig, a prefix
+    # has only Wine's fonts and those copied into it below, so the dialog font on the screen
+    # is the one the program carries. Set before the prefix is made: Wine keeps the fonts it
+    # found there.
+    export FONTCONFIG_FILE="$work/fonts.conf"
+    echo '<fontconfig/>' >"$FONTCONFIG_FILE"
     wineserver -p </dev/null >/dev/null 2>&1
     timeout 180 wineboot -i >/dev/null 2>&1
     wine winecfg /v "$2" >/dev/null 2>&1
