@@ -51,19 +51,40 @@ qmb9_kva66_values() {
         'HKLM\SYSTEM\CurrentControlSet\Services\ialm' Start 0x3
 }
 
+# The rightmost column with ink in the rectangle X,Y,WIDTH,HEIGHT of the window titled $1;
+# nothing when the rectangle is blank.
+ink_right_edge() { # title, x, y, width, height
+    local id geometry
+    id=$(wait_window "$1") || return 1
+    # "WIDTH PAGEWIDTHxPAGEHEIGHT+X+Y": the width of the ink and where it starts in the rectangle
+    geometry=$(import -window "$id" png:- | convert - -crop "${4}x${5}+${2}+${3}" +repage -trim \
+        -format '%w %g' info: 2>/dev/null)
+    [[ $geometry =~ ^([0-9]+)\ [0-9]+x[0-9]+\+([0-9]+)\+[0-9]+$ ]] || return 0
+    [ "${BASH_REMATCH[1]}" -lt "$4" ] && echo $(($2 + BASH_REMATCH[2] + BASH_REMATCH[1] - 1))
+}
+
+# Where a radio button at X Y WIDTH HEIGHT of the tool dialog draws its line of text: right of
+# its round indicator, on the middle half of its height (the combo box below overlaps the
+# bottom of "KVA66"); scaled to $2 percent.
+text_area() { # "x y width height", scale in percent
+    local x y width height
+    read -r x y width height <<<"$1"
+    echo $(((x + 15) * $2 / 100)) $(((y + height / 4) * $2 / 100)) $(((width - 15) * $2 / 100)) $((height / 2 * $2 / 100))
+}
+
 # True when the tool dialog, drawn at $1 percent of its size, shows every radio button's text
-# whole: a text cut off at the button's right edge leaves ink in its last columns, on the
-# middle half of its height, where the line of text is (the combo box below overlaps the
-# bottom of "KVA66").
+# whole. A text cut off by its button's edge is either clipped there, leaving ink in the
+# button's last columns, or loses its last letter whole, which shows only against a text that
+# must be shorter: "QMB11" must reach a digit further right than "QMB9" above it.
 radio_texts_whole() { # scale in percent
-    local scale=$1 name x y width height
+    local scale=$1 name button_x button_y button_width button_height x y width height qmb9 qmb11
     # name x y width height: each radio button in the dialog's coordinates
-    while read -r name x y width height; do
-        wait_for_rectangle drawn "$tool_title" $((x * scale / 100)) $((y * scale / 100)) \
-            $((width * scale / 100)) $((height * scale / 100)) || { echo "$name is not drawn" >&2; return 1; }
-        wait_for_rectangle blank "$tool_title" $(((x + width - 2) * scale / 100)) \
-            $(((y + height / 4) * scale / 100)) $((2 * scale / 100)) $((height / 2 * scale / 100)) ||
-            { echo "the text of $name is cut off" >&2; return 1; }
+    while read -r name button_x button_y button_width button_height; do
+        read -r x y width height <<<"$(text_area "$button_x $button_y $button_width $button_height" "$scale")"
+        wait_for_rectangle drawn "$tool_title" "$x" "$y" "$width" "$height" ||
+            { echo "no text is drawn on $name" >&2; return 1; }
+        wait_for_rectangle blank "$tool_title" $(((button_x + button_width - 2) * scale / 100)) "$y" $((2 * scale / 100)) "$height" ||
+            { echo "the text of $name is clipped at its right edge" >&2; return 1; }
     done <<'RADIOS'
 qmb6butt 40 40 50 30
 qmb7butt 40 70 50 30
@@ -80,6 +101,10 @@ kva66butt 40 230 101 31
 kvbbutt 40 260 50 31
 lxibutt 240 200 150 20
 RADIOS
+    qmb9=$(ink_right_edge "$tool_title" $(text_area "140 40 50 30" "$scale"))
+    qmb11=$(ink_right_edge "$tool_title" $(text_area "140 70 50 30" "$scale"))
+    [ -n "$qmb9" ] && [ -n "$qmb11" ] && [ "$qmb11" -ge $((qmb9 + 3 * scale / 100)) ] ||
+        { echo "\"QMB11\" ends at column ${qmb11:-none}, \"QMB9\" at ${qmb9:-none}: its last digit is missing" >&2; return 1; }
 }
 
 window_size() { # title: prints WIDTHxHEIGHT
