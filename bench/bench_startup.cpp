@@ -50,6 +50,22 @@ bool hasTitle(Display *display, Window window, const char *title)
     return same;
 }
 
+// The major opcode of the DAMAGE extension's requests.
+int damageRequests = 0;
+
+// A window may be gone before its damage object is asked for, or be one that takes input only
+// (Wine makes those) and cannot be drawn into: such a request fails and the window is not the
+// dialog. Any other error ends the benchmark, as Xlib's default handler would.
+int ignoreDamageErrors(Display *display, XErrorEvent *error)
+{
+    if (error->request_code == damageRequests)
+        return 0;
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "bench_startup: X error: %s (request %d)\n", text, error->request_code);
+    std::exit(2);
+}
+
 struct Start
 {
     double mapped = -1;
@@ -141,10 +157,12 @@ int main(int argc, char **argv)
         return 2;
     }
     int damageEvents, damageErrors;
-    if (!XDamageQueryExtension(display, &damageEvents, &damageErrors)) {
+    if (!XDamageQueryExtension(display, &damageEvents, &damageErrors) ||
+        !XQueryExtension(display, "DAMAGE", &damageRequests, &damageEvents, &damageErrors)) {
         std::fprintf(stderr, "bench_startup: the X display has no DAMAGE extension\n");
         return 2;
     }
+    XSetErrorHandler(ignoreDamageErrors);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 

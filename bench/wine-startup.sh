@@ -2,7 +2,7 @@
 # Start-up of the Windows program under Wine against a bare Qt 5.15 dialog with one label and
 # one button (bare_dialog.cpp) built the same way: the same static toolkit and plugins,
 # mingw-w64, one build folder (build-windows-bench/). bench_startup starts each in turn, in
-# pairs that take turns going first, times it until its window is mapped and ends it; both run
+# pairs that take turns going first, times it until its window is drawn and ends it; both run
 # in one Wine prefix whose server stays up, as on a Windows PC that is running.
 # Usage: bench/wine-startup.sh [PAIRS] (default 11). Not part of the tests.
 set -euo pipefail
