@@ -97,10 +97,3 @@ QByteArray Sha256::result()
     digest.truncate(int(length));
     return digest;
 }
-
-QByteArray Sha256::of(const QByteArray &data)
-{
-    Sha256 hash;
-    hash.addData(data.constData(), data.size());
-    return hash.result();
-}

@@ -19,8 +19,3 @@ void Sha256::addData(const char *data, qint64 size)
 }
 
 QByteArray Sha256::result() { return state->hash.result(); }
-
-QByteArray Sha256::of(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
-}
