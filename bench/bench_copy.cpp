@@ -13,7 +13,6 @@
 #include "stickcopies.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QProcess>
 
 #include <cstdio>
@@ -26,24 +25,20 @@ using namespace bench;
 // start and a flush of cp's copies; elsewhere by CPU time.
 void measure(const char *where, const QString &base, bool onDisk, qint64 totalMiB, int pairs)
 {
-    QTemporaryDir work(base + "/kvx-bench-copy-XXXXXX");
-    if (!work.isValid()) {
+    StickBench stickBench(base, "kvx-bench-copy", totalMiB, onDisk);
+    if (!stickBench.work.isValid()) {
         std::printf("%s: no folder for the copies in %s\n", where, qPrintable(base));
         return;
     }
-    const QStringList sources = writeSetups(work, totalMiB);
-    SetupsPerPair setups(work, totalMiB, !onDisk);
-    const double mib = double(totalMiB / setupNames.size() * setupNames.size());
-    const auto quietDisk = [&] {
-        if (onDisk)
-            QProcess::execute("sync", {});
-    };
+    const QStringList &sources = stickBench.sources;
+    const QTemporaryDir &work = stickBench.work;
+    const double mib = stickBench.mib;
     CSetupDialog wizard;
     bool failed = false;
     const auto ours = [&]() -> double {
-        setups.beforeRun();
+        stickBench.beforeRun();
         const QString folder = emptyFolder(work, "ours");
-        quietDisk();
+        stickBench.quietDisk();
         const Stopwatch stopwatch(!onDisk);
         wizard.copiedBytes = 0;
         for (const QString &source : sources)
@@ -54,12 +49,12 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
         return stopwatch.seconds();
     };
     const auto cp = [&]() -> double {
-        setups.beforeRun();
+        stickBench.beforeRun();
         const QString folder = emptyFolder(work, "cp");
         QStringList copies;
         for (const QString &name : setupNames)
             copies << folder + "/" + name;
-        quietDisk();
+        stickBench.quietDisk();
         const Stopwatch stopwatch(!onDisk);
         QProcess::execute("cp", QStringList(sources) << folder);
         if (onDisk)
@@ -95,11 +90,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 11;
-    const QString tmpfs = "/dev/shm";
-    if (isTmpfs(tmpfs))
-        measure("on a tmpfs", tmpfs, false, totalMiB, pairs);
-    else
-        std::printf("on a tmpfs: %s is not a tmpfs, not measured\n", qPrintable(tmpfs));
-    measure("on the disk, with a flush", QDir::currentPath(), true, totalMiB, pairs);
+    onTmpfsAndDisk([&](const char *where, const QString &base, bool onDisk) {
+        measure(where, base, onDisk, totalMiB, pairs);
+    });
     return 0;
 }

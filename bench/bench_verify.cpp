@@ -25,21 +25,17 @@ const QString Ready = "information||the boot stick is ready to use now. Please r
 
 void measure(const char *where, const QString &base, bool onDisk, qint64 totalMiB, int pairs)
 {
-    QTemporaryDir work(base + "/kvx-bench-verify-XXXXXX");
-    if (!work.isValid()) {
+    StickBench stickBench(base, "kvx-bench-verify", totalMiB, onDisk);
+    if (!stickBench.work.isValid()) {
         std::printf("%s: no folder for the copies in %s\n", where, qPrintable(base));
         return;
     }
-    const QStringList sources = writeSetups(work, totalMiB);
-    SetupsPerPair setups(work, totalMiB, !onDisk);
-    const double mib = double(totalMiB / setupNames.size() * setupNames.size());
-    const auto quietDisk = [&] {
-        if (onDisk)
-            QProcess::execute("sync", {});
-    };
+    const QStringList &sources = stickBench.sources;
+    const QTemporaryDir &work = stickBench.work;
+    const double mib = stickBench.mib;
     bool failed = false;
     const auto ours = [&]() -> double {
-        setups.beforeRun();
+        stickBench.beforeRun();
         const QString stick = emptyFolder(work, "stick");
         ModalAnswerer answerer;
         answerer.chooserAnswers = QStringList{stick};
@@ -47,7 +43,7 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
         wizard.toolLabel->setText(sources[0]);
         wizard.vortanLabel->setText(sources[1]);
         wizard.firmwareLabel->setText(sources[2]);
-        quietDisk();
+        stickBench.quietDisk();
         const Stopwatch stopwatch(!onDisk);
         wizard.createbutt->click();
         const double seconds = stopwatch.seconds();
@@ -55,12 +51,12 @@ void measure(const char *where, const QString &base, bool onDisk, qint64 totalMi
         return failed ? -1 : seconds;
     };
     const auto reference = [&]() -> double {
-        setups.beforeRun();
+        stickBench.beforeRun();
         const QString folder = emptyFolder(work, "reference");
         QStringList copies;
         for (const QString &name : setupNames)
             copies << folder + "/" + name;
-        quietDisk();
+        stickBench.quietDisk();
         const Stopwatch stopwatch(!onDisk);
         QProcess::execute("cp", QStringList(sources) << folder);
         QProcess::execute("sync", copies); // fsync of each copy
@@ -115,11 +111,8 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const qint64 totalMiB = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : 11;
-    const QString tmpfs = "/dev/shm";
-    if (isTmpfs(tmpfs))
-        measure("on a tmpfs", tmpfs, false, totalMiB, pairs);
-    else
-        std::printf("on a tmpfs: %s is not a tmpfs, not measured\n", qPrintable(tmpfs));
-    measure("on the disk, with a flush", QDir::currentPath(), true, totalMiB, pairs);
+    onTmpfsAndDisk([&](const char *where, const QString &base, bool onDisk) {
+        measure(where, base, onDisk, totalMiB, pairs);
+    });
     return 0;
 }

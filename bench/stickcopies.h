@@ -1,16 +1,18 @@
 #pragma once
 
-// Shared by the stick benchmarks: the setups they copy, a fresh folder for each copy, and a
-// stopwatch that reads the clock or the CPU time.
+// Shared by the stick benchmarks: the setups they copy, a fresh folder for each copy, a
+// stopwatch that reads the clock or the CPU time, and the two places they measure in.
 
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
@@ -105,5 +107,47 @@ private:
     bool anew;
     int runs = 0;
 };
+
+// One measurement's setups in a fresh folder below `base`, and what both programs' timed runs
+// do first: beforeRun() (see SetupsPerPair), then, once their folder is ready, quietDisk(),
+// which on a disk starts the clock on a disk with nothing left to write.
+struct StickBench
+{
+    StickBench(const QString &base, const char *name, qint64 totalMiB, bool onDisk)
+        : work(base + "/" + name + "-XXXXXX"),
+          onDisk(onDisk),
+          sources(work.isValid() ? writeSetups(work, totalMiB) : QStringList()),
+          mib(double(totalMiB / setupNames.size() * setupNames.size())),
+          setups(work, totalMiB, !onDisk)
+    {
+    }
+    void beforeRun() { setups.beforeRun(); }
+    void quietDisk() const
+    {
+        if (onDisk)
+            QProcess::execute("sync", {});
+    }
+
+    QTemporaryDir work;
+    const bool onDisk;
+    const QStringList sources;
+    const double mib;
+
+private:
+    SetupsPerPair setups;
+};
+
+// Calls measure(where, base folder, on a disk) on a tmpfs (/dev/shm), by CPU time, then on the
+// disk of the current folder, by the clock.
+template <typename Measure>
+void onTmpfsAndDisk(Measure measure)
+{
+    const QString tmpfs = "/dev/shm";
+    if (isTmpfs(tmpfs))
+        measure("on a tmpfs", tmpfs, false);
+    else
+        std::printf("on a tmpfs: %s is not a tmpfs, not measured\n", qPrintable(tmpfs));
+    measure("on the disk, with a flush", QDir::currentPath(), true);
+}
 
 } // namespace bench
