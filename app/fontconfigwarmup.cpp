@@ -4,7 +4,13 @@
 
 // FcInit keeps the loaded configuration as fontconfig's current one for the process. A
 // failure is left to Qt, which reports it when it loads the configuration itself.
-FontConfigWarmUp::FontConfigWarmUp() : reader([] { FcInit(); }) {}
+FontConfigWarmUp::FontConfigWarmUp(const StartupAffinity &threads)
+    : reader([&threads] {
+        threads.moveToOtherCpus();
+        FcInit();
+    })
+{
+}
 
 FontConfigWarmUp::~FontConfigWarmUp()
 {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "startupaffinity.h"
+
 #ifdef _WIN32
 // Windows serves fonts from the system; there is no configuration to read ahead.
 class FontConfigWarmUp
 {
 public:
+    explicit FontConfigWarmUp(const StartupAffinity &) {}
     void wait() {}
 };
 #else
@@ -16,7 +19,8 @@ public:
 class FontConfigWarmUp
 {
 public:
-    FontConfigWarmUp();
+    // The reader runs on the CPUs `threads` leaves to helpers.
+    explicit FontConfigWarmUp(const StartupAffinity &threads);
     ~FontConfigWarmUp();
     FontConfigWarmUp(const FontConfigWarmUp &) = delete;
     FontConfigWarmUp &operator=(const FontConfigWarmUp &) = delete;

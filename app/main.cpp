@@ -2,14 +2,17 @@
 #include "fontconfigwarmup.h"
 #include "qtcompat.h"
 #include "runmodes.h"
+#include "startupaffinity.h"
 
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
-    FontConfigWarmUp fonts;
+    StartupAffinity threads;
+    FontConfigWarmUp fonts(threads);
     scaleWithScreenDpi();
     QApplication application(argc, argv);
+    threads.releaseAfterFirstPaint();
     fonts.wait();
     useDialogFont();
     return runTool(argc, argv);

@@ -1,0 +1,111 @@
+// Where the program's threads run while its first window comes up: the main thread held to
+// its CPU, a helper moved to the others, and every thread, those started meanwhile included,
+// given its CPUs back once a window has been painted, not before.
+
+#include "startupaffinity.h"
+
+#include <QTest>
+#include <QWidget>
+
+#include <atomic>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+cpu_set_t cpusOf(pid_t thread)
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(thread, sizeof cpus, &cpus);
+    return cpus;
+}
+
+pid_t currentThread()
+{
+    return static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// A thread started while the main thread is held, that stays until told to end.
+class WaitingThread
+{
+public:
+    WaitingThread()
+        : thread([this] {
+            id = currentThread();
+            while (!done)
+                std::this_thread::yield();
+        })
+    {
+        while (id == 0)
+            std::this_thread::yield();
+    }
+    ~WaitingThread()
+    {
+        done = true;
+        thread.join();
+    }
+    pid_t tid() const { return id; }
+
+private:
+    std::atomic<pid_t> id{0};
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
+
+} // namespace
+
+class TestStartupAffinity : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heldUntilTheFirstPaint();
+};
+
+void TestStartupAffinity::heldUntilTheFirstPaint()
+{
+    const cpu_set_t startCpus = cpusOf(0);
+    if (CPU_COUNT(&startCpus) < 2)
+        QSKIP("the machine lets this test use one CPU only: there is nothing to place");
+
+    StartupAffinity threads;
+    const cpu_set_t held = cpusOf(0);
+    QCOMPARE(CPU_COUNT(&held), 1);
+    int heldCpu = 0;
+    while (!CPU_ISSET(heldCpu, &held))
+        ++heldCpu;
+
+    cpu_set_t helperCpus;
+    std::thread helper([&] {
+        threads.moveToOtherCpus();
+        helperCpus = cpusOf(0);
+    });
+    helper.join();
+    QVERIFY(!CPU_ISSET(heldCpu, &helperCpus));
+    QCOMPARE(CPU_COUNT(&helperCpus), CPU_COUNT(&startCpus) - 1);
+
+    WaitingThread startedMeanwhile;
+    threads.releaseAfterFirstPaint();
+    QObject bystander;
+    QCoreApplication::postEvent(&bystander, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const cpu_set_t beforePaint = cpusOf(0);
+    QVERIFY2(CPU_EQUAL(&beforePaint, &held), "released before any window was painted");
+
+    QWidget window;
+    window.resize(120, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY2([&] {
+        const cpu_set_t now = cpusOf(0);
+        return CPU_EQUAL(&now, &startCpus);
+    }(), "the main thread did not get its CPUs back after the first paint");
+    const cpu_set_t meanwhile = cpusOf(startedMeanwhile.tid());
+    QVERIFY2(CPU_EQUAL(&meanwhile, &startCpus), "a thread started while held kept one CPU");
+}
+
+QTEST_MAIN(TestStartupAffinity)
+#include "tst_startupaffinity.moc"
