@@ -54,6 +54,22 @@ private:
     std::thread thread;
 };
 
+// A window that notes where the main thread may run while it paints for the first time.
+class FirstPaintProbe : public QWidget
+{
+public:
+    bool painted = false;
+    cpu_set_t mainThreadCpus;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!painted)
+            mainThreadCpus = cpusOf(0);
+        painted = true;
+    }
+};
+
 } // namespace
 
 class TestStartupAffinity : public QObject
@@ -95,10 +111,12 @@ void TestStartupAffinity::heldUntilTheFirstPaint()
     const cpu_set_t beforePaint = cpusOf(0);
     QVERIFY2(CPU_EQUAL(&beforePaint, &held), "released before any window was painted");
 
-    QWidget window;
+    FirstPaintProbe window;
     window.resize(120, 40);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.painted);
+    QVERIFY2(CPU_EQUAL(&window.mainThreadCpus, &held), "released before the window had painted");
     QTRY_VERIFY2([&] {
         const cpu_set_t now = cpusOf(0);
         return CPU_EQUAL(&now, &startCpus);
