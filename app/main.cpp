@@ -15,5 +15,6 @@ int main(int argc, char **argv)
     threads.releaseAfterFirstPaint();
     fonts.wait();
     useDialogFont();
-    return runTool(argc, argv);
+    // A run that shows no window has no first paint to wait for.
+    return runTool(argc, argv, [&threads] { threads.release(); });
 }

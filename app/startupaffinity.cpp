@@ -52,6 +52,9 @@ bool StartupAffinity::eventFilter(QObject *, QEvent *event)
 // The main thread first: a thread it starts from now on inherits the CPUs it has.
 void StartupAffinity::release()
 {
+    if (heldCpu < 0)
+        return;
+    QCoreApplication::instance()->removeEventFilter(this);
     sched_setaffinity(0, sizeof startCpus, &startCpus);
     if (DIR *threads = opendir("/proc/self/task")) {
         while (const dirent *thread = readdir(threads))

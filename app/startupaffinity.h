@@ -8,6 +8,7 @@ class StartupAffinity
 public:
     void moveToOtherCpus() const {}
     void releaseAfterFirstPaint() {}
+    void release() {}
 };
 #else
 #include <QObject>
@@ -34,9 +35,13 @@ public:
     // painting has reached the screen. Needs the application object.
     void releaseAfterFirstPaint();
 
+    // Gives every thread of the program its CPUs back now, for a run that goes to its work
+    // without a window: a program it starts would otherwise keep the one CPU for good. Needs
+    // the application object.
+    void release();
+
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void release();
 
     cpu_set_t startCpus;
     int heldCpu = -1;
