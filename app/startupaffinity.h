@@ -19,8 +19,8 @@ public:
 // our start-up benchmark the window was drawn sooner (README, "Figures") when the main thread,
 // and the threads Qt starts from it meanwhile (the X event reader among them), kept to the CPU
 // the program started on while fontconfig was read on the other one, than when the scheduler
-// placed them. Once the first window has been painted, every thread of the program gets back
-// the CPUs it was started with.
+// placed them. Once the first window has been painted, or when a run goes to its work without
+// a window, every thread of the program gets back the CPUs it was started with.
 class StartupAffinity : public QObject
 {
 public:
