@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <atomic>
+#include <future>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -27,31 +27,31 @@ pid_t currentThread()
     return static_cast<pid_t>(syscall(SYS_gettid));
 }
 
-// A thread started while the main thread is held, that stays until told to end.
+// A thread started while the main thread is held, that sleeps until told to end: it does not
+// compete for the held CPU with the code under test.
 class WaitingThread
 {
 public:
     WaitingThread()
-        : thread([this] {
-            id = currentThread();
-            while (!done)
-                std::this_thread::yield();
+        : thread([this, toldToEnd = end.get_future()] {
+            started.set_value(currentThread());
+            toldToEnd.wait();
         })
+        , id(started.get_future().get())
     {
-        while (id == 0)
-            std::this_thread::yield();
     }
     ~WaitingThread()
     {
-        done = true;
+        end.set_value();
         thread.join();
     }
     pid_t tid() const { return id; }
 
 private:
-    std::atomic<pid_t> id{0};
-    std::atomic<bool> done{false};
+    std::promise<pid_t> started;
+    std::promise<void> end;
     std::thread thread;
+    const pid_t id;
 };
 
 // A window that notes where the main thread may run while it paints for the first time.
