@@ -4,11 +4,15 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-install_missing "${BUILD_PACKAGES[@]}"
-build_project build
+# xvfb: a virtual display for a machine that has none (xvfb-run, below).
+install_missing "${BUILD_PACKAGES[@]}" xvfb xauth
+configure_project build
+cmake --build "$PROJECT_DIR/build" --parallel --target kvxtool
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-    echo "run.sh: no display to show the dialog on; start it from a desktop session, or run 'xvfb-run ./run.sh' (a virtual display) or 'QT_QPA_PLATFORM=offscreen ./run.sh' (no window at all)." >&2
+    echo "run.sh: there is no display to show the dialog on. Start it from a desktop session, or" \
+         "run 'xvfb-run -a ./run.sh' for a virtual display, or 'QT_QPA_PLATFORM=offscreen ./run.sh'" \
+         "for a run without any window." >&2
     exit 1
 fi
 

@@ -18,12 +18,17 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# Configures and builds the project in the folder given (default: build).
-build_project() {
+# Configures the project in the folder given (default: build) with the CMake options that follow.
+configure_project() {
     local folder=${1:-build}
     shift || true
     cmake -S "$PROJECT_DIR" -B "$PROJECT_DIR/$folder" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$PROJECT_DIR/$folder" --parallel
+}
+
+# Configures and builds everything, the tests included, in the folder given (default: build).
+build_project() {
+    configure_project "$@"
+    cmake --build "$PROJECT_DIR/${1:-build}" --parallel
 }
 
 # Starts a virtual display in the background and exports DISPLAY; XVFB_PID names it, for the
