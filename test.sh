@@ -12,10 +12,8 @@ build_project build
 
 # The same suite built against Qt 5.15, the toolkit of the Windows program, with
 # AddressSanitizer and UndefinedBehaviorSanitizer: any report fails it. The Windows and fuzz
-# tests build or use their own programs and run once, above. Without OpenSSL, as the Windows
-# program is built, so that the stick's read-back is proven with Qt's SHA-256 too.
-build_project build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON -DKVX_QT=Qt5 \
-    -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON
+# tests build or use their own programs and run once, above.
+build_project build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON -DKVX_QT=Qt5
 cd "$PROJECT_DIR/build-sanitizers"
 # Leaks inside system libraries that Qt loads for a real display are suppressed by name.
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -59,7 +59,7 @@ const char *automaticInstallationArgument(const QString &device)
 
 } // namespace
 
-int runTool(int argc, char **argv, const std::function<void()> &goesOnWithoutWindow)
+int runTool(int argc, char **argv)
 {
     // A host the program cannot use is reported and left alone; the exit code stays 0.
     if (const auto reason = host::unusableReason()) {
@@ -67,12 +67,10 @@ int runTool(int argc, char **argv, const std::function<void()> &goesOnWithoutWin
         return 0;
     }
     if (TextModeReader batchFile("INSTALL.CFG"); batchFile.isOpen()) {
-        goesOnWithoutWindow();
         runBatchFile(batchFile);
         return 0;
     }
     if (argc > 2 || (argc == 2 && argv[1] && std::strcmp(argv[1], "-update") == 0)) {
-        goesOnWithoutWindow();
         runCommandLineBatch(argc, argv);
         return 0;
     }
@@ -88,7 +86,6 @@ int runTool(int argc, char **argv, const std::function<void()> &goesOnWithoutWin
             dialog.exec();
     } else if (argument && std::strcmp(argument, "-auto") == 0) {
         if (!autoInstall.isEmpty() && hostName.isEmpty()) {
-            goesOnWithoutWindow();
             const char *request = automaticInstallationArgument(autoInstall);
             if (request && dialog.analyse(request)) {
                 dialog.okClicked();

@@ -1,28 +1,33 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and prints their figures. Usage: bench/run.sh [COPY_MIB] [STARTUP_PAIRS]
+# Runs the benchmarks and prints their figures. Usage: bench/run.sh [SIZE_MIB] [STARTUP_PAIRS]
 # (defaults 1024 and 31). Every benchmark measures ours and a reference in pairs that take turns
 # going first (bench/pairs.h) and prints the median ratio with its range.
-# Builds into build/ first (the same build as run.sh and test.sh).
+# Builds into build/ first (the same build as run.sh and test.sh), then the Windows program and
+# its benchmarks into build-windows-bench/ (the first run on a machine also builds the Windows
+# toolkit, as ./test.sh does).
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
 install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev libxdamage-dev
 build_project build -DKVX_BENCHMARKS=ON >/dev/null
 bin="$PROJECT_DIR/build/bench"
-copy_mib=${1:-1024}
+size_mib=${1:-1024}
 startup_pairs=${2:-31}
 
-echo "== commit"
-QT_QPA_PLATFORM=offscreen "$bin/bench_commit"
-
-echo "== start-up"
+echo "== start-up of the Linux program (our harness; no target)"
 host=$(mktemp -d "${TMPDIR:-/tmp}/kvx-bench-host.XXXXXX")
 cp -a "$PROJECT_DIR/examples/hosts/empty-simulation-pc/." "$host/"
 start_xvfb
 trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$host"' EXIT
 "$bin/bench_startup" "$startup_pairs" "$host" "$PROJECT_DIR/build/kvxtool" "$bin/bare_dialog"
 
-echo "== stick copy against cp"
-(cd "$PROJECT_DIR/build" && QT_QPA_PLATFORM=offscreen "$bin/bench_copy" "$copy_mib")
-
 echo "== verified stick creation against cp, a flush, dropped pages and cmp"
-(cd "$PROJECT_DIR/build" && QT_QPA_PLATFORM=offscreen "$bin/bench_verify" "$copy_mib")
+(cd "$PROJECT_DIR/build" && QT_QPA_PLATFORM=offscreen "$bin/bench_verify" "$size_mib")
+
+echo "== checksum against memcpy, Linux program"
+"$bin/bench_checksum" "$size_mib"
+
+echo "== start-up of the Windows program under Wine (target at most 1.1)"
+"$PROJECT_DIR/bench/wine-startup.sh"
+
+echo "== checksum against memcpy, Windows program under Wine"
+"$PROJECT_DIR/bench/wine-checksum.sh" "$size_mib"

@@ -2,7 +2,8 @@
 
 PROJECT_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # fonts-liberation: the dialog font on Linux, and the metric twin of the forms' "Courier New".
-BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libfontconfig-dev fonts-liberation libssl-dev)
+# libxxhash-dev: the header of the stick's checksum, compiled into both programs.
+BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-liberation libxxhash-dev)
 
 # Installs the Debian packages given that are not installed yet.
 install_missing() {

@@ -9,8 +9,8 @@ build=${1:-build-windows}
 shift || true
 
 toolkit=$("$PROJECT_DIR/scripts/windows-toolkit.sh" | tail -n 1)
-# fonts-liberation: the dialog font the program carries.
-install_missing cmake ninja-build fonts-liberation
+# fonts-liberation: the dialog font the program carries; libxxhash-dev: its checksum's header.
+install_missing cmake ninja-build fonts-liberation libxxhash-dev
 cmake -S "$PROJECT_DIR" -B "$PROJECT_DIR/$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PROJECT_DIR/cmake/mingw-w64.cmake" -DKVX_WINDOWS_QT="$toolkit" \
     -DQt5_DIR="$toolkit/lib/cmake/Qt5" "$@" >/dev/null

@@ -16,7 +16,7 @@ const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
 const QString UserAppKey = "Software\\Tarvik-Olm\\KVx Firmware";
 const QString ToolTitle = "KVA Installation Information V1.5.0";
 
-int run(const QStringList &arguments, const std::function<void()> &goesOnWithoutWindow)
+int run(const QStringList &arguments)
 {
     QList<QByteArray> storage{"kvxtool"};
     for (const QString &argument : arguments)
@@ -25,7 +25,7 @@ int run(const QStringList &arguments, const std::function<void()> &goesOnWithout
     for (QByteArray &bytes : storage)
         argv.push_back(bytes.data());
     argv.push_back(nullptr);
-    return runTool(int(storage.size()), argv.data(), goesOnWithoutWindow);
+    return runTool(int(storage.size()), argv.data());
 }
 
 // Whether this process holds the file open.
@@ -145,21 +145,11 @@ void TestRunModes::runModes()
     QDir::setCurrent(workingFolder.path());
 
     ModalAnswerer answerer;
-    // Told once the run goes to its work without the tool dialog: never before the dialog,
-    // always before a commit that no dialog precedes.
-    bool toldNoWindow = false;
-    bool committedBeforeTold = false;
-    const auto goesOnWithoutWindow = [&] {
-        toldNoWindow = true;
-        committedBeforeTold |= host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target").has_value();
-    };
-    bool toldBeforeDialog = false;
     // A script may delete or rename the batch file while our windows wait.
     bool batchFileOpenWhileShown = false;
     answerer.onSight = [&](QWidget *) { batchFileOpenWhileShown |= isOpenHere(workingFolder.filePath("INSTALL.CFG")); };
     bool labSeen = false;
     answerer.onDialog = [&](QDialog *dialog) {
-        toldBeforeDialog |= toldNoWindow;
         labSeen = dialog->findChild<QWidget *>("qmb9butt")->isEnabled();
         if (pressOk) {
             // A device must be chosen on a host; the stick mode has none to choose.
@@ -170,7 +160,7 @@ void TestRunModes::runModes()
             dialog->reject();
         }
     };
-    const int exitCode = run(arguments, goesOnWithoutWindow);
+    const int exitCode = run(arguments);
     QDir::setCurrent(previous);
 
     QCOMPARE(exitCode, 0);
@@ -184,9 +174,6 @@ void TestRunModes::runModes()
     QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
     QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
     QCOMPARE(labSeen, arguments == QStringList{"-lab"});
-    QVERIFY(!toldBeforeDialog);
-    if (committed != "-" && !windows.contains(ToolTitle))
-        QVERIFY(toldNoWindow && !committedBeforeTold);
 }
 
 QTEST_MAIN(TestRunModes)

@@ -51,12 +51,12 @@ private:
 
     int progressBarShift = 0;
 
-    // A file this stick creation wrote, with the SHA-256 of the bytes it was written from.
+    // A file this stick creation wrote, with the checksum of the bytes it was written from.
     struct WrittenFile
     {
         QString path;
         qint64 size;
-        QByteArray sha256;
+        QByteArray checksum;
     };
     // What the creation wrote so far, for the read-back at its end; copyFile adds each copy.
     QList<WrittenFile> writtenFiles;

@@ -2,7 +2,7 @@
 
 #include "CSetupDialog.h"
 #include "host.h"
-#include "sha256.h"
+#include "checksum.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,7 +56,7 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
     bool readFailed = false;
     // The bytes as read from the source: the read-back at the end of the creation compares
     // the copy with them.
-    Sha256 sourceHash;
+    Checksum sourceHash;
     while (!in.atEnd()) {
         const qint64 read = in.read(copyBuffer, BlockSize);
         if (read <= 0) {

@@ -1,10 +1,10 @@
 // Writing an installation stick: the setups and the start script that runs them.
 
 #include "CSetupDialog.h"
+#include "checksum.h"
 #include "hostpath.h"
 #include "progressscale.h"
 #include "safewrite.h"
-#include "sha256.h"
 #include "startscript.h"
 
 #include <QCoreApplication>
@@ -165,7 +165,7 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
                                   .arg(QDir::toNativeSeparators(scriptPath), reason));
         return;
     }
-    writtenFiles << WrittenFile{scriptPath, script.size(), Sha256::of(script)};
+    writtenFiles << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
     QString damaged;
     if (!verifyWrittenFiles(&damaged)) {
         // Without its start script a stick that failed runs nothing on the target PC.

@@ -3,9 +3,9 @@
 // overwrites earlier data).
 
 #include "CSetupDialog.h"
+#include "checksum.h"
 #include "host.h"
 #include "progressscale.h"
-#include "sha256.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,7 +26,7 @@ bool CSetupDialog::verifyWrittenFiles(QString *damaged)
     bool allMatch = true;
     qint64 verified = 0;
     for (const WrittenFile &file : files) {
-        Sha256 readBack;
+        Checksum readBack;
         const bool read = host::readBackFromMedium(
             QDir::toNativeSeparators(file.path).toUtf8().toStdString(), [&](const char *data, std::size_t size) {
                 readBack.addData(data, qint64(size));
@@ -34,7 +34,7 @@ bool CSetupDialog::verifyWrittenFiles(QString *damaged)
                 copyProgress->setValue(int(qMin(verified, total) >> shift));
                 QCoreApplication::processEvents();
             });
-        if (!read || file.sha256.isEmpty() || readBack.result() != file.sha256) {
+        if (!read || readBack.result() != file.checksum) {
             *damaged = file.path;
             allMatch = false;
             break;

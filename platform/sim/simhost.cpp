@@ -2,7 +2,6 @@
 // hive files, regedit as an import into them.
 
 #include "../host.h"
-#include "../readahead.h"
 #include "simhives.h"
 
 #include <algorithm>
@@ -117,16 +116,16 @@ bool readBackFromMedium(const std::string &path, const std::function<void(const 
     // every cached page of the file goes, so the reads below reach the medium.
     bool ok = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && fdatasync(file) == 0
               && posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
-    if (ok) {
-        const std::unique_ptr<char[]> memory(new char[2 * ReadBackBlockSize]);
-        char *const buffers[2] = {memory.get(), memory.get() + ReadBackBlockSize};
-        ok = readAhead(buffers, [file](char *buffer) {
-            ssize_t got;
-            do
-                got = read(file, buffer, ReadBackBlockSize);
-            while (got < 0 && errno == EINTR);
-            return static_cast<long long>(got);
-        }, consume);
+    const std::unique_ptr<char[]> buffer(ok ? new char[ReadBackBlockSize] : nullptr);
+    while (ok) {
+        ssize_t got;
+        do
+            got = read(file, buffer.get(), ReadBackBlockSize);
+        while (got < 0 && errno == EINTR);
+        ok = got >= 0;
+        if (got <= 0)
+            break;
+        consume(buffer.get(), static_cast<std::size_t>(got));
     }
     close(file);
     return ok;

@@ -2,7 +2,6 @@
 // activation themselves.
 
 #include "../host.h"
-#include "../readahead.h"
 
 #include <windows.h>
 
@@ -156,26 +155,21 @@ bool readBackFromMedium(const std::string &path, const std::function<void(const 
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
-    char *const memory =
-        static_cast<char *>(VirtualAlloc(nullptr, 2 * ReadBackBlockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    bool ok = memory != nullptr && GetFileSizeEx(file, &size);
-    if (ok) {
-        char *const buffers[2] = {memory, memory + ReadBackBlockSize};
-        // After a last block shorter than a sector multiple the file position is off a sector,
-        // where an unbuffered read may fail rather than report the end: reading stops at the size.
-        long long left = size.QuadPart;
-        ok = readAhead(buffers, [file, &left](char *buffer) {
-            DWORD got = 0;
-            if (left == 0)
-                return 0LL;
-            if (!ReadFile(file, buffer, DWORD(ReadBackBlockSize), &got, nullptr))
-                return -1LL;
-            left -= got;
-            return static_cast<long long>(got);
-        }, consume);
+    char *const buffer =
+        static_cast<char *>(VirtualAlloc(nullptr, ReadBackBlockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    bool ok = buffer != nullptr && GetFileSizeEx(file, &size);
+    // After a last block shorter than a sector multiple the file position is off a sector, where
+    // an unbuffered read may fail rather than report the end: reading stops at the size.
+    for (long long left = ok ? size.QuadPart : 0; left > 0;) {
+        DWORD got = 0;
+        ok = ReadFile(file, buffer, DWORD(ReadBackBlockSize), &got, nullptr) != FALSE;
+        if (!ok || got == 0)
+            break;
+        left -= got;
+        consume(buffer, got);
     }
-    if (memory)
-        VirtualFree(memory, 0, MEM_RELEASE);
+    if (buffer)
+        VirtualFree(buffer, 0, MEM_RELEASE);
     CloseHandle(file);
     return ok;
 }

@@ -11,7 +11,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-wine.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
-# The posix-thread compiler, as for the Windows program: the backend reads on a thread of its own.
+# The posix-thread compiler, as for the Windows program.
 x86_64-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -O1 -static \
     -I"$source_dir/platform" -I"$source_dir/tool" \
     "$source_dir/tests/win/tst_winhost.cpp" "$source_dir/platform/win/winhost.cpp" \
