@@ -144,6 +144,7 @@ private slots:
     void testBenchOfOnlyFilesGoesWithEmptyParents();
     void testBenchNeverFollowsLinks_data();
     void testBenchNeverFollowsLinks();
+    void testBenchEntriesGoByTheirOwnNames();
     void secondRunReadsTheCommittedConfiguration();
     void batchWithoutAnalysisProbesWindows_data();
     void batchWithoutAnalysisProbesWindows();
@@ -352,6 +353,31 @@ void TestCommit::testBenchNeverFollowsLinks()
         QCOMPARE(QFileInfo(host.local(link.section("=>", 0, 0))).isSymLink(), linksStay);
     QCOMPARE(QFileInfo::exists(host.local("C:\\KVA")), linksStay);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void TestCommit::testBenchEntriesGoByTheirOwnNames()
+{
+    // On Linux a file name may hold "\\", which Windows paths take for a separator.
+    HostFixture host;
+    const QString bench = host.local("C:\\KVA\\Testbench");
+    const QString victim = QFileInfo(host.root()).dir().filePath("victim.txt"); // five levels above x
+    host.writeFile("C:\\KVA\\Testbench\\x\\stays.txt", "s");
+    host.writeFile("C:\\KVA\\Testbench\\sub\\keep.txt", "k");
+    for (const QString &path : {victim, bench + "/x\\..\\..\\..\\..\\..\\victim.txt", bench + "/sub\\keep.txt"}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("v") == 1);
+    }
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    dialog.kvbbutt->setChecked(true);
+    dialog.cancelbutt->hide();
+    dialog.okClicked();
+
+    QVERIFY(QFile::exists(victim));
+    QVERIFY(QFile::exists(bench + "/sub/keep.txt"));
+    QVERIFY(QFile::exists(bench + "/x/stays.txt"));
+    QCOMPARE(QDir(bench).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"sub", "x"}));
 }
 
 void TestCommit::secondRunReadsTheCommittedConfiguration()
