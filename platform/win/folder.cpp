@@ -57,7 +57,8 @@ void Folder::open(const Folder *parent, const std::string &)
     BY_HANDLE_FILE_INFORMATION information;
     if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) {
         error = lastErrorText();
-    } else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    } else if ((information.dwFileAttributes | GetFileAttributesW(wide->c_str())) & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // The entry as the path names it counts too: Wine opens the target of a Unix link.
         error = "it is a link, not a folder";
     } else if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         error = "it is not a folder";

@@ -122,8 +122,7 @@ void importThroughRegedit()
     const std::vector<host::MachineValue> imported = {{settings, L"T&O Target", std::nullopt, L"KVB04"},
                                                        {settings, L"T&O Target", std::nullopt, L"KVB08"},
                                                        {settings, L"T&O Target", 4u, L""}};
-    check(!host::firstValueNotAsSet({imported[0], {L"SOFTWARE\\Tarvik&Olm\\Hardware", L"", std::nullopt, L"1.0"}}),
-          "imported values read back");
+    check(!host::firstValueNotAsSet({imported[0], {Processor, L"~MHz", 1401u, L""}}), "values as set read back");
     check(host::firstValueNotAsSet(imported) == std::optional<std::size_t>(1), "other data does not read back");
     check(host::firstValueNotAsSet({imported[0], imported[2]}) == std::optional<std::size_t>(1),
           "a string does not read back as a number");
