@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -17,7 +18,12 @@ namespace host {
 std::optional<std::string> unusableReason();
 
 // A fixed Windows path such as "C:\KVA\bin\Startup.exe" as a path of the local file system.
+// The simulated host refuses a path with a component "." or ".." or one holding "/", which
+// would lead elsewhere than Windows goes: it gives RefusedPath instead.
 std::string localPath(const std::string &windowsPath);
+// A path below a device that is no folder: every open, listing, creation or deletion through
+// it fails, so a caller given it for a refused path fails safely.
+constexpr const char *RefusedPath = "/dev/null/refused";
 
 // An environment variable as Windows reports it; nullopt when it is not set.
 std::optional<std::string> environmentVariable(const char *name);
@@ -27,8 +33,24 @@ std::optional<std::string> environmentVariable(const char *name);
 std::optional<std::uint32_t> readMachineDword(const std::wstring &key, const std::wstring &value);
 std::optional<std::wstring> readMachineString(const std::wstring &key, const std::wstring &value);
 
+// A value under HKEY_LOCAL_MACHINE as an import sets it: a REG_DWORD, or else a string.
+struct MachineValue
+{
+    std::wstring key;
+    std::wstring name;
+    std::optional<std::uint32_t> dword;
+    std::wstring text;
+};
+// The index of the first value that does not read back as given (missing, of another type,
+// other data, or its key not open with full access); nullopt when all do. The simulated host
+// reads its hive once for all of them.
+std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &values);
+
 // Imports a REGEDIT4 file silently with the registry editor at editorPath ("/s" file; both
-// paths UTF-8) and waits for it to end. False when the editor could not be run; its own outcome is not known.
+// paths UTF-8) and waits for it to end. False when the import surely did not take place: the
+// editor could not be run, or the simulated host could not update a hive (it tells why on
+// stderr). True says no more than that the editor ran: whether the values arrived shows only
+// when they are read back.
 bool importRegistryFile(const std::string &editorPath, const std::string &regFile);
 
 // True when the entry at path (UTF-8, no trailing separator) is a symbolic link, a junction

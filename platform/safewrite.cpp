@@ -1,4 +1,5 @@
 #include "safewrite.h"
+#include "folder.h"
 #include "host.h"
 
 #include <QFile>
@@ -7,15 +8,50 @@
 
 namespace {
 
+// Writes bytes whole at the file's position. A write that stops short is tried again for the
+// rest, so that the error that stopped it (a full medium, say) is the one reported, in words.
+bool writeAll(QFile &file, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+QString reasonOf(const QFile &file)
+{
+    return file.error() == QFileDevice::NoError ? QStringLiteral("The medium took fewer bytes than were written.")
+                                                : file.errorString();
+}
+
 // Overwrites an existing file and cuts it to the new size. Unbuffered and with every count
-// checked, as the atomic way, so that no write error hides in a buffer.
+// checked, as the atomic way, so that no write error hides in a buffer. The room for the new
+// content is taken first, with zeros after the old end, and made sure on the medium: when it
+// cannot be had, the file is cut back to its old length with every old byte in place.
 QString writeInPlace(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
         return file.errorString();
-    if (file.write(bytes) != bytes.size() || !file.resize(bytes.size()))
-        return file.errorString();
+    const qint64 oldSize = file.size();
+    if (bytes.size() > oldSize) {
+        const QByteArray zeros(qMin<qint64>(bytes.size() - oldSize, 65536), '\0');
+        bool reserved = file.seek(oldSize);
+        for (qint64 left = bytes.size() - oldSize; reserved && left > 0; left -= zeros.size())
+            reserved = writeAll(file, zeros.constData(), qMin<qint64>(left, zeros.size()));
+        reserved = reserved && host::flushToMedium(file.handle());
+        if (!reserved) {
+            const QString reason = reasonOf(file);
+            file.resize(oldSize);
+            return QStringLiteral("There is no room for the new content (%1); the old content was kept.").arg(reason);
+        }
+    }
+    if (!file.seek(0) || !writeAll(file, bytes.constData(), bytes.size()) || !file.resize(bytes.size()))
+        return reasonOf(file);
     if (!host::flushToMedium(file.handle()))
         return QStringLiteral("The file could not be written through to the medium.");
     return QString();
@@ -42,4 +78,28 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
         return reason;
     }
     return file.commit() ? QString() : file.errorString();
+}
+
+QString replaceFile(const host::Folder &folder, const QString &name, const QByteArray &bytes)
+{
+    const std::string target = name.toStdString(), fresh = target + ".new";
+    if (!folder.removeLink(target))
+        return QString::fromStdString(folder.lastError());
+    const int descriptor = folder.createFile(fresh);
+    if (descriptor < 0)
+        return QString::fromStdString(folder.lastError());
+    QFile file;
+    QString reason;
+    if (!file.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        reason = file.errorString();
+    else if (!writeAll(file, bytes.constData(), bytes.size()))
+        reason = reasonOf(file);
+    else if (!host::flushToMedium(file.handle()))
+        reason = QStringLiteral("The file could not be written through to the medium.");
+    file.close();
+    if (reason.isEmpty() && !folder.rename(fresh, target))
+        reason = QString::fromStdString(folder.lastError());
+    if (!reason.isEmpty())
+        folder.removeFile(fresh);
+    return reason;
 }

@@ -3,9 +3,18 @@
 #include <QByteArray>
 #include <QString>
 
+namespace host {
+class Folder;
+}
+
 // Replaces the file at path with bytes, all or nothing: they are written beside it, flushed
 // to the medium and renamed over it; on failure the old file stays whole. Where the folder
 // takes no new file but the file itself may be written, the bytes are written over it in
-// place instead: not all or nothing, but the only way left to save them. Returns the reason
-// of a failure, or an empty string.
+// place instead: the file is first extended to the new size, so that a medium without room
+// fails before any old byte is overwritten, and only then written and cut to length. Returns
+// the reason of a failure in words, or an empty string.
 QString replaceFile(const QString &path, const QByteArray &bytes);
+
+// Replaces the entry name of an opened folder the same way, all or nothing, through the folder
+// itself: the new file is written as name + ".new" beside it and renamed over it.
+QString replaceFile(const host::Folder &folder, const QString &name, const QByteArray &bytes);

@@ -105,6 +105,18 @@ QStringList leftovers(const HostFixture &host)
     return entries;
 }
 
+// Commits KVB02 on a simulation PC whose analysis hid Cancel, so that the test bench is cleared.
+int commitKvbClearingTheTestBench()
+{
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 7;
+    dialog.kvbbutt->setChecked(true);
+    dialog.cancelbutt->hide();
+    dialog.okClicked();
+    return dialog.result();
+}
+
 void prepare(CToolDialog &dialog, const Case &c)
 {
     dialog.hostType = c.hostType;
@@ -144,6 +156,7 @@ private slots:
     void testBenchOfOnlyFilesGoesWithEmptyParents();
     void testBenchNeverFollowsLinks_data();
     void testBenchNeverFollowsLinks();
+    void testBenchEntriesGoByTheirOwnNames();
     void secondRunReadsTheCommittedConfiguration();
     void batchWithoutAnalysisProbesWindows_data();
     void batchWithoutAnalysisProbesWindows();
@@ -291,12 +304,7 @@ void TestCommit::testBenchOfOnlyFilesGoesWithEmptyParents()
     HostFixture host;
     host.writeFile("C:\\KVA\\Testbench\\a.txt", "a");
     host.writeFile("C:\\KVA\\Testbench\\B.txt", "b");
-    ModalAnswerer answerer;
-    CToolDialog dialog;
-    dialog.hostType = 7;
-    dialog.kvbbutt->setChecked(true);
-    dialog.cancelbutt->hide();
-    dialog.okClicked();
+    commitKvbClearingTheTestBench();
     QVERIFY(!host.exists("C:\\KVA"));
     QVERIFY(QFileInfo(host.local("C:\\")).isDir()); // the drive itself stays
 }
@@ -340,18 +348,33 @@ void TestCommit::testBenchNeverFollowsLinks()
     }
     const QStringList before = outsideFiles();
 
-    ModalAnswerer answerer;
-    CToolDialog dialog;
-    dialog.hostType = 7;
-    dialog.kvbbutt->setChecked(true);
-    dialog.cancelbutt->hide();
-    dialog.okClicked();
+    const int result = commitKvbClearingTheTestBench();
 
     QCOMPARE(outsideFiles(), before);
     for (const QString &link : links)
         QCOMPARE(QFileInfo(host.local(link.section("=>", 0, 0))).isSymLink(), linksStay);
     QCOMPARE(QFileInfo::exists(host.local("C:\\KVA")), linksStay);
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(result, int(QDialog::Accepted));
+}
+
+void TestCommit::testBenchEntriesGoByTheirOwnNames()
+{
+    // On Linux a file name may hold "\\", which Windows paths take for a separator.
+    HostFixture host;
+    const QString bench = host.local("C:\\KVA\\Testbench");
+    const QString victim = QFileInfo(host.root()).dir().filePath("victim.txt"); // five levels above x
+    host.writeFile("C:\\KVA\\Testbench\\x\\stays.txt", "s");
+    host.writeFile("C:\\KVA\\Testbench\\sub\\keep.txt", "k");
+    for (const QString &path : {victim, bench + "/x\\..\\..\\..\\..\\..\\victim.txt", bench + "/sub\\keep.txt"}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("v") == 1);
+    }
+    commitKvbClearingTheTestBench();
+
+    QVERIFY(QFile::exists(victim));
+    QVERIFY(QFile::exists(bench + "/sub/keep.txt"));
+    QVERIFY(QFile::exists(bench + "/x/stays.txt"));
+    QCOMPARE(QDir(bench).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"sub", "x"}));
 }
 
 void TestCommit::secondRunReadsTheCommittedConfiguration()

@@ -11,7 +11,9 @@
 #include "userchoices.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <optional>
@@ -24,6 +26,9 @@
 namespace {
 
 const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+const QString NotInRegistry = "warning|warning|The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\"
+                              "Tarvik-Olm\\KVx Firmware does not hold the values this tool imported.\n\nThis tool must "
+                              "run as administrator.";
 const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
                               "in order to change simulated options.";
 
@@ -58,6 +63,7 @@ private slots:
     void fullTemporaryFolderImportsNothing();
     void readOnlyHostKeepsItsHives();
     void hiveChangedBetweenRunsIsReadAfresh();
+    void hiveLockThatCannotBeHad();
     void stickPulledDuringCopy_data();
     void stickPulledDuringCopy();
     void optionsFolderTakesNoNewFile_data();
@@ -99,6 +105,8 @@ void TestFaults::readOnlyHostKeepsItsHives()
     ModalAnswerer answerer;
     QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
     QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
+    // The import failed without a word from the registry editor: only the read-back tells.
+    QCOMPARE(answerer.boxes(), QStringList{NotInRegistry});
     QVERIFY(!SettingsStore().remove("T&O AutoInstall"));
     QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
 }
@@ -127,23 +135,58 @@ void TestFaults::hiveChangedBetweenRunsIsReadAfresh()
     QCOMPARE(answerer.boxes(), QStringList());
 }
 
+void TestFaults::hiveLockThatCannotBeHad()
+{
+    // A lock that no process holds and none can take over: a folder in the lock file's place.
+    HostFixture host;
+    host.setWindowsVersion("6.1");
+    const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
+    QVERIFY(QDir().mkpath(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg.lock"));
+    QTemporaryFile errors;
+    QVERIFY(errors.open());
+    const int savedStderr = dup(STDERR_FILENO);
+    dup2(errors.handle(), STDERR_FILENO);
+    ModalAnswerer answerer;
+    QElapsedTimer clock;
+    clock.start();
+    const int result = commitKvaOnSimulationPc();
+    const qint64 waited = clock.elapsed();
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
+    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
+    QCOMPARE(answerer.boxes(), QStringList{NotInRegistry});
+    QVERIFY(QFileInfo(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg.lock").isDir());
+    QFile written(errors.fileName()); // the descriptor the messages went through stands at their end
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray told = written.readAll();
+    QVERIFY2(told.contains("HKEY_LOCAL_MACHINE.reg was left alone: its lock ") && told.contains("could not be taken"),
+             told.constData());
+}
+
 void TestFaults::stickPulledDuringCopy_data()
 {
-    QTest::addColumn<bool>("fills"); // else the stick's folder goes, as when the stick is pulled
+    // "fill" the stick, "pull" it (its folder goes), or "shrink" the setup being copied
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("stick full between two blocks") << true << "destination stick is full. Please remove some files.";
-    QTest::newRow("stick gone between two copies") << false << "<stick>/autorun/vortan.exe cannot be created on the stick: ";
+    QTest::newRow("stick full between two blocks") << "fill" << "destination stick is full. Please remove some files.";
+    QTest::newRow("stick gone between two copies") << "pull" << "<stick>/autorun/vortan.exe cannot be created on the stick: ";
+    // Not a full stick: the copy would not be the setup as it was opened.
+    QTest::newRow("setup shrinks between two blocks")
+        << "shrink" << "setup <folder>/tool.exe cannot be read: it changed while it was copied.";
 }
 
 void TestFaults::stickPulledDuringCopy()
 {
-    QFETCH(bool, fills);
+    QFETCH(QString, fault);
     QFETCH(QString, problem);
     QTemporaryDir folder;
     const QString stick = folder.filePath("stick");
     QDir().mkpath(stick);
     std::optional<SmallMedium> medium;
-    if (fills) {
+    if (fault == "fill") {
         medium.emplace(stick, "16m");
         if (!medium->mounted())
             QSKIP("mounting a small tmpfs is not allowed here, so a stick that fills cannot be simulated");
@@ -163,10 +206,12 @@ void TestFaults::stickPulledDuringCopy()
     connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) {
         if (value == 0 || std::exchange(struck, true))
             return;
-        if (fills)
+        if (fault == "fill")
             medium->fill();
-        else
+        else if (fault == "pull")
             QDir(stick).removeRecursively();
+        else
+            QFile::resize(folder.filePath("tool.exe"), 5242880 + 10);
     });
     QSignalSpy rejected(&wizard, &QDialog::rejected);
     wizard.createbutt->click();
@@ -176,7 +221,7 @@ void TestFaults::stickPulledDuringCopy()
     QVERIFY(struck);
     const QStringList boxes = answerer.boxes();
     QCOMPARE(boxes.size(), 1);
-    QVERIFY2(boxes.first().startsWith("critical|copy error|" + problem.replace("<stick>", stick)), qPrintable(boxes.first()));
+    QVERIFY2(boxes.first().startsWith("critical|copy error|" + problem.replace("<stick>", stick).replace("<folder>", folder.path())), qPrintable(boxes.first()));
     QCOMPARE(answerer.seen.last().kind, QString("file"));
     QCOMPARE(rejected.count(), 0);
     QVERIFY(wizard.createbutt->isEnabled() && wizard.okbutt->isEnabled());
@@ -186,23 +231,41 @@ void TestFaults::stickPulledDuringCopy()
 
 void TestFaults::optionsFolderTakesNoNewFile_data()
 {
-    QTest::addColumn<bool>("fileWritable");
-    QTest::addColumn<QByteArray>("installed");
-    QTest::newRow("a writable file is written in place") << true << QByteArray("OptB08\r\n");
-    QTest::newRow("a read-only file is kept, and the user told") << false << QByteArray("old\r\n");
+    QTest::addColumn<QString>("file"); // "writable", "read-only", or "full": writable on a full medium
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("reason"); // in the box of a failure
+    QTest::newRow("a writable file is written in place") << "writable" << true << "";
+    QTest::newRow("a read-only file is kept, and the user told") << "read-only" << false << "";
+    // The new options need more room than the old file holds: the write must not begin.
+    QTest::newRow("a file on a full medium is kept, and the user told why")
+        << "full" << false << "There is no room for the new content (No space left on device)";
 }
 
 void TestFaults::optionsFolderTakesNoNewFile()
 {
-    QFETCH(bool, fileWritable);
-    QFETCH(QByteArray, installed);
+    QFETCH(QString, file);
+    QFETCH(bool, written);
+    QFETCH(QString, reason);
     HostFixture host;
     const QString installedPath = "c:\\KVA\\Config\\installedOptions.txt";
-    host.writeFile("c:\\KVA\\Config\\installedOptions.tx_", "..KVB08..OptB08\r\n");
-    host.writeFile(installedPath, "old\r\n");
     const QString config = host.local("c:\\KVA\\Config");
-    QFile::setPermissions(host.local(installedPath), fileWritable ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                 : QFileDevice::ReadOwner);
+    std::optional<SmallMedium> medium;
+    QByteArray master = "..KVB08..OptB08\r\n", old = "old\r\n";
+    if (file == "full") {
+        medium.emplace(config, "64k");
+        if (!medium->mounted())
+            QSKIP("mounting a small tmpfs is not allowed here, so a full medium cannot be simulated");
+        master.clear();
+        for (int i = 0; i < 1200; ++i)
+            master += "..KVB08..OptB08-" + QByteArray::number(i) + "\r\n";
+        old = QByteArray(4998, 'o');
+    }
+    host.writeFile("c:\\KVA\\Config\\installedOptions.tx_", master);
+    host.writeFile(installedPath, old);
+    if (medium)
+        medium->fill();
+    QFile::setPermissions(host.local(installedPath), file != "read-only" ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                         : QFileDevice::ReadOwner);
     QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
     ModalAnswerer answerer;
@@ -217,16 +280,16 @@ void TestFaults::optionsFolderTakesNoNewFile()
     }
     QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
-    QCOMPARE(host.readFile(installedPath), installed);
-    QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden).size(), 2); // nothing left beside them
+    QCOMPARE(host.readFile(installedPath), written ? QByteArray("OptB08\r\n") : old);
+    QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden).size(), medium ? 3 : 2); // nothing left beside them
     const QStringList boxes = answerer.boxes();
     QCOMPARE(boxes.size(), 1);
-    if (fileWritable) {
+    if (written) {
         QCOMPARE(boxes.first(), DeviceChanged);
     } else {
         const QString told = "warning|warning|The installed options of the new device could not be written to "
                              "c:\\KVA\\Config\\installedOptions.txt:\n";
-        QVERIFY2(boxes.first().startsWith(told) && boxes.first().size() > told.size(), qPrintable(boxes.first()));
+        QVERIFY2(boxes.first().startsWith(told + reason) && boxes.first().size() > told.size(), qPrintable(boxes.first()));
         QVERIFY(!answerer.seen.first().hasParent);
     }
 }

@@ -96,6 +96,7 @@ private slots:
     void concurrentImportsLoseNothing();
     void importOfNonRegedit4ChangesNothing();
     void importLeavesUnparsableHiveWhole();
+    void importKeepsPermissionsAndTidiesUp();
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
@@ -122,6 +123,12 @@ void TestHostLayer::pathMapping_data()
     QTest::newRow("other drive") << QString("X:\\PROJECT\\KVA") << QString("/drive_x/PROJECT/KVA");
     QTest::newRow("no drive is drive C") << QString("\\system32\\OEMINFO.INI") << QString("/drive_c/system32/OEMINFO.INI");
     QTest::newRow("trailing separator") << QString("C:\\KVA\\Testbench\\") << QString("/drive_c/KVA/Testbench/");
+    // A name listed in a folder may hold "\\" on Linux: it must not lead out of the host.
+    const QString refused = host::RefusedPath;
+    QTest::newRow("a .. component is refused") << QString("C:\\KVA\\Testbench\\x\\..\\..\\..\\victim.txt") << refused;
+    QTest::newRow("a . component is refused") << QString("C:\\KVA\\.\\Testbench") << refused;
+    QTest::newRow("a component holding / is refused") << QString("C:\\KVA\\Testbench\\sub/keep.txt") << refused;
+    QTest::newRow("dots within a name are kept") << QString("C:\\KVA\\..x\\a..b") << QString("/drive_c/KVA/..x/a..b");
 }
 
 void TestHostLayer::pathMapping()
@@ -129,7 +136,10 @@ void TestHostLayer::pathMapping()
     QFETCH(QString, windowsPath);
     QFETCH(QString, relative);
     HostFixture host;
-    QCOMPARE(QString::fromStdString(host::localPath(windowsPath.toStdString())), host.root() + relative);
+    const QString local = QString::fromStdString(host::localPath(windowsPath.toStdString()));
+    QCOMPARE(local, relative == host::RefusedPath ? relative : host.root() + relative);
+    if (relative == host::RefusedPath) // names nothing, and nothing can be made there
+        QVERIFY(!QFileInfo::exists(local) && !QDir().mkpath(local) && !QFile(local).open(QIODevice::WriteOnly));
 }
 
 void TestHostLayer::systemRootDefaultsToWindowsFolder()
@@ -321,6 +331,9 @@ void TestHostLayer::importKeepsLinesItDoesNotName_data()
         << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n\"x\"=\"1\"\n")
         << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=hex:01,\\\n;\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\B]\n"
                       "\"x\"=\"1\"\n");
+    QTest::newRow("a value set twice changes its last line, spelt as there")
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"Dup\"=\"1\"\n\"DUP\"=\"2\"\n") << imports + "\"dup\"=\"3\"\n"
+        << QByteArray("REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"Dup\"=\"1\"\n\"DUP\"=\"3\"\n");
     QTest::newRow("no hive yet") << QByteArray() << QByteArray("REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A]\r\n@=\"1\"\r\n")
                                  << QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n@=\"1\"\n");
 }
@@ -389,6 +402,28 @@ void TestHostLayer::importLeavesUnparsableHiveWhole()
     importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
     QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), QByteArray("garbage that is not REGEDIT4\n"));
     QCOMPARE(QDir(host.root() + "/registry").entryList(QDir::Files), QStringList{"HKEY_LOCAL_MACHINE.reg"});
+}
+
+void TestHostLayer::importKeepsPermissionsAndTidiesUp()
+{
+    // A private hive reached through a link, and a new hive file that a killed import left.
+    HostFixture host;
+    QTemporaryDir elsewhere;
+    const QString registry = host.root() + "/registry", target = elsewhere.filePath("machine.reg");
+    QVERIFY(QDir().mkpath(registry));
+    QFile hive(target);
+    QVERIFY(hive.open(QIODevice::WriteOnly) && hive.write("REGEDIT4\n") == 9);
+    hive.close();
+    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY(QFile::link(target, registry + "/HKEY_LOCAL_MACHINE.reg"));
+    QFile leftOver(registry + "/HKEY_LOCAL_MACHINE.reg.a1B2c3");
+    QVERIFY(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+
+    importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
+    QVERIFY(hiveOf(host, "HKEY_LOCAL_MACHINE").stringValue("SOFTWARE\\A", "v") == std::string("1"));
+    QCOMPARE(QFileInfo(registry + "/HKEY_LOCAL_MACHINE.reg").permissions() & 0x0777, QFileDevice::Permissions(0x0600));
+    QCOMPARE(QDir(registry).entryList(QDir::Files), QStringList{"HKEY_LOCAL_MACHINE.reg"});
 }
 
 void TestHostLayer::settingsFallBackInQtsOrder_data()

@@ -95,6 +95,7 @@ private slots:
     void createStick_data();
     void createStick();
     void failedCopyOffersRemovals();
+    void stickFolderSwappedForALinkDuringTheCopy();
     void unwritableStickIsACopyError_data();
     void unwritableStickIsACopyError();
     void progressBarCountsEverySource();
@@ -351,6 +352,20 @@ void TestWizard::startScriptNames_data()
                                     << QString::fromUtf8("\"a\uFFFDb.exe\": ") + control;
     QTest::newRow("delete is refused") << QStringList{"a.exe", "b.exe", "c.exe", "d\x7f.exe"} << QByteArray()
                                        << QString::fromUtf8("\"d\uFFFD.exe\": ") + control;
+    // Windows keeps these names for devices in every folder, with any extension, in any case.
+    const QString device = "the name is that of a Windows device";
+    QTest::newRow("a device name is refused") << QStringList{"a.exe", "CON", "c.exe"} << QByteArray() << "\"CON\": " + device;
+    QTest::newRow("a device name with an extension is refused") << QStringList{"a.exe", "b.exe", "lPt1.exe"} << QByteArray()
+                                                               << "\"lPt1.exe\": " + device;
+    QTest::newRow("names that only begin like devices are called")
+        << QStringList{"CONSOLE.exe", "COM10.exe", "NULL.exe"}
+        << QByteArray("call CONSOLE.exe /i\r\ncall COM10.exe /i\r\ncall NULL.exe /i0\r\n") << "";
+    QTest::newRow("a trailing dot is refused") << QStringList{"tool.exe.", "b.exe", "c.exe"} << QByteArray()
+                                               << "\"tool.exe.\": the name ends in a dot or a space";
+    QTest::newRow("a trailing space is refused") << QStringList{"a.exe", "tool.exe ", "c.exe"} << QByteArray()
+                                                 << "\"tool.exe \": the name ends in a dot or a space";
+    QTest::newRow("the start script's own name is refused") << QStringList{"a.exe", "b.exe", "c.exe", "AutoRun.CMD"}
+                                                            << QByteArray() << "\"AutoRun.CMD\": the name is that of the start script";
 }
 
 void TestWizard::startScriptNames()
@@ -373,7 +388,8 @@ void TestWizard::createStick_data()
 {
     QTest::addColumn<QString>("stickKind");
     // tool, framework, firmware[, add-on]: "name:size", "---" for none, "<stick>name" a file in
-    // the stick directory, "<folder>name" a folder where the setup should be
+    // the stick directory, "<folder>name" a folder where the setup should be, "<gone>name" a
+    // setup that was chosen and is no longer there
     QTest::addColumn<QStringList>("sources");
     QTest::addColumn<QStringList>("expectedTree"); // "<script>" stands for the script's size
     QTest::addColumn<QByteArray>("script");   // script bytes in the stick directory; empty: none
@@ -403,10 +419,11 @@ void TestWizard::createStick_data()
     QTest::newRow("only the firmware chosen") << "plain" << QStringList{"---", "---", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "other.txt:1"}
         << ScriptStart + "call --- /i\r\ncall --- /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
-    QTest::newRow("setup chosen from the stick directory is cleaned away") << "used" << QStringList{"tool.exe:10", "<stick>old.exe", "fw.exe:30"}
-        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/sub/",
-                       "autorun/sub/keep.txt:1", "autorun/tool.exe:10", "other.txt:1"}
-        << ScriptStart + "call tool.exe /i\r\ncall old.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
+    // Opening the copy would empty the setup itself: refused before the stick is touched.
+    QTest::newRow("a hidden setup of the stick directory is refused") << "used" << QStringList{"tool.exe:10", "<stick>.hidden", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
+                       "autorun/sub/keep.txt:1", "other.txt:1"}
+        << QByteArray("xxx") << QStringList{"critical|warning|setup <stick>/autorun/.hidden is the very file its copy*"} << false;
     QTest::newRow("autorun that is a file is left alone") << "file" << three
         << QStringList{"autorun:4", "other.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick>/autorun is not a folder" + unchanged} << false;
@@ -435,6 +452,10 @@ void TestWizard::createStick_data()
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
                        "autorun/sub/keep.txt:1", "other.txt:1"}
         << QByteArray("xxx") << QStringList{"critical|warning|two of the setups are named \"Setup.exe\"*"} << false;
+    QTest::newRow("names Windows takes for one leave the stick alone") << "used" << QStringList{"a/tool.exe:10", "b/TOOL.exe.:20", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
+                       "autorun/sub/keep.txt:1", "other.txt:1"}
+        << QByteArray("xxx") << QStringList{"critical|warning|two of the setups are named \"TOOL.exe.\"*"} << false;
     QTest::newRow("one setup chosen twice is copied once") << "plain" << QStringList{"tool.exe:10", "tool.exe:10", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10", "other.txt:1"}
         << ScriptStart + "call tool.exe /i\r\ncall tool.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
@@ -443,6 +464,12 @@ void TestWizard::createStick_data()
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/sub/", "autorun/sub/keep.txt:1",
                        "autorun/tool.exe:10", "other.txt:1"}
         << QByteArray("xxx") << QStringList{"critical|copy error|setup <sources>/vortan.exe cannot be read: *"} << false;
+    // A setup chosen, then deleted (or its share gone) before the copy: the stick must not call it.
+    QTest::newRow("a chosen setup that is gone is a copy error") << "used" << QStringList{"tool.exe:10", "<gone>vortan.exe", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/sub/", "autorun/sub/keep.txt:1",
+                       "autorun/tool.exe:10", "other.txt:1"}
+        << QByteArray("xxx")
+        << QStringList{"critical|copy error|setup <sources>/vortan.exe cannot be read: it is not there any more.*"} << false;
     // clang-format on
 }
 
@@ -499,6 +526,10 @@ void TestWizard::createStick()
             continue;
         if (source.startsWith("<stick>")) {
             labels[i]->setText(stickDirectory + '/' + source.mid(7));
+            continue;
+        }
+        if (source.startsWith("<gone>")) {
+            labels[i]->setText(folder.filePath("sources/" + source.mid(6)));
             continue;
         }
         if (source.startsWith("<folder>")) {
@@ -579,6 +610,45 @@ void TestWizard::failedCopyOffersRemovals()
     QVERIFY(answerer.seen[3].hasParent);
     QCOMPARE(rejectedSpy.count(), 0);
     QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
+}
+
+void TestWizard::stickFolderSwappedForALinkDuringTheCopy()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick"), outside = folder.filePath("outside");
+    writeBytes(stick + "/autorun/old.exe", 3);
+    writeBytes(outside + "/vortan.exe", 7, 'p');
+    writeBytes(outside + "/autorun.cmd", 7, 'p');
+    writeBytes(outside + "/old.exe", 7, 'p');
+    writeBytes(folder.filePath("sources/tool.exe"), 5242881); // two blocks: the swap comes between them
+    writeBytes(folder.filePath("sources/vortan.exe"), 20);
+    writeBytes(folder.filePath("sources/fw.exe"), 30);
+    const QStringList outsideBefore = tree(outside);
+
+    ModalAnswerer answerer;
+    answerer.chooserAnswers = QStringList{stick};
+    CSetupDialog wizard;
+    wizard.toolLabel->setText(folder.filePath("sources/tool.exe"));
+    wizard.vortanLabel->setText(folder.filePath("sources/vortan.exe"));
+    wizard.firmwareLabel->setText(folder.filePath("sources/fw.exe"));
+    // Another process's work, done while the copy processes events after its first block: the
+    // checked stick directory goes aside and a link to another folder takes its name.
+    bool swapped = false;
+    connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) {
+        if (value > 0 && !swapped)
+            swapped = QDir().rename(stick + "/autorun", stick + "/autorun.checked") && QFile::link(outside, stick + "/autorun");
+    });
+    QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
+    wizard.createbutt->click();
+
+    QVERIFY(swapped);
+    QCOMPARE(tree(outside), outsideBefore);
+    for (const char *name : {"vortan.exe", "autorun.cmd", "old.exe"})
+        QCOMPARE(contents(outside + '/' + name), QByteArray(7, 'p'));
+    QCOMPARE(rejectedSpy.count(), 0);
+    const QStringList boxes = answerer.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"), qPrintable(boxes.first()));
 }
 
 void TestWizard::unwritableStickIsACopyError_data()

@@ -3,10 +3,12 @@
 
 #include "CToolDialog.h"
 #include "devices.h"
+#include "folder.h"
 #include "host.h"
 #include "hostpath.h"
 #include "installedoptionsfile.h"
 #include "registryfile.h"
+#include "registryreadback.h"
 #include "textmode.h"
 
 #include <QDir>
@@ -31,24 +33,30 @@ void warn(const char *title, const char *text)
 
 // Writes the file in text mode into the private folder. False when it cannot be created or
 // written whole: regedit must not import half a configuration.
-bool writeRegistryFile(const QString &path, const RegistryConfiguration &configuration)
+bool writeRegistryFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return false;
-    const std::string bytes = toTextModeBytes(registryFileText(configuration).toStdString());
+    const std::string bytes = toTextModeBytes(text.toStdString());
     return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
 }
 
-void importRegistryFile(const QString &path)
+// Imports the file with the registry editor, then reads back what it sets: "regedit /s" tells
+// nothing of its outcome, and without administrator rights the configuration never arrives.
+void importRegistryFile(const QString &path, const QByteArray &text)
 {
-    const auto systemRoot = host::environmentVariable("SystemRoot");
-    if (!systemRoot)
-        return;
-    const std::string editor = *systemRoot + "\\regedit.exe";
-    if (editor.size() > EditorPathLimit)
-        return;
-    host::importRegistryFile(editor, path.toStdString());
+    bool ran = false;
+    if (const auto systemRoot = host::environmentVariable("SystemRoot")) {
+        const std::string editor = *systemRoot + "\\regedit.exe";
+        ran = editor.size() <= EditorPathLimit && host::importRegistryFile(editor, path.toStdString());
+    }
+    const QString missing = ran ? keyNotInRegistry(text) : firstKeyOf(text);
+    if (!missing.isEmpty())
+        QMessageBox::warning(nullptr, QStringLiteral("warning"),
+                             QStringLiteral("The configuration is not in the registry: %1 does not hold the values "
+                                            "this tool imported.\n\nThis tool must run as administrator.")
+                                 .arg(missing));
 }
 
 // Extracts the embedded analyzer and runs it. False when the copy must stay because the
@@ -82,8 +90,9 @@ void recordAndRunAnalyzer(const RegistryConfiguration &configuration, bool runAn
     if (!privateFolder.isValid())
         return;
     const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
-    if (writeRegistryFile(registryFile, configuration))
-        importRegistryFile(registryFile);
+    const QByteArray text = registryFileText(configuration);
+    if (writeRegistryFile(registryFile, text))
+        importRegistryFile(registryFile, text);
     QFile::remove(registryFile);
     if (runAnalyzer)
         privateFolder.setAutoRemove(runEmbeddedAnalyzer(privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"))));
@@ -114,7 +123,8 @@ const char *frameworkAdvice(int frameworkType, int hostType)
 // Deletes the plain files of the test bench, then removes the folder and each parent that
 // became empty, up to the drive. A test bench reached through a link, junction or other
 // reparse point belongs to another place and is left alone; an entry inside that is a link
-// goes itself, never what it points to.
+// goes itself, never what it points to. Each listed entry goes by its own name within the
+// opened test bench: a name is never joined into a path, which a "\" in it would lead elsewhere.
 void clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
@@ -123,8 +133,11 @@ void clearTestBench()
         folders << hostPath(folder);
     if (std::any_of(folders.begin(), folders.end(), [](const QString &folder) { return isLink(folder); }))
         return;
+    const host::Folder opened(hostPath(bench.chopped(1)).toStdString());
+    if (!opened.isOpen())
+        return;
     for (const QString &name : QDir(hostPath(bench)).entryList())
-        QFile::remove(hostPath(bench + name));
+        opened.removeFile(name.toStdString());
     for (const QString &folder : std::as_const(folders))
         if (!QDir().rmdir(folder))
             break;

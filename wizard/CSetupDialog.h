@@ -6,6 +6,10 @@
 #include <QList>
 #include <QString>
 
+namespace host {
+class Folder;
+}
+
 // The "KVx Image Wizard": the user picks setup programs and has an installation stick written.
 class CSetupDialog : public CSetupBase
 {
@@ -20,10 +24,12 @@ public:
     bool addonSelected;
 
     // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
-    // True when the whole source reached the destination, or when the source names no file
-    // (a row never chosen). Otherwise false, with problem set to what the user is told; a
-    // partial destination is removed.
+    // True when the whole source, as it was when opened, reached the destination, or when the
+    // source is "---" (a row never chosen). Otherwise false, with problem set to what the user
+    // is told; a partial destination is removed.
     bool copyFile(const QString &source, const QString &destination, QString *problem = nullptr);
+    // The same into the entry name of an opened folder, created and removed through it.
+    bool copyFile(const QString &source, const host::Folder &folder, const QString &name, QString *problem);
 
 protected slots:
     void toolSlot() override;
@@ -39,8 +45,8 @@ private:
     // are shown scaled down.
     void startProgress(qint64 total);
     void showProgress();
-    // Copies the setups into the stick directory, then writes the start script.
-    void writeStick(const QString &stickRoot, const QString &stickDirectory,
+    // Copies the setups into the opened stick directory, then writes the start script.
+    void writeStick(const QString &stickRoot, const host::Folder &stickDirectory,
                     const QStringList &sources, const QByteArray &script);
     // After a failed copy the user may delete files on the stick one by one.
     void offerRemovals(const QString &stickRoot);

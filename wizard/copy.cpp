@@ -1,6 +1,7 @@
 // Copying one setup onto the stick in large blocks.
 
 #include "CSetupDialog.h"
+#include "folder.h"
 #include "host.h"
 #include "checksum.h"
 
@@ -33,11 +34,19 @@ QString cannotRead(const QString &source, const QString &reason)
 
 bool CSetupDialog::copyFile(const QString &source, const QString &destination, QString *problem)
 {
-    // Only a source that names no file (a row never chosen reads "---") is left out; a setup
-    // that exists but cannot be read would leave a stick that calls a missing file.
+    const QFileInfo target(destination);
+    return copyFile(source, host::Folder(target.absolutePath().toStdString()), target.fileName(), problem);
+}
+
+bool CSetupDialog::copyFile(const QString &source, const host::Folder &folder, const QString &name, QString *problem)
+{
+    // Only a row never chosen names no source; a chosen setup that is gone, or exists but
+    // cannot be read, would leave a stick that calls a missing file.
+    if (source == QLatin1String("---"))
+        return true;
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.exists())
-        return true;
+        return failed(problem, cannotRead(source, QStringLiteral("it is not there any more")));
     // A named pipe would hold the open until some writer comes, a device would be read forever
     // or give nothing: only a file is a setup.
     if (!sourceInfo.isFile())
@@ -45,36 +54,49 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return failed(problem, cannotRead(source, in.errorString()));
-    const qint64 size = sourceInfo.size();
-    QFile out(destination);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    const qint64 size = in.size(); // of the file as opened
+    const QString destination = QString::fromStdString(folder.path()) + QLatin1Char('/') + name;
+    const std::string entry = name.toStdString();
+    QFile out;
+    const int descriptor = folder.createFile(entry);
+    if (descriptor < 0 || !out.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return failed(problem, QStringLiteral("%1 cannot be created on the stick: %2. "
                                               "Please check that the stick is not write-protected.")
-                                   .arg(QDir::toNativeSeparators(destination), out.errorString()));
+                                   .arg(QDir::toNativeSeparators(destination), QString::fromStdString(folder.lastError())));
 
+    qint64 copied = 0;
     qint64 written = 0;
     bool readFailed = false;
+    bool changed = false; // the source shrank or grew while it was copied
     // The bytes as read from the source: the read-back at the end of the creation compares
     // the copy with them.
     Checksum sourceHash;
-    while (!in.atEnd()) {
-        const qint64 read = in.read(copyBuffer, BlockSize);
+    while (copied < size) {
+        const qint64 read = in.read(copyBuffer, qMin(BlockSize, size - copied));
         if (read <= 0) {
-            readFailed = true; // ends the copy rather than trying the same read again
+            // ends the copy rather than trying the same read again
+            (read < 0 ? readFailed : changed) = true;
             break;
         }
+        copied += read;
         sourceHash.addData(copyBuffer, read);
         written += qMax<qint64>(0, out.write(copyBuffer, read));
         copiedBytes += read;
         showProgress();
         QCoreApplication::processEvents();
     }
+    if (!readFailed && !changed) {
+        const qint64 beyond = in.read(copyBuffer, 1);
+        readFailed = beyond < 0;
+        changed = beyond > 0;
+    }
     // The stick may be pulled as soon as the user is told it is ready: the data must be on it.
     const bool onMedium = host::flushToMedium(out.handle());
     out.close();
-    if (readFailed || size > written || !onMedium) {
-        out.remove();
+    if (readFailed || changed || written < copied || !onMedium) {
+        folder.removeFile(entry);
         return failed(problem, readFailed ? cannotRead(source, in.errorString())
+                               : changed  ? cannotRead(source, QStringLiteral("it changed while it was copied"))
                                           : QStringLiteral("destination stick is full. Please remove some files."));
     }
     writtenFiles << WrittenFile{destination, written, sourceHash.result()};

@@ -2,6 +2,7 @@
 
 #include "CSetupDialog.h"
 #include "checksum.h"
+#include "folder.h"
 #include "hostpath.h"
 #include "progressscale.h"
 #include "safewrite.h"
@@ -13,69 +14,89 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
+using FolderChain = std::vector<std::unique_ptr<host::Folder>>;
+
 // Empties the stick directory but for "autorun.cmd", which the new script replaces.
-// Subdirectories, hidden and system files stay.
-void cleanStickDirectory(const QString &stickDirectory)
+// Subdirectories, hidden and system files stay. Each entry goes by its own name within the
+// opened directory.
+void cleanStickDirectory(const host::Folder &stickDirectory)
 {
-    QStringList doomed;
-    const QDir directory(stickDirectory);
-    for (const QFileInfo &entry : directory.entryInfoList()) {
-        const QString name = entry.fileName();
+    const QDir directory(QString::fromStdString(stickDirectory.path()));
+    for (const QString &name : directory.entryList())
         if (name != QLatin1String(".") && name != QLatin1String("..") && name != QLatin1String("autorun.cmd"))
-            doomed << entry.absoluteFilePath();
-    }
-    for (const QString &path : std::as_const(doomed))
-        QFile::remove(path);
+            stickDirectory.removeFile(name.toStdString());
 }
 
-// True when the stick directory (a path below the stick root) can be used: every folder on
-// the way must be a real one, for a link, junction or other reparse point would lead the
-// clean-up to files elsewhere. An existing stick directory is emptied, a missing one made.
-bool prepareStickDirectory(const QString &stickRoot, const QString &stickPath, QWidget *parent)
+// Opens the stick directory (a path below the stick root) through every folder on the way,
+// making a missing last one. Every folder on the way must be a real one, for a link, junction
+// or other reparse point would lead the clean-up to files elsewhere. The folders stay open
+// for the whole creation: all that is written goes through the last, which is the one checked.
+// Empty when the stick directory cannot be used; the user has been told why.
+FolderChain openStickDirectory(const QString &stickRoot, const QString &stickPath, QWidget *parent)
 {
+    FolderChain chain;
+    chain.push_back(std::make_unique<host::Folder>(stickRoot.toStdString()));
     QString path = stickRoot;
+    const auto refuse = [&](const QString &what) {
+        QMessageBox::critical(parent, QStringLiteral("warning"),
+                              QStringLiteral("%1 is %2. The stick was not changed; please "
+                                             "remove or rename that entry and try again.")
+                                  .arg(QDir::toNativeSeparators(path), what));
+        return FolderChain();
+    };
     for (const QString &name : stickPath.split(QLatin1Char('/'))) {
         path += name;
         const bool link = isLink(path);
-        if (link || (QFileInfo::exists(path) && !QFileInfo(path).isDir())) {
-            QMessageBox::critical(parent, QStringLiteral("warning"),
-                                  QStringLiteral("%1 is %2. The stick was not changed; please "
-                                                 "remove or rename that entry and try again.")
-                                      .arg(QDir::toNativeSeparators(path),
-                                           link ? QStringLiteral("a link, not a folder") : QStringLiteral("not a folder")));
-            return false;
-        }
+        if (link || (QFileInfo::exists(path) && !QFileInfo(path).isDir()))
+            return refuse(link ? QStringLiteral("a link, not a folder") : QStringLiteral("not a folder"));
+        if (!QFileInfo::exists(path))
+            chain.back()->makeFolder(name.toStdString());
+        chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
+        if (!chain.back()->isOpen())
+            return refuse(QStringLiteral("a folder that cannot be opened (%1)")
+                              .arg(QString::fromStdString(chain.back()->lastError())));
         path += QLatin1Char('/');
     }
-    if (QFileInfo::exists(stickRoot + stickPath))
-        cleanStickDirectory(stickRoot + stickPath);
-    else
-        QDir(stickRoot).mkdir(stickPath);
-    return true;
+    return chain;
 }
 
-// The name that two different setups share, or an empty string. Windows compares file names
-// ignoring case, so the stick would keep only the later copy and call it twice.
+// The Windows spelling of a file name: Windows compares names ignoring case and drops
+// trailing dots and spaces.
+QString windowsSpelling(QString name)
+{
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name.toCaseFolded();
+}
+
+// The name that two different setups share, or an empty string. The stick, as Windows,
+// would keep only the later copy and call it twice.
 QString sharedName(const QStringList &sources)
 {
     for (int later = 1; later < sources.size(); ++later)
         for (int earlier = 0; earlier < later; ++earlier) {
             const QFileInfo a(sources[earlier]), b(sources[later]);
-            if (a.fileName().compare(b.fileName(), Qt::CaseInsensitive) == 0 && a != b)
+            if (windowsSpelling(a.fileName()) == windowsSpelling(b.fileName()) && a != b)
                 return b.fileName();
         }
     return QString();
 }
 
-// An entry of a written file's name that is a link goes itself, so that the file is written
-// on the stick, never where the link points: the clean-up leaves "autorun.cmd" and hidden and
-// system entries in place.
-void removeLink(const QString &path)
+// The chosen setup that is itself the file its copy would replace in the stick directory
+// (found by identity: another name, a hard link), or an empty string. Opening the copy would
+// empty it.
+QString setupOnItsOwnPlace(const QStringList &sources, const host::Folder &stickDirectory)
 {
-    if (isLink(path))
-        QFile::remove(path);
+    for (const QString &source : sources)
+        if (source != QLatin1String("---")
+            && stickDirectory.holdsSameFile(QFileInfo(source).fileName().toStdString(), source.toStdString()))
+            return source;
+    return QString();
 }
 
 } // namespace
@@ -113,23 +134,35 @@ void CSetupDialog::createSlot()
     QString problem;
     const QByteArray script = startScript(names, &problem);
     const QString shared = sharedName(sources);
-    if (script.isEmpty())
-        QMessageBox::critical(this, QStringLiteral("warning"), problem);
-    else if (!shared.isEmpty())
+    if (!shared.isEmpty())
         QMessageBox::critical(this, QStringLiteral("warning"),
                               QStringLiteral("two of the setups are named \"%1\"; the stick can hold only one file of "
                                              "that name. The stick was not changed; please rename one of them and "
                                              "choose it again.")
                                   .arg(shared));
-    else if (prepareStickDirectory(stickRoot, stickPath, this))
-        writeStick(stickRoot, stickRoot + stickPath, sources, script);
+    else if (script.isEmpty())
+        QMessageBox::critical(this, QStringLiteral("warning"), problem);
+    else if (const FolderChain folders = openStickDirectory(stickRoot, stickPath, this); !folders.empty()) {
+        const host::Folder &stickDirectory = *folders.back();
+        const QString ownPlace = setupOnItsOwnPlace(sources, stickDirectory);
+        if (!ownPlace.isEmpty()) {
+            QMessageBox::critical(this, QStringLiteral("warning"),
+                                  QStringLiteral("setup %1 is the very file its copy on the stick would replace: "
+                                                 "copying it would destroy it. The stick was not changed; please "
+                                                 "choose the setup from another place.")
+                                      .arg(QDir::toNativeSeparators(ownPlace)));
+        } else {
+            cleanStickDirectory(stickDirectory);
+            writeStick(stickRoot, stickDirectory, sources, script);
+        }
+    }
 
     copyProgress->setValue(0);
     okbutt->setEnabled(true);
     createbutt->setEnabled(true);
 }
 
-void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDirectory,
+void CSetupDialog::writeStick(const QString &stickRoot, const host::Folder &stickDirectory,
                               const QStringList &sources, const QByteArray &script)
 {
     // Taken once, after the clean-up: a choice made while the copies run changes neither
@@ -145,19 +178,31 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
     writtenFiles.clear();
 
     for (const QFileInfo &setup : std::as_const(setups)) {
-        const QString copy = stickDirectory + QLatin1Char('/') + setup.fileName();
-        removeLink(copy);
+        // An entry of the copy's name that is a link goes itself, so that the file is written
+        // on the stick, never where the link points: the clean-up leaves "autorun.cmd" and
+        // hidden and system entries in place.
+        stickDirectory.removeLink(setup.fileName().toStdString());
         QString problem;
-        if (!copyFile(setup.absoluteFilePath(), copy, &problem)) {
+        const QString source = setup.filePath() == QLatin1String("---") ? setup.filePath() : setup.absoluteFilePath();
+        if (!copyFile(source, stickDirectory, setup.fileName(), &problem)) {
             QMessageBox::critical(this, QStringLiteral("copy error"), problem);
             offerRemovals(stickRoot);
             return;
         }
     }
 
-    const QString scriptPath = stickDirectory + QStringLiteral("/autorun.cmd");
-    removeLink(scriptPath);
-    const QString reason = replaceFile(scriptPath, script);
+    const QString stickPath = QString::fromStdString(stickDirectory.path());
+    // On Linux the folder could be swapped for a link meanwhile: what was written went into the
+    // folder that was checked, but the stick the user pulls out is what the path now shows.
+    if (!stickDirectory.isStillAtPath()) {
+        QMessageBox::critical(this, QStringLiteral("copy error"),
+                              QStringLiteral("the folder %1 was replaced while the stick was written; nothing was "
+                                             "written elsewhere. The stick is not ready; please check it and try again.")
+                                  .arg(QDir::toNativeSeparators(stickPath)));
+        return;
+    }
+    const QString scriptPath = stickPath + QStringLiteral("/autorun.cmd");
+    const QString reason = replaceFile(stickDirectory, QStringLiteral("autorun.cmd"), script);
     if (!reason.isEmpty()) {
         QMessageBox::critical(this, QStringLiteral("copy error"),
                               QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
@@ -169,8 +214,8 @@ void CSetupDialog::writeStick(const QString &stickRoot, const QString &stickDire
     QString damaged;
     if (!verifyWrittenFiles(&damaged)) {
         // Without its start script a stick that failed runs nothing on the target PC.
-        QFile::remove(damaged);
-        QFile::remove(scriptPath);
+        stickDirectory.removeFile(QFileInfo(damaged).fileName().toStdString());
+        stickDirectory.removeFile("autorun.cmd");
         QMessageBox::critical(this, QStringLiteral("copy error"),
                               QStringLiteral("the stick returned other data than was written: it may be damaged "
                                              "or smaller than it claims. Please use another stick."));

@@ -111,7 +111,8 @@ void HiveDocument::setValue(const Operation &op)
             return;
         // The line that set the value is the last word on it: rewriting it there is enough.
         Line &old = *numbered[*line];
-        const std::string text = valueLine(*content.valueName(op.key, op.name), op.data);
+        set.name = *content.valueName(op.key, op.name); // the line keeps its spelling
+        const std::string text = valueLine(set.name, op.data);
         old = Line{text + lineEndOf(old.raw), text};
         set.line = *line;
         content.apply({set});

@@ -280,8 +280,7 @@ void Hive::apply(const std::vector<Operation> &operations)
             break;
         case Operation::SetValue: {
             Value &value = createKey(op.key).values[foldCase(op.name)];
-            if (value.name.empty())
-                value.name = op.name;
+            value.name = op.name;
             value.data = op.data;
             value.line = op.line;
             break;

@@ -68,7 +68,8 @@ public:
     // The last line that opened the key since it was last created; nullopt when only lines
     // of its subkeys made it.
     std::optional<std::size_t> keyLine(const std::string &key) const;
-    // The value's name as first written.
+    // The value's name as the line that set it (valueLine) spells it: a hive may set one
+    // value in several spellings.
     std::optional<std::string> valueName(const std::string &key, const std::string &name) const;
 
     // The same keys and values, names compared as Windows compares them.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,14 @@ const char *chosenHostRoot()
     return root && *root ? root : nullptr;
 }
 
+// An update holds the hive's lock for well under this, even for a hive of a million keys: a
+// lock file older than it whose owner cannot be found alive is left over and is taken over.
+constexpr int StaleLockMilliseconds = 20000;
+// How long an update waits for the lock: a few seconds beyond the longest update of another.
+constexpr int LockWaitMilliseconds = StaleLockMilliseconds + 5000;
+// The new hive file, written beside the old one (mkstemp's pattern).
+const char *const TemporarySuffix = ".XXXXXX";
+
 std::string registryFolder() { return hostRoot() + "/registry"; }
 
 std::string hiveFile(const std::string &rootName) { return registryFolder() + "/" + rootName + ".reg"; }
@@ -49,18 +58,40 @@ bool writeAll(int fd, const std::string &text)
     return true;
 }
 
+// The new file takes the permissions of the one it replaces (the file itself, also when the
+// hive is reached through a link), so that a private hive stays private.
 bool replaceFile(const std::string &path, const std::string &text)
 {
-    std::string temporary = path + ".XXXXXX";
+    struct stat old;
+    const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
+    std::string temporary = path + TemporarySuffix;
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, text) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+    bool ok = writeAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
         return true;
     std::remove(temporary.c_str());
     return false;
+}
+
+// Removes the new hive files that a killed update left beside the hive. Called under the lock,
+// when no update of this hive is under way: every such file is left over.
+void removeLeftOverCopies(const std::string &hivePath)
+{
+    const std::string folder = hivePath.substr(0, hivePath.rfind('/'));
+    const std::string prefix = hivePath.substr(folder.size() + 1) + ".";
+    const std::size_t length = prefix.size() + std::strlen(TemporarySuffix) - 1;
+    DIR *listing = opendir(folder.c_str());
+    if (!listing)
+        return;
+    while (const dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name.size() == length && name.compare(0, prefix.size(), prefix) == 0)
+            unlinkat(dirfd(listing), name.c_str(), 0);
+    }
+    closedir(listing);
 }
 
 } // namespace
@@ -141,9 +172,15 @@ bool updateHive(const std::string &rootName, const std::vector<regedit4::Operati
     const std::string path = hiveFile(rootName);
     if (mkdir(registryFolder().c_str(), 0777) != 0 && errno != EEXIST)
         return false;
-    QLockFile lock(QFile::decodeName((path + ".lock").c_str()));
-    if (!lock.lock())
+    const std::string lockPath = path + ".lock";
+    QLockFile lock(QFile::decodeName(lockPath.c_str()));
+    lock.setStaleLockTime(StaleLockMilliseconds);
+    if (!lock.tryLock(LockWaitMilliseconds)) {
+        std::fprintf(stderr, "kvxtool: the registry hive %s was left alone: its lock %s could not be taken within %d s\n",
+                     path.c_str(), lockPath.c_str(), LockWaitMilliseconds / 1000);
         return false;
+    }
+    removeLeftOverCopies(path);
     std::optional<regedit4::HiveDocument> document;
     if (access(path.c_str(), F_OK) != 0)
         document.emplace(rootName);

@@ -48,6 +48,15 @@ std::string localPath(const std::string &windowsPath)
         drive = static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
         rest = windowsPath.substr(2);
     }
+    // Windows knows no "/" in a name, and "." and ".." would leave the place Windows names:
+    // a name from outside (a file listed in a folder, say) could lead anywhere on this disk.
+    for (std::size_t start = 0; start <= rest.size();) {
+        const std::size_t end = std::min(rest.find('\\', start), rest.size());
+        const std::string component = rest.substr(start, end - start);
+        if (component == "." || component == ".." || component.find('/') != std::string::npos)
+            return RefusedPath;
+        start = end + 1;
+    }
     for (char &c : rest)
         if (c == '\\')
             c = '/';
@@ -80,6 +89,20 @@ std::optional<std::wstring> readMachineString(const std::wstring &key, const std
     return text ? std::optional<std::wstring>(widen(*text)) : std::nullopt;
 }
 
+std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &values)
+{
+    const auto hive = sim::loadHive(MachineHive);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const MachineValue &value = values[i];
+        const std::string key = narrow(value.key), name = narrow(value.name);
+        const bool asSet = hive && (value.dword ? hive->dwordValue(key, name) == value.dword
+                                                : hive->stringValue(key, name) == narrow(value.text));
+        if (!asSet)
+            return i;
+    }
+    return std::nullopt;
+}
+
 bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
 {
     // The simulated Windows has its registry editor built in, wherever the path points.
@@ -88,13 +111,14 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
     const auto operations = text ? regedit4::parse(*text) : std::nullopt;
     if (!operations)
         return true; // the editor ran and found nothing it could import
+    bool imported = true;
     for (const char *rootName : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
         const bool touched = std::any_of(operations->begin(), operations->end(),
                                          [&](const regedit4::Operation &op) { return op.root == rootName; });
         if (touched)
-            sim::updateHive(rootName, *operations);
+            imported = sim::updateHive(rootName, *operations) && imported;
     }
-    return true;
+    return imported;
 }
 
 bool isLink(const std::string &path)

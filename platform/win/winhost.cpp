@@ -2,6 +2,7 @@
 // activation themselves.
 
 #include "../host.h"
+#include "winpaths.h"
 
 #include <windows.h>
 
@@ -58,20 +59,6 @@ std::wstring quoteArgument(const std::wstring &argument)
     return out + L'"';
 }
 
-// A UTF-8 path in the UTF-16 of the wide Windows functions, which reach every name; the narrow
-// ones reach only names within the ANSI code page. nullopt when it is no valid UTF-8.
-std::optional<std::wstring> widePath(const std::string &path)
-{
-    if (path.empty())
-        return std::wstring();
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), nullptr, 0);
-    if (length <= 0)
-        return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), &wide[0], length);
-    return wide;
-}
-
 } // namespace
 
 std::optional<std::string> unusableReason() { return std::nullopt; }
@@ -112,6 +99,18 @@ std::optional<std::wstring> readMachineString(const std::wstring &key, const std
         || (type != REG_SZ && type != REG_EXPAND_SZ))
         return std::nullopt;
     return std::wstring(buffer);
+}
+
+std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &values)
+{
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const MachineValue &value = values[i];
+        const bool asSet = value.dword ? readMachineDword(value.key, value.name) == value.dword
+                                       : readMachineString(value.key, value.name) == value.text;
+        if (!asSet)
+            return i;
+    }
+    return std::nullopt;
 }
 
 bool importRegistryFile(const std::string &editorPath, const std::string &regFile)

@@ -2,18 +2,21 @@
 // import through regedit, text-mode files, reading a file back from its medium. Plain C++:
 // the backend has no Qt.
 
+#include "folder.h"
 #include "host.h"
 #include "hostclocks.h"
 #include "textmode.h"
 
 #include <windows.h>
 
+#include <io.h>
 #include <process.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +117,15 @@ void importThroughRegedit()
     host::importRegistryFile(editor, file);
     check(!host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406"),
           "[-KEY] removes the key with its subkeys");
+    // The read-back after an import: the first value that is not as the file set it.
+    const std::wstring settings = L"SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+    const std::vector<host::MachineValue> imported = {{settings, L"T&O Target", std::nullopt, L"KVB04"},
+                                                       {settings, L"T&O Target", std::nullopt, L"KVB08"},
+                                                       {settings, L"T&O Target", 4u, L""}};
+    check(!host::firstValueNotAsSet({imported[0], {Processor, L"~MHz", 1401u, L""}}), "values as set read back");
+    check(host::firstValueNotAsSet(imported) == std::optional<std::size_t>(1), "other data does not read back");
+    check(host::firstValueNotAsSet({imported[0], imported[2]}) == std::optional<std::size_t>(1),
+          "a string does not read back as a number");
     check(!host::importRegistryFile(systemRoot() + "\\no-such-editor.exe", file), "a missing editor is reported");
     DeleteFileW(wide(file).c_str());
 }
@@ -179,6 +191,38 @@ void links()
     check(!host::isLink("C:\\kvx-links\\missing"), "a missing entry is no link");
 }
 
+// A folder held open for a stick creation: entries made and removed through it, names that
+// are no single entry refused, links not opened, and the folder itself kept in its place.
+void heldFolder()
+{
+    const std::string base = temporaryFile("kvx-folder");
+    CreateDirectoryW(wide(base).c_str(), nullptr);
+    {
+        const host::Folder folder(base);
+        check(folder.isOpen(), "a folder opens");
+        check(folder.makeFolder("sub"), "a subfolder is made through it");
+        const int file = folder.createFile("setup.exe");
+        check(file >= 0 && _write(file, "abc", 3) == 3, "a file is created through it");
+        if (file >= 0)
+            _close(file);
+        check(folder.holdsSameFile("setup.exe", base + "\\setup.exe"), "an entry is the file its path names");
+        check(!folder.holdsSameFile("sub", base + "\\setup.exe"), "another entry is another file");
+        check(folder.createFile("sub\\..\\..\\escape.exe") < 0 && folder.createFile("..") < 0,
+              "a name that is no single entry is refused");
+        check(!MoveFileW(wide(base).c_str(), wide(base + "-moved").c_str()), "the held folder cannot be renamed");
+        check(folder.isStillAtPath(), "the held folder is where it was opened");
+        check(folder.rename("setup.exe", "final.exe"), "an entry is renamed through it");
+        check(!folder.removeFile("sub"), "a subfolder is not removed as a file");
+        check(folder.removeFile("final.exe") && folder.removeLink("final.exe"), "a file is removed through it");
+    }
+    RemoveDirectoryW(wide(base + "\\sub").c_str());
+    check(RemoveDirectoryW(wide(base).c_str()), "a folder no longer held can be removed");
+    const host::Folder links("C:\\kvx-links");
+    check(host::Folder(links, "target").isOpen(), "a subfolder opens through its parent");
+    check(!host::Folder(links, "link").isOpen() && !host::Folder("C:\\kvx-links\\link").isOpen(),
+          "a link does not open as a folder");
+}
+
 void readBackFromMedium()
 {
     // Unbuffered reads go in whole sectors: sizes that end inside a sector and inside a
@@ -224,6 +268,7 @@ int main()
     textMode();
     flushToMedium();
     links();
+    heldFolder();
     readBackFromMedium();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

@@ -1,0 +1,61 @@
+#pragma once
+
+// A folder opened once and then used through what was opened, never looked up again by its
+// path: a folder swapped for a link to another place after it was checked still leads every
+// creation and deletion into the folder that was checked. On Linux the folder is a descriptor
+// and every entry is reached relative to it without following a link; on Windows the folder
+// is held open without delete sharing, so that it can be neither renamed nor replaced while
+// it is used (XP has no call that names a handle's final path).
+//
+// Names are single entries of the folder, never paths: a name that is empty, "." or "..", or
+// holds a separator is refused, so nothing outside the folder is reached through it.
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+class Folder
+{
+public:
+    // Opens the folder at path (UTF-8). A path that ends in a link, junction or other reparse
+    // point does not open.
+    explicit Folder(const std::string &path);
+    // Opens the subfolder name of parent the same way.
+    Folder(const Folder &parent, const std::string &name);
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    bool isOpen() const;
+    // The path the folder was opened at.
+    const std::string &path() const { return folderPath; }
+    // True while the path still leads to the opened folder.
+    bool isStillAtPath() const;
+
+    // Makes the subfolder name; false when it cannot be made (also when it exists).
+    bool makeFolder(const std::string &name) const;
+    // Creates the file name, or truncates it, for writing: a C runtime file descriptor that
+    // the caller closes, or -1. An entry of that name that is a link fails the open.
+    int createFile(const std::string &name) const;
+    // Removes the entry name itself when it is a file or a link; a folder stays.
+    bool removeFile(const std::string &name) const;
+    // Removes the entry name when it is a link of any kind; true when no link is left there.
+    bool removeLink(const std::string &name) const;
+    // Renames the entry from to to, replacing a file to.
+    bool rename(const std::string &from, const std::string &to) const;
+    // True when the entry name is the file at otherPath (UTF-8), found by identity.
+    bool holdsSameFile(const std::string &name, const std::string &otherPath) const;
+
+    // Why the last operation that failed did so, in words.
+    const std::string &lastError() const { return error; }
+
+private:
+    void open(const Folder *parent, const std::string &name);
+
+    std::string folderPath;
+    std::intptr_t native = -1; // descriptor on Linux, handle on Windows
+    mutable std::string error;
+};
+
+} // namespace host
