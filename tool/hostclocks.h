@@ -1,10 +1,12 @@
 #pragma once
 
+#include "hosts.h"
+
 #include <cstdint>
 #include <optional>
 
-// The host computer named by a nominal processor clock ("~MHz"), matched exactly: 4 QMB7,
-// 2 QMB9, 3 PNX, 1 QMB11; nullopt for any other clock.
+// The host computer named by a nominal processor clock ("~MHz"), matched exactly: QMB7, QMB9,
+// PNX or QMB11; nullopt for any other clock.
 inline std::optional<int> hostForClock(std::uint32_t megahertz)
 {
     struct Entry
@@ -13,11 +15,11 @@ inline std::optional<int> hostForClock(std::uint32_t megahertz)
         int host;
     };
     static constexpr Entry Clocks[] = {
-        {999, 4},  {1000, 4}, {1399, 4}, {1400, 4}, {1499, 4},                               // QMB7
-        {1064, 2}, {1066, 2}, {1798, 2}, {1799, 2}, {2094, 2},                               // QMB9
-        {2099, 2}, {2100, 2}, {2194, 2}, {2199, 2}, {2200, 2},                               // QMB9
-        {1500, 3}, {1599, 3}, {1600, 3}, {2266, 3},                                          // PNX
-        {2195, 1},                                                                           // QMB11
+        {999, Host::Qmb7},  {1000, Host::Qmb7}, {1399, Host::Qmb7}, {1400, Host::Qmb7}, {1499, Host::Qmb7},
+        {1064, Host::Qmb9}, {1066, Host::Qmb9}, {1798, Host::Qmb9}, {1799, Host::Qmb9}, {2094, Host::Qmb9},
+        {2099, Host::Qmb9}, {2100, Host::Qmb9}, {2194, Host::Qmb9}, {2199, Host::Qmb9}, {2200, Host::Qmb9},
+        {1500, Host::Pnx},  {1599, Host::Pnx},  {1600, Host::Pnx},  {2266, Host::Pnx},
+        {2195, Host::Qmb11},
     };
     for (const Entry &entry : Clocks)
         if (entry.megahertz == megahertz)

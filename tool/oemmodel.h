@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hosts.h"
 #include "textmode.h"
 
 #include <algorithm>
@@ -7,9 +8,9 @@
 #include <string>
 
 // The host named by the OEM information file: the first line that contains "Model" decides
-// (4 QMB7, 2 QMB9, 5 or 6 QMB6 by its driver file, else 7); 7 when no line does. Lines are
-// read in pieces of at most 2047 characters, each piece counting as a line and ending, as a C
-// string, at its first NUL.
+// (QMB7, QMB9, QMB6 with or without its driver file, else a simulation PC); a simulation PC
+// when no line does. Lines are read in pieces of at most 2047 characters, each piece counting
+// as a line and ending, as a C string, at its first NUL.
 inline int hostFromOemFile(TextModeReader &oemFile, const std::function<bool()> &tnt488DriverExists)
 {
     std::string line;
@@ -19,12 +20,12 @@ inline int hostFromOemFile(TextModeReader &oemFile, const std::function<bool()> 
         if (line.find("Model") == std::string::npos)
             continue;
         if (line.find("QMB7KVA") != std::string::npos)
-            return 4;
+            return Host::Qmb7;
         if (line.find("ZETCAB") != std::string::npos)
-            return 2;
+            return Host::Qmb9;
         if (line.find("QMB6SPC") != std::string::npos)
-            return tnt488DriverExists() ? 5 : 6;
-        return 7;
+            return tnt488DriverExists() ? Host::Qmb6WithTnt488 : Host::Qmb6;
+        return Host::SimulationPc;
     }
-    return 7;
+    return Host::SimulationPc;
 }

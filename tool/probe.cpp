@@ -28,10 +28,10 @@ int CToolDialog::probeHost()
 
     const std::string oemFile = host::localPath(systemDirectory() + "\\OEMINFO.INI");
     if (!QFileInfo::exists(QString::fromStdString(oemFile)))
-        return 7;
+        return Host::SimulationPc;
     TextModeReader reader(oemFile);
     if (!reader.isOpen())
-        return 0;
+        return Host::OemFileUnreadable;
     return hostFromOemFile(reader, [] {
         const std::string driver = systemDirectory() + "\\drivers\\tvtnt488.sys";
         return QFileInfo::exists(QString::fromStdString(host::localPath(driver)));
