@@ -3,6 +3,7 @@
 #include "CToolDialog.h"
 #include "settingsstore.h"
 #include "batchfile.h"
+#include "devices.h"
 #include "host.h"
 #include "textmode.h"
 
@@ -42,19 +43,12 @@ void showDialog(CToolDialog &dialog)
     dialog.exec();
 }
 
-// The analysis argument that goes with a requested automatic installation, or nullptr.
-const char *automaticInstallationArgument(const QString &device)
+// The analysis argument that goes with a requested automatic installation; empty for a word
+// that names no device.
+std::string automaticInstallationArgument(const QString &word)
 {
-    static const struct
-    {
-        const char *device;
-        const char *argument;
-    } Requests[] = {{"KVA", "-dev:KVA"},       {"KVA66", "-dev:KVA66"}, {"KVB200", "-dev:KVB02"},
-                    {"KVB400", "-dev:KVB04"}, {"KVB800", "-dev:KVB08"}};
-    for (const auto &request : Requests)
-        if (device == QLatin1String(request.device))
-            return request.argument;
-    return nullptr;
+    const Device *device = findDevice(&Device::autoInstallWord, word.toStdString());
+    return device ? std::string("-dev:") + device->target : std::string();
 }
 
 } // namespace
@@ -86,8 +80,8 @@ int runTool(int argc, char **argv)
             dialog.exec();
     } else if (argument && std::strcmp(argument, "-auto") == 0) {
         if (!autoInstall.isEmpty() && hostName.isEmpty()) {
-            const char *request = automaticInstallationArgument(autoInstall);
-            if (request && dialog.analyse(request)) {
+            const std::string request = automaticInstallationArgument(autoInstall);
+            if (!request.empty() && dialog.analyse(request.c_str())) {
                 dialog.okClicked();
                 settings.remove(QStringLiteral("T&O AutoInstall"));
             }

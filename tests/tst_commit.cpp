@@ -208,6 +208,9 @@ void TestCommit::commit()
     for (const SeenWindow &box : std::as_const(answerer.seen))
         QVERIFY(!box.hasParent);
     QCOMPARE(registryOf(host), QString(c.registry));
+    // The switch shows the LXI support that was recorded.
+    const bool recordedLxi = QString(c.registry).contains("Lxi=Enabled");
+    QCOMPARE(dialog.lxibutt->isChecked(), c.registry == QString("<none>") ? c.lxi : recordedLxi);
     QCOMPARE(QFile::exists(analyzerLog), c.analyzerRan);
     QCOMPARE(dialog.result(), c.accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
     QCOMPARE(QDir(host.local("C:\\KVA\\Testbench")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),

@@ -71,7 +71,10 @@ void TestInstalledOptions::filterByDevice()
     CToolDialog dialog;
     chooseDevice(dialog, device);
     dialog.lxibutt->setChecked(false);
-    QVERIFY(dialog.writeInstalledOptions());
+    // As the commit does: the dialog shows the configuration, then the file follows it.
+    const Configuration configuration = dialog.chosenConfiguration();
+    dialog.showConfiguration(configuration);
+    QVERIFY(dialog.writeInstalledOptions(configuration));
     QCOMPARE(host.readFile(Installed), expected);
     QCOMPARE(dialog.lxibutt->isChecked(), lxiAfter);
     QCOMPARE(QDir(host.local("c:\\KVA\\Config")).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -85,7 +88,7 @@ void TestInstalledOptions::longLinesAreReadInPieces()
     host.writeFile(Master, "..KVA02.." + QByteArray(4086, 'a') + tail + "\n");
     CToolDialog dialog;
     dialog.kvabutt->setChecked(true);
-    QVERIFY(dialog.writeInstalledOptions());
+    QVERIFY(dialog.writeInstalledOptions(dialog.chosenConfiguration()));
     QCOMPARE(host.readFile(Installed), QByteArray(4086, 'a') + "Tail\r\n");
 }
 
@@ -110,7 +113,7 @@ void TestInstalledOptions::masterReadAsTheCRuntimeReads()
     host.writeFile(Master, master);
     CToolDialog dialog;
     dialog.kvabutt->setChecked(true);
-    QVERIFY(dialog.writeInstalledOptions());
+    QVERIFY(dialog.writeInstalledOptions(dialog.chosenConfiguration()));
     QCOMPARE(host.readFile(Installed), expected);
 }
 
@@ -134,7 +137,7 @@ void TestInstalledOptions::unreadableMasterChangesNothing()
     CToolDialog dialog;
     dialog.kva66butt->setChecked(true);
     dialog.lxibutt->setChecked(false);
-    QVERIFY(!dialog.writeInstalledOptions());
+    QVERIFY(!dialog.writeInstalledOptions(dialog.chosenConfiguration()));
     QCOMPARE(host.readFile(Installed), QByteArray("kept\r\n"));
     QVERIFY(!dialog.lxibutt->isChecked());
 }
@@ -147,7 +150,7 @@ void TestInstalledOptions::unwritableTargetKeepsOldFile()
     QVERIFY(QDir().mkpath(host.local(Installed)));
     CToolDialog dialog;
     dialog.kvabutt->setChecked(true);
-    QVERIFY(!dialog.writeInstalledOptions());
+    QVERIFY(!dialog.writeInstalledOptions(dialog.chosenConfiguration()));
     QVERIFY(QFileInfo(host.local(Installed)).isDir());
 }
 

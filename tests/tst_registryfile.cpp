@@ -69,7 +69,8 @@ void TestRegistryFile::workedExamplesByteForByte()
         "\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n"
         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ialm]\r\n"
         "\"Start\"=dword:00000003\r\n";
-    const std::string first = toTextModeBytes(registryFileText({"KVA66", 1, 2, "QMB9", 0, true}).toStdString());
+    const Configuration kva66{&Devices[DeviceType::Kva66], 1, Host::Qmb9, true, 0, true};
+    const std::string first = toTextModeBytes(registryFileText(kva66).toStdString());
     QCOMPARE(QByteArray::fromStdString(first), kva66OnQmb9);
     QCOMPARE(kva66OnQmb9.count("\r\n"), 29);
 
@@ -80,7 +81,8 @@ void TestRegistryFile::workedExamplesByteForByte()
     const QByteArray kvb08OnSimulationPc = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n" + block
                                            + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm]\r\n" + block
                                            + "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n";
-    const std::string second = toTextModeBytes(registryFileText({"KVB08", 4, 7, "", 1, true}).toStdString());
+    const Configuration kvb08{&Devices[DeviceType::Kvb08], 4, Host::SimulationPc, false, 1, true};
+    const std::string second = toTextModeBytes(registryFileText(kvb08).toStdString());
     QCOMPARE(QByteArray::fromStdString(second), kvb08OnSimulationPc);
     QCOMPARE(kvb08OnSimulationPc.count("\r\n"), 22);
 }
@@ -124,8 +126,8 @@ void TestRegistryFile::linesByConfiguration()
     QFETCH(int, winVersion);
     QFETCH(bool, lxi);
     QFETCH(QStringList, expected);
-    const RegistryConfiguration configuration{target, deviceType, hostType,
-                                              hostNamed ? hostName(hostType) : QString(), winVersion, lxi};
+    const Configuration configuration{findDevice(&Device::target, target.toStdString()), deviceType, hostType,
+                                      hostNamed, winVersion, lxi};
     const QString text = QString::fromLatin1(registryFileText(configuration));
     QVERIFY(text.endsWith('\n'));
     QCOMPARE(text.chopped(1).split('\n'), expected);

@@ -31,26 +31,20 @@ bool CToolDialog::parseOptions(int argc, char **argv)
         const char *option = argv[i] ? argv[i] : "";
         const auto is = [option](const char *word) { return std::strcmp(option, word) == 0; };
         if (is("-hqmb6"))
-            hostType = 6;
+            hostType = Host::Qmb6;
         if (is("-hqmb7"))
-            hostType = 4;
+            hostType = Host::Qmb7;
         if (is("-hqmb9"))
-            hostType = 2;
+            hostType = Host::Qmb9;
         if (is("-hqmb11"))
-            hostType = 1;
+            hostType = Host::Qmb11;
         if (is("-hpnx"))
-            hostType = 3;
-        if (is("-dkva")) {
-            runAudioAnalyzer = true;
-            kvabutt->setChecked(true);
-        }
-        if (is("-dkva66")) {
-            runAudioAnalyzer = true;
-            kva66butt->setChecked(true);
-        }
-        if (is("-dkvb200") || is("-dkvb400") || is("-dkvb800")) {
-            kvbbutt->setChecked(true);
-            kvbCheck->setCurrentIndex(is("-dkvb200") ? 0 : is("-dkvb400") ? 1 : 2);
+            hostType = Host::Pnx;
+        if (const Device *device = findDevice(&Device::option, option)) {
+            // A KVA model asked for by name runs the embedded analyzer; a KVB does not.
+            if (device->kvbVariant < 0)
+                runAudioAnalyzer = true;
+            checkDevice(*device);
         }
         if (is("-lxi"))
             lxibutt->setChecked(true);

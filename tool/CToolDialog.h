@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CToolBase.h"
+#include "configuration.h"
 
 #include <QString>
 
@@ -18,15 +19,22 @@ public:
     bool parseOptions(int argc, char **argv);
     // Prepares the dialog for this host; false when a refusal message was shown.
     bool analyse(const char *argument);
-    // Host code: 1 QMB11, 2 QMB9, 3 PNX, 4 QMB7, 5 QMB6 with TNT488 driver, 6 QMB6,
-    // 7 Simulation PC, 0 OEM information file present but unreadable.
+    // Host code (Host::Code).
     int probeHost();
     // 1 on Windows 7, else 0.
     int probeWindows();
-    // Regenerates the installed-options file for the selected device from the master file.
-    // False when the master file cannot be read, or when the new file cannot be written; the
-    // reason of the latter goes to writeFailure when one is given.
-    bool writeInstalledOptions(QString *writeFailure = nullptr);
+    // Regenerates the installed-options file for the configuration's device from the master
+    // file. False when the master file cannot be read, or when the new file cannot be written;
+    // the reason of the latter goes to writeFailure when one is given.
+    static bool writeInstalledOptions(const Configuration &configuration, QString *writeFailure = nullptr);
+
+    // The configuration the dialog holds: the device of the checked radio button (a KVB with
+    // kvbCheck's variant) and its deviceType, else none and the last deviceType; hostType and
+    // winVersion as they stand; the LXI support of lxibutt, always on with a device that needs
+    // it. This and the widget mappings below live in configurationwidgets.cpp.
+    Configuration chosenConfiguration() const;
+    // The widgets show the configuration: lxibutt its LXI support.
+    void showConfiguration(const Configuration &configuration);
 
     // The tool's version, shown in the title and stored with each configuration.
     static const char *const Version;
@@ -34,9 +42,9 @@ public:
     // The state of the run, in the order the run fills it.
     bool showFrameworkHint;
     bool runAudioAnalyzer;
-    int hostType;
+    int hostType; // Host::Code
     int frameworkType;
-    int deviceType;
+    int deviceType; // DeviceType::Code
     // 1 on Windows 7, 0 on an older Windows; -1 until the analysis or the commit probed it.
     int winVersion;
     bool labMode;
@@ -60,6 +68,14 @@ protected slots:
     void usbClicked() override;
 
 private:
+    // Checks the device's radio button, whose handler runs at once, then sets a KVB's variant.
+    void checkDevice(const Device &device);
+    // The host of the checked host radio button; a simulation PC when none of the five
+    // maker's hosts is checked.
+    int chosenHost() const;
+    // Checks the radio button that shows the host code.
+    void checkHost(int host);
+
     // kvabutt, kva66butt, kvbbutt, kvbCheck and lxibutt together.
     void setDeviceWidgetsEnabled(bool enabled);
     // Checks or opens the device choices for the stored or requested target.

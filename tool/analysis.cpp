@@ -61,18 +61,9 @@ const char *refusal(const QString &programFiles, int framework, int host)
     if (exists(programFiles + "\\Tarvik-Olm\\KVX\\3.18\\Startup.exe")) {
         if (framework == 4)
             return DeinstallOldFirmware;
-        return host != 7 ? DeinstallOldThenInstallVortan : nullptr;
+        return host != Host::SimulationPc ? DeinstallOldThenInstallVortan : nullptr;
     }
     return baseSuite ? DeinstallBaseSuite : vortan2 ? DeinstallFramework : nullptr;
-}
-
-// Index of kvbCheck for a KVB target word; -1 for any other word.
-int kvbVariant(const QString &target)
-{
-    for (int i = 0; i < 3; ++i)
-        if (target == QLatin1String(KvbVariants[i]))
-            return i;
-    return -1;
 }
 
 } // namespace
@@ -135,25 +126,17 @@ bool CToolDialog::analyse(const char *argument)
         setDeviceWidgetsEnabled(false);
 
     stickbutt->hide();
-    bool deviceStepRuns = true;
-    switch (hostType) {
-    case 1: qmb11butt->setChecked(true); showFrameworkHint = true; break;
-    case 2: qmb9butt->setChecked(true); showFrameworkHint = true; break;
-    case 3: pnxbutt->setChecked(true); showFrameworkHint = true; break;
-    case 4: qmb7butt->setChecked(true); showFrameworkHint = true; break;
-    case 5:
-    case 6:
-        qmb6butt->setChecked(true);
-        kvabutt->setChecked(true);
+    checkHost(hostType);
+    // A QMB6 always carries a KVA: no stored or requested device changes that.
+    const bool deviceStepRuns = hostType != Host::Qmb6WithTnt488 && hostType != Host::Qmb6;
+    if (!deviceStepRuns)
+        checkDevice(Devices[DeviceType::Kva]);
+    if (Host::isNamed(hostType)) {
         showFrameworkHint = true;
-        deviceStepRuns = false;
-        break;
-    default:
-        simulbutt->setChecked(true);
+    } else {
         stickbutt->show();
         if (frameworkType != 0)
             showFrameworkHint = true;
-        break;
     }
 
     winLabel->setText(winVersion == 0 ? QStringLiteral("W-XP") : QStringLiteral("WIN7"));
@@ -181,30 +164,28 @@ void CToolDialog::setDeviceWidgetsEnabled(bool enabled)
 
 void CToolDialog::preselectDevice()
 {
-    if (target == QLatin1String("USB")) {
+    if (target == QLatin1String(StickTarget)) {
         setDeviceWidgetsEnabled(false);
         optionsbutt->setEnabled(false);
-    } else if (target == QLatin1String("XXX")) {
+    } else if (target == QLatin1String(NoDeviceTarget)) {
         setDeviceWidgetsEnabled(true);
         optionsbutt->setEnabled(true);
-    } else if (target == QLatin1String("KVA")) {
-        kvabutt->setChecked(true);
-    } else if (target == QLatin1String("KVA66")) {
-        kva66butt->setChecked(true);
-    } else if (const int variant = kvbVariant(target); variant >= 0) {
-        kvbbutt->setChecked(true);
-        lxibutt->setChecked(true);
-        kvbCheck->setCurrentIndex(variant);
-        if (!deviceSelectable)
-            kvbCheck->setEnabled(false);
+    } else if (const Device *device = findDevice(&Device::target, target.toStdString())) {
+        checkDevice(*device);
+        // A stored KVB keeps LXI on and, unless devices may be chosen here, its variant.
+        if (device->kvbVariant >= 0) {
+            lxibutt->setChecked(true);
+            if (!deviceSelectable)
+                kvbCheck->setEnabled(false);
+        }
     } else {
         // No known device stored or asked for: open the choices that fit this host.
         runAudioAnalyzer = true;
-        if (hostType == 3) {
+        if (hostType == Host::Pnx) {
             lxibutt->setChecked(true);
             kvbbutt->setEnabled(true);
             kvbCheck->setEnabled(true);
-        } else if (hostType == 7) {
+        } else if (hostType == Host::SimulationPc) {
             lxibutt->setChecked(false);
             setDeviceWidgetsEnabled(true);
         } else {
@@ -220,7 +201,7 @@ void CToolDialog::offerOptionsEditor()
 {
     optionsbutt->hide();
     // Opened as the regeneration opens it: a FIFO in its place must not block the start.
-    if (TextModeReader(host::localPath(InstalledOptions::MasterPath)).isOpen() && hostType == 7) {
+    if (TextModeReader(host::localPath(InstalledOptions::MasterPath)).isOpen() && hostType == Host::SimulationPc) {
         setDeviceWidgetsEnabled(true);
         optionsbutt->show();
     }

@@ -80,7 +80,7 @@ bool runEmbeddedAnalyzer(const QString &path)
 
 // Writes and imports the registry file, then runs the embedded analyzer if asked, both in a
 // private folder: nobody else can swap the files between writing and using them.
-void recordAndRunAnalyzer(const RegistryConfiguration &configuration, bool runAnalyzer)
+void recordAndRunAnalyzer(const Configuration &configuration, bool runAnalyzer)
 {
     // Qt reports a temporary path that does not exist as an empty one.
     const QString temporaryPath = QDir::tempPath();
@@ -105,11 +105,12 @@ const char *frameworkAdvice(int frameworkType, int hostType)
         return "Please install the 'T&O VORTAN 3.1.18.21' framework.\n\n"
                "After that, please install the new KVA Firmware.";
     case 1:
-        return hostType == 7 ? "Please update the installed 'T&O BaseSuite' framework\n"
-                               "to the 'T&O VORTAN 3.1.18.21' framework.\n\n"
-                               "After that, please install the new KVA Firmware."
-                             : "Please install the KVA Firmware Verion 2.0 update CD on this device.\n\n"
-                               "After that, you must run this tool again!";
+        if (hostType == Host::SimulationPc)
+            return "Please update the installed 'T&O BaseSuite' framework\n"
+                   "to the 'T&O VORTAN 3.1.18.21' framework.\n\n"
+                   "After that, please install the new KVA Firmware.";
+        return "Please install the KVA Firmware Verion 2.0 update CD on this device.\n\n"
+               "After that, you must run this tool again!";
     case 2:
     case 3:
         return "Please update the installed 'T&O VORTAN' framework\n"
@@ -147,64 +148,42 @@ void clearTestBench()
 
 void CToolDialog::okClicked()
 {
-    if (target == QLatin1String("USB")) {
+    if (target == QLatin1String(StickTarget)) {
         accept();
         return;
     }
 
-    if (labMode) {
-        hostType = qmb6butt->isChecked()    ? 6
-                   : qmb7butt->isChecked()  ? 4
-                   : qmb9butt->isChecked()  ? 2
-                   : qmb11butt->isChecked() ? 1
-                   : pnxbutt->isChecked()   ? 3
-                                            : 7;
-    }
+    if (labMode)
+        hostType = chosenHost();
     // A batch run without "-update" ran no analysis: the Windows version is probed here, as the
     // host is, so that a Windows 7 is recorded as one and never gets the analyzer made for XP.
     if (winVersion < 0)
         winVersion = probeWindows();
-    RegistryConfiguration configuration{QStringLiteral("XXX"), 0, 0, QString(), winVersion, false};
-    if (hostType >= 1 && hostType <= 6)
-        configuration.hostName = hostName(hostType);
-    else
-        hostType = probeHost();
+    Configuration configuration = chosenConfiguration();
+    // A host the dialog could not name is probed again and recorded without a name.
+    if (!configuration.hostNamed)
+        configuration.hostType = hostType = probeHost();
 
-    bool deviceChosen = true;
-    if (kvabutt->isChecked()) {
-        configuration.target = QStringLiteral("KVA");
-        deviceType = 0;
-    } else if (kva66butt->isChecked()) {
-        configuration.target = QStringLiteral("KVA66");
-        deviceType = 1;
-        lxibutt->setChecked(true);
-    } else if (kvbbutt->isChecked()) {
-        const int variant = qBound(0, kvbCheck->currentIndex(), 2);
-        configuration.target = QLatin1String(KvbVariants[variant]);
-        deviceType = 2 + variant;
-        lxibutt->setChecked(true);
-    } else if (hostType != 7) {
-        deviceChosen = false;
-    }
-    if (!deviceChosen) {
+    if (!configuration.device && hostType != Host::SimulationPc) {
         QMessageBox::critical(nullptr, QStringLiteral("warning"), QStringLiteral("you must select a Device type!"));
         return;
     }
-    configuration.deviceType = deviceType;
-    configuration.hostType = hostType;
-    configuration.lxiEnabled = lxibutt->isChecked();
+    deviceType = configuration.deviceType;
+    // The dialog shows what is recorded: a device that needs LXI turns the switch on.
+    showConfiguration(configuration);
 
-    recordAndRunAnalyzer(configuration, winVersion == 0 && (hostType == 4 || hostType == 2) && runAudioAnalyzer);
+    const bool analyzerHost = hostType == Host::Qmb7 || hostType == Host::Qmb9;
+    recordAndRunAnalyzer(configuration, winVersion == 0 && analyzerHost && runAudioAnalyzer);
 
     if (showFrameworkHint)
         if (const char *advice = frameworkAdvice(frameworkType, hostType))
             warn("warning", advice);
 
-    if (hostType == 7 && deviceChanged) {
+    if (hostType == Host::SimulationPc && deviceChanged) {
         // The registry names the new device from now on, so no later run regenerates the file:
         // a failure must be told now.
         QString failure;
-        if (writeInstalledOptions(&failure))
+        if (writeInstalledOptions(configuration, &failure))
             warn("information", "Installed simulated device was changed. "
                                 "Please run this tool again in order to change simulated options.");
         else if (!failure.isEmpty())
@@ -213,7 +192,7 @@ void CToolDialog::okClicked()
                                      .arg(QLatin1String(InstalledOptions::Path), failure));
     }
 
-    if (deviceType >= 2 && deviceType <= 4 && !cancelbutt->isVisibleTo(this))
+    if (isKvb(deviceType) && !cancelbutt->isVisibleTo(this))
         clearTestBench();
 
     accept();

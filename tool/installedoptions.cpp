@@ -8,23 +8,13 @@
 #include "safewrite.h"
 #include "textmode.h"
 
-bool CToolDialog::writeInstalledOptions(QString *writeFailure)
+bool CToolDialog::writeInstalledOptions(const Configuration &configuration, QString *writeFailure)
 {
     TextModeReader master(host::localPath(InstalledOptions::MasterPath));
     if (!master.isOpen())
         return false;
-    std::string token;
-    if (kvabutt->isChecked()) {
-        token = "KVA02";
-    } else if (kva66butt->isChecked()) {
-        token = "KVA66";
-        lxibutt->setChecked(true);
-    } else if (kvbbutt->isChecked()) {
-        token = KvbVariants[qBound(0, kvbCheck->currentIndex(), 2)];
-        lxibutt->setChecked(true);
-    }
-
-    const std::string options = installedOptionsFor(master, token);
+    const Device *device = configuration.device;
+    const std::string options = installedOptionsFor(master, device ? device->optionsToken : "");
     if (master.failed())
         return false;
 

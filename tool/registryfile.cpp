@@ -5,9 +5,6 @@
 
 namespace {
 
-const char *const OrderNumbers[] = {"5521.7004k02", "5521.7004k66", "6630.2008k02",
-                                    "6630.2008k04", "6630.2008k08"};
-
 const char *const GpibController =
     "\"PCI\\\\VEN_1093&DEV_C801&SUBSYS_00000000\"=\"T&O GPIB(TNT5004) Controller & Talker/Listener Mode\"";
 const char *const PciGpib = "\"PCI\\\\VEN_1093&DEV_C850\"=\"T&O PCI-GPIB (5002) Talker/Listener Mode\"";
@@ -23,19 +20,19 @@ QByteArray stringValue(const char *name, const QString &data)
     return QByteArray("\"") + name + "\"=\"" + data.toLatin1() + "\"\n";
 }
 
-QByteArray valueBlock(const RegistryConfiguration &c)
+QByteArray valueBlock(const Configuration &c)
 {
     QByteArray block = stringValue("T&O AllUsers", "2");
-    block += stringValue("T&O Target", c.target);
+    block += stringValue("T&O Target", QLatin1String(c.device ? c.device->target : NoDeviceTarget));
     block += stringValue("T&O WinVer", c.winVersion == 1 ? "WIN7" : "WINXP");
     block += stringValue("T&O InstallReboot", "Force");
     block += stringValue("T&O RebootMsg", "Suppress");
     block += stringValue("T&O Version", QLatin1String(CToolDialog::Version));
-    if (!c.hostName.isEmpty())
-        block += stringValue("T&O Host", c.hostName);
+    if (c.hostNamed)
+        block += stringValue("T&O Host", QLatin1String(Host::name(c.hostType)));
     block += stringValue("T&O LxiSupport", c.lxiEnabled ? "Enabled" : "Disabled");
-    block += stringValue("targetMaterial", QLatin1String(OrderNumbers[qBound(0, c.deviceType, 4)]));
-    if (c.hostType == 7)
+    block += stringValue("targetMaterial", QLatin1String(deviceRow(c.deviceType).orderNumber));
+    if (c.hostType == Host::SimulationPc)
         block += stringValue("SimulationMode", "true");
     return block;
 }
@@ -45,15 +42,15 @@ QByteArray hardwareSection(int hostType)
     QList<const char *> drivers;
     bool serviceIalm = false;
     switch (hostType) {
-    case 1: drivers = {GpibController, UsbTmcPlx, DspModule}; break;
-    case 2:
-    case 4:
+    case Host::Qmb11: drivers = {GpibController, UsbTmcPlx, DspModule}; break;
+    case Host::Qmb9:
+    case Host::Qmb7:
         drivers = {GpibController, UsbTmcNetchip, DspModule};
         serviceIalm = true;
         break;
-    case 3: drivers = {PciGpib, UsbTmcNetchip}; break;
-    case 5:
-    case 6: drivers = {AtGpib, DspModule}; break;
+    case Host::Pnx: drivers = {PciGpib, UsbTmcNetchip}; break;
+    case Host::Qmb6WithTnt488:
+    case Host::Qmb6: drivers = {AtGpib, DspModule}; break;
     default: return QByteArray();
     }
     QByteArray section = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\n@=\"1.0\"\n";
@@ -66,20 +63,7 @@ QByteArray hardwareSection(int hostType)
 
 } // namespace
 
-QString hostName(int hostType)
-{
-    switch (hostType) {
-    case 1: return QStringLiteral("QMB11");
-    case 2: return QStringLiteral("QMB9");
-    case 3: return QStringLiteral("PNX");
-    case 4: return QStringLiteral("QMB7");
-    case 5:
-    case 6: return QStringLiteral("QMB6");
-    default: return QString();
-    }
-}
-
-QByteArray registryFileText(const RegistryConfiguration &configuration)
+QByteArray registryFileText(const Configuration &configuration)
 {
     QByteArray text = "REGEDIT4\n";
     text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\n" + valueBlock(configuration);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "devices.h"
+#include "hosts.h"
+
+// The configuration a commit records, resolved from the dialog's choices and the probes.
+struct Configuration
+{
+    const Device *device; // the chosen device; nullptr records "XXX" (only a simulation PC allows it)
+    int deviceType;       // row whose order number is recorded: the chosen device, else the last one chosen
+    int hostType;         // host code after the commit resolved it
+    bool hostNamed;       // known before the commit; a re-probed host is recorded without its name
+    int winVersion;       // 1 on Windows 7
+    bool lxiEnabled;      // LXI support, always on for a device that forces it
+};
