@@ -1,4 +1,4 @@
-#include "dialogfont.h"
+#include "app/dialogfont.h"
 
 #include <QApplication>
 #include <QFont>
@@ -7,16 +7,12 @@
 
 void useDialogFont()
 {
-#ifdef Q_OS_WIN
-    // Windows has no Liberation fonts: the program carries this one.
+    // Windows has no Liberation fonts, so the program carries the one its forms are made for.
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationSansNarrow-Regular.ttf"));
-    const char *const source = "carried in the program's resources";
-#else
-    const char *const source = "Debian package fonts-liberation";
-#endif
     const QFont font(QStringLiteral("Liberation Sans Narrow"), 8);
     QApplication::setFont(font);
     if (QFontInfo(font).family() != font.family())
-        qWarning("kvxtool: the dialog font \"%s\" (%s) is missing; some texts are cut off",
-                 qPrintable(font.family()), source);
+        qWarning("kvxtool: the dialog font \"%s\" carried in the program's resources cannot be used; "
+                 "some texts are cut off",
+                 qPrintable(font.family()));
 }

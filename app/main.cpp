@@ -1,6 +1,6 @@
-#include "dialogfont.h"
-#include "qtcompat.h"
-#include "runmodes.h"
+#include "app/dialogfont.h"
+#include "app/qtcompat.h"
+#include "app/runmodes.h"
 
 #include <QApplication>
 

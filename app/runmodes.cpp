@@ -1,11 +1,11 @@
-#include "runmodes.h"
-#include "bringtofront.h"
-#include "CToolDialog.h"
-#include "settingsstore.h"
-#include "batchfile.h"
-#include "devices.h"
-#include "host.h"
-#include "textmode.h"
+#include "app/runmodes.h"
+#include "platform/bringtofront.h"
+#include "tool/CToolDialog.h"
+#include "platform/settingsstore.h"
+#include "app/batchfile.h"
+#include "tool/devices.h"
+#include "platform/host.h"
+#include "platform/textmode.h"
 
 #include <cstdio>
 #include <cstring>

@@ -6,8 +6,8 @@
 // and for Windows (run under Wine by bench/wine-checksum.sh).
 // Usage: bench_checksum [SIZE_MIB [PAIRS]]
 
-#include "checksum.h"
-#include "pairs.h"
+#include "wizard/checksum.h"
+#include "bench/pairs.h"
 
 #include <chrono>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // the pairs with its range, and the same for the peak memory.
 // Usage: bench_startup PAIRS HOST_ROOT KVXTOOL BARE_DIALOG
 
-#include "pairs.h"
+#include "bench/pairs.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -7,9 +7,9 @@
 // clock (1.0 is as fast as the reference; the target is at least 0.95).
 // Usage: bench_verify [SIZE_MIB [PAIRS]]
 
-#include "CSetupDialog.h"
-#include "modalanswerer.h"
-#include "pairs.h"
+#include "wizard/CSetupDialog.h"
+#include "tests/support/modalanswerer.h"
+#include "bench/pairs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host.h"
+#include "platform/host.h"
 
 #include <QDir>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "safewrite.h"
-#include "folder.h"
-#include "host.h"
+#include "platform/safewrite.h"
+#include "platform/folder.h"
+#include "platform/host.h"
 
 #include <QFile>
 #include <QFileInfo>

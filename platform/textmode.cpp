@@ -1,4 +1,4 @@
-#include "textmode.h"
+#include "platform/textmode.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

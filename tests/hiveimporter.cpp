@@ -3,7 +3,7 @@
 // that import at once in the host layer's test.
 // Usage: hiveimporter TAG COUNT
 
-#include "host.h"
+#include "platform/host.h"
 
 #include <QCoreApplication>
 #include <QFile>

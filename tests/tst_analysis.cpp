@@ -1,8 +1,8 @@
 // The precondition analysis: what it refuses and how it prepares the dialog.
 
-#include "CToolDialog.h"
-#include "hostfixture.h"
-#include "modalanswerer.h"
+#include "tool/CToolDialog.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/modalanswerer.h"
 
 #include <QDir>
 #include <QTest>

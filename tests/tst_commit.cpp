@@ -1,10 +1,10 @@
 // The commit behind OK: registry import, embedded analyzer, advice, simulated options and
 // the test bench.
 
-#include "CToolDialog.h"
-#include "userchoices.h"
-#include "hostfixture.h"
-#include "modalanswerer.h"
+#include "tool/CToolDialog.h"
+#include "tests/support/userchoices.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/modalanswerer.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,13 +2,13 @@
 // changed by someone else between two runs, a stick that fails in the middle of a copy, an
 // options folder that takes no new file.
 
-#include "CSetupDialog.h"
-#include "CToolDialog.h"
-#include "hostfixture.h"
-#include "modalanswerer.h"
-#include "settingsstore.h"
-#include "smallmedium.h"
-#include "userchoices.h"
+#include "wizard/CSetupDialog.h"
+#include "tool/CToolDialog.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/modalanswerer.h"
+#include "platform/settingsstore.h"
+#include "tests/support/smallmedium.h"
+#include "tests/support/userchoices.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // The simulated Windows host: path mapping, REGEDIT4 hives and their import, the settings
 // store, text-mode files, reading a file back from its medium.
 
-#include "host.h"
-#include "hostfixture.h"
-#include "loopmedium.h"
-#include "settingsstore.h"
-#include "sim/regedit4.h"
-#include "textmode.h"
+#include "platform/host.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/loopmedium.h"
+#include "platform/settingsstore.h"
+#include "platform/sim/regedit4.h"
+#include "platform/textmode.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Regenerating the installed-options file from the master file.
 
-#include "CToolDialog.h"
-#include "userchoices.h"
-#include "hostfixture.h"
+#include "tool/CToolDialog.h"
+#include "tests/support/userchoices.h"
+#include "tests/support/hostfixture.h"
 
 #include <QDir>
 #include <QFile>

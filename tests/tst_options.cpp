@@ -1,8 +1,8 @@
 // Command-line options and the device selection handlers of the tool dialog.
 
-#include "CToolDialog.h"
-#include "hostfixture.h"
-#include "modalanswerer.h"
+#include "tool/CToolDialog.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/modalanswerer.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // "SW Options...": the installed-options file in a plain text editor.
 
-#include "CToolDialog.h"
-#include "hostfixture.h"
-#include "modalanswerer.h"
-#include "smallmedium.h"
+#include "tool/CToolDialog.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/modalanswerer.h"
+#include "tests/support/smallmedium.h"
 
 #include <QDir>
 #include <QHBoxLayout>

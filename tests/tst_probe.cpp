@@ -1,7 +1,7 @@
 // Recognising the host computer and the Windows version.
 
-#include "CToolDialog.h"
-#include "hostfixture.h"
+#include "tool/CToolDialog.h"
+#include "tests/support/hostfixture.h"
 
 #include <QDir>
 #include <QTest>

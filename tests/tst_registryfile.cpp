@@ -1,7 +1,7 @@
 // The REGEDIT4 file that records the configuration.
 
-#include "registryfile.h"
-#include "textmode.h"
+#include "tool/registryfile.h"
+#include "platform/textmode.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Choosing the run mode from "INSTALL.CFG", the command line and the settings store.
 
-#include "hostfixture.h"
-#include "modalanswerer.h"
-#include "runmodes.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/modalanswerer.h"
+#include "app/runmodes.h"
 
 #include <QDir>
 #include <QPushButton>

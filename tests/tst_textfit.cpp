@@ -1,9 +1,9 @@
 // Every text of both forms is whole in the font the program draws with: the forms place
 // their widgets at fixed pixel sizes, so a font wider than they were made for cuts texts off.
 
-#include "CSetupBase.h"
-#include "CToolBase.h"
-#include "dialogfont.h"
+#include "forms/CSetupBase.h"
+#include "forms/CToolBase.h"
+#include "app/dialogfont.h"
 
 #include <QApplication>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
 // The "KVA Installation Information" form: widgets, focus chain, texts and connections.
 
-#include "CToolBase.h"
-#include "CToolDialog.h"
+#include "forms/CToolBase.h"
+#include "tool/CToolDialog.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,14 +1,14 @@
 // The image wizard: its form, the source choices, the block copy and the stick.
 
-#include "CSetupBase.h"
-#include "CSetupDialog.h"
-#include "CToolDialog.h"
-#include "hostfixture.h"
-#include "loopmedium.h"
-#include "modalanswerer.h"
-#include "progressscale.h"
-#include "smallmedium.h"
-#include "startscript.h"
+#include "forms/CSetupBase.h"
+#include "wizard/CSetupDialog.h"
+#include "tool/CToolDialog.h"
+#include "tests/support/hostfixture.h"
+#include "tests/support/loopmedium.h"
+#include "tests/support/modalanswerer.h"
+#include "wizard/progressscale.h"
+#include "tests/support/smallmedium.h"
+#include "wizard/startscript.h"
 
 #include <QApplication>
 #include <QDir>

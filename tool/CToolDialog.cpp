@@ -1,4 +1,4 @@
-#include "CToolDialog.h"
+#include "tool/CToolDialog.h"
 
 #include <cstring>
 

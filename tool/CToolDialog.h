@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CToolBase.h"
-#include "configuration.h"
+#include "forms/CToolBase.h"
+#include "tool/configuration.h"
 
 #include <QString>
 

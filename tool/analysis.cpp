@@ -1,11 +1,11 @@
 // The precondition analysis that prepares the dialog before it is shown.
 
-#include "CToolDialog.h"
-#include "devices.h"
-#include "hostpath.h"
-#include "installedoptionsfile.h"
-#include "settingsstore.h"
-#include "textmode.h"
+#include "tool/CToolDialog.h"
+#include "tool/devices.h"
+#include "platform/hostpath.h"
+#include "tool/installedoptionsfile.h"
+#include "platform/settingsstore.h"
+#include "platform/textmode.h"
 
 #include <QDateTime>
 #include <QFileInfo>

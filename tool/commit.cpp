@@ -1,15 +1,15 @@
 // The commit behind OK: resolve host and device, record the configuration in the registry,
 // run the embedded analyzer where needed, advise, regenerate options, clear the test bench.
 
-#include "CToolDialog.h"
-#include "devices.h"
-#include "folder.h"
-#include "host.h"
-#include "hostpath.h"
-#include "installedoptionsfile.h"
-#include "registryfile.h"
-#include "registryreadback.h"
-#include "textmode.h"
+#include "tool/CToolDialog.h"
+#include "tool/devices.h"
+#include "platform/folder.h"
+#include "platform/host.h"
+#include "platform/hostpath.h"
+#include "tool/installedoptionsfile.h"
+#include "tool/registryfile.h"
+#include "tool/registryreadback.h"
+#include "platform/textmode.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices.h"
-#include "hosts.h"
+#include "tool/devices.h"
+#include "tool/hosts.h"
 
 // The configuration a commit records, resolved from the dialog's choices and the probes.
 struct Configuration

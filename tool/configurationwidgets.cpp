@@ -1,6 +1,6 @@
 // The one place that knows which widget shows which device, host and LXI choice.
 
-#include "CToolDialog.h"
+#include "tool/CToolDialog.h"
 
 namespace {
 

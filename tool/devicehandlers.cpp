@@ -1,7 +1,7 @@
 // Keeping the device widgets consistent, and opening the image wizard.
 
-#include "CSetupDialog.h"
-#include "CToolDialog.h"
+#include "wizard/CSetupDialog.h"
+#include "tool/CToolDialog.h"
 
 void CToolDialog::kvaChecked(bool on)
 {

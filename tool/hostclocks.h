@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hosts.h"
+#include "tool/hosts.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,12 +1,12 @@
 // Regenerating the installed-options file of a simulated device from the master file.
 
-#include "CToolDialog.h"
-#include "devices.h"
-#include "hostpath.h"
-#include "installedoptionsfile.h"
-#include "optionsfilter.h"
-#include "safewrite.h"
-#include "textmode.h"
+#include "tool/CToolDialog.h"
+#include "tool/devices.h"
+#include "platform/hostpath.h"
+#include "tool/installedoptionsfile.h"
+#include "tool/optionsfilter.h"
+#include "platform/safewrite.h"
+#include "platform/textmode.h"
 
 bool CToolDialog::writeInstalledOptions(const Configuration &configuration, QString *writeFailure)
 {

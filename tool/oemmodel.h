@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hosts.h"
-#include "textmode.h"
+#include "tool/hosts.h"
+#include "platform/textmode.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,9 +1,9 @@
 // "SW Options...": the installed-options file in a plain text editor.
 
-#include "CToolDialog.h"
-#include "hostpath.h"
-#include "installedoptionsfile.h"
-#include "safewrite.h"
+#include "tool/CToolDialog.h"
+#include "platform/hostpath.h"
+#include "tool/installedoptionsfile.h"
+#include "platform/safewrite.h"
 
 #include <QDialog>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "textmode.h"
+#include "platform/textmode.h"
 
 #include <cctype>
 #include <string>

@@ -1,10 +1,10 @@
 // Recognising the host computer and the Windows version.
 
-#include "CToolDialog.h"
-#include "hostclocks.h"
-#include "hostpath.h"
-#include "oemmodel.h"
-#include "textmode.h"
+#include "tool/CToolDialog.h"
+#include "tool/hostclocks.h"
+#include "platform/hostpath.h"
+#include "tool/oemmodel.h"
+#include "platform/textmode.h"
 
 #include <QFileInfo>
 

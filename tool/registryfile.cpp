@@ -1,7 +1,7 @@
 // The REGEDIT4 file that records the configuration.
 
-#include "registryfile.h"
-#include "CToolDialog.h"
+#include "tool/registryfile.h"
+#include "tool/CToolDialog.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Reading the imported configuration back through the host layer's registry reads.
 
-#include "registryreadback.h"
-#include "host.h"
+#include "tool/registryreadback.h"
+#include "platform/host.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CSetupBase.h"
+#include "forms/CSetupBase.h"
 
 #include <QByteArray>
 #include <QList>

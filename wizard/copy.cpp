@@ -1,9 +1,9 @@
 // Copying one setup onto the stick in large blocks.
 
-#include "CSetupDialog.h"
-#include "folder.h"
-#include "host.h"
-#include "checksum.h"
+#include "wizard/CSetupDialog.h"
+#include "platform/folder.h"
+#include "platform/host.h"
+#include "wizard/checksum.h"
 
 #include <QCoreApplication>
 #include <QDir>

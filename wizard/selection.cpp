@@ -1,7 +1,7 @@
 // Choosing the setup programs the stick will carry.
 
-#include "CSetupDialog.h"
-#include "hostpath.h"
+#include "wizard/CSetupDialog.h"
+#include "platform/hostpath.h"
 
 #include <QFileDialog>
 

@@ -1,4 +1,4 @@
-#include "startscript.h"
+#include "wizard/startscript.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Writing an installation stick: the setups and the start script that runs them.
 
-#include "CSetupDialog.h"
-#include "checksum.h"
-#include "folder.h"
-#include "hostpath.h"
-#include "progressscale.h"
-#include "safewrite.h"
-#include "startscript.h"
+#include "wizard/CSetupDialog.h"
+#include "wizard/checksum.h"
+#include "platform/folder.h"
+#include "platform/hostpath.h"
+#include "wizard/progressscale.h"
+#include "platform/safewrite.h"
+#include "wizard/startscript.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 // return other bytes (worn flash, or less capacity than they claim, so that later data
 // overwrites earlier data).
 
-#include "CSetupDialog.h"
-#include "checksum.h"
-#include "host.h"
-#include "progressscale.h"
+#include "wizard/CSetupDialog.h"
+#include "wizard/checksum.h"
+#include "platform/host.h"
+#include "wizard/progressscale.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // A checked folder on Linux: a descriptor, and every entry reached relative to it with
 // O_NOFOLLOW, so that neither the folder nor an entry is looked up again by path.
 
-#include "../folder.h"
+#include "platform/folder.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "hivedocument.h"
+#include "platform/sim/hivedocument.h"
 
 namespace regedit4 {
 namespace {

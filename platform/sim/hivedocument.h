@@ -5,7 +5,7 @@
 // cannot be read, sections of the other hive, spellings), so that nothing a person or another
 // program wrote into the file is lost.
 
-#include "regedit4.h"
+#include "platform/sim/regedit4.h"
 
 #include <list>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "regedit4.h"
+#include "platform/sim/regedit4.h"
 
 #include <algorithm>
 #include <cctype>

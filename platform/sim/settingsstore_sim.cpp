@@ -1,8 +1,8 @@
 // The settings store of the simulated host: the same keys Qt's native settings use on
 // Windows, read from the simulated hives.
 
-#include "../settingsstore.h"
-#include "simhives.h"
+#include "platform/settingsstore.h"
+#include "platform/sim/simhives.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "simhives.h"
-#include "hivedocument.h"
+#include "platform/sim/simhives.h"
+#include "platform/sim/hivedocument.h"
 
 #include <QFile>
 #include <QLockFile>

@@ -2,7 +2,7 @@
 
 // The hive files of the simulated host: <root>/registry/<ROOT NAME>.reg.
 
-#include "regedit4.h"
+#include "platform/sim/regedit4.h"
 
 #include <optional>
 #include <string>

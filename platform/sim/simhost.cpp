@@ -1,8 +1,8 @@
 // The simulated Windows host: fixed paths below the host root, the registry in REGEDIT4
 // hive files, regedit as an import into them.
 
-#include "../host.h"
-#include "simhives.h"
+#include "platform/host.h"
+#include "platform/sim/simhives.h"
 
 #include <algorithm>
 #include <cctype>

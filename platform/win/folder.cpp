@@ -1,8 +1,8 @@
 // A checked folder on Windows: held open without delete sharing, so that it can be neither
 // renamed nor replaced while it is used, and its entries named below the path it was opened at.
 
-#include "../folder.h"
-#include "winpaths.h"
+#include "platform/folder.h"
+#include "platform/win/winpaths.h"
 
 #include <fcntl.h>
 #include <io.h>

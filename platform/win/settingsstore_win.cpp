@@ -1,7 +1,7 @@
 // The settings store on Windows: Qt's native settings, which read the user's key first and
 // fall back to the organisation's and then to the machine's keys.
 
-#include "../settingsstore.h"
+#include "platform/settingsstore.h"
 
 #include <QSettings>
 

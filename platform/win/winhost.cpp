@@ -1,8 +1,8 @@
 // The host layer on Windows: the registry, regedit, files on the medium and window
 // activation themselves.
 
-#include "../host.h"
-#include "winpaths.h"
+#include "platform/host.h"
+#include "platform/win/winpaths.h"
 
 #include <windows.h>
 

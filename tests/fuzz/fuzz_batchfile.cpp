@@ -1,8 +1,8 @@
 // INSTALL.CFG: every piece is at most 31 characters, the pieces together are the text-mode
 // reading of the file (up to a Ctrl-Z), and an option never carries its newline.
-#include "batchfile.h"
-#include "fuzzinput.h"
-#include "textmode.h"
+#include "app/batchfile.h"
+#include "tests/fuzz/fuzzinput.h"
+#include "platform/textmode.h"
 
 #include <cstdlib>
 

@@ -1,7 +1,7 @@
 // The OEM information file: any content gives a host code of the table, and the answer
 // depends on the driver file only for a QMB6 model line.
-#include "fuzzinput.h"
-#include "oemmodel.h"
+#include "tests/fuzz/fuzzinput.h"
+#include "tool/oemmodel.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // hive the import gives its content, read back from the file, with every comment line kept.
 // The input is a hive text, then a form feed and an import; without a form feed the import
 // is a commit's own.
-#include "sim/hivedocument.h"
+#include "platform/sim/hivedocument.h"
 
 #include <algorithm>
 #include <cstdlib>

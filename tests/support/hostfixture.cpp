@@ -1,5 +1,5 @@
-#include "hostfixture.h"
-#include "sim/regedit4.h"
+#include "tests/support/hostfixture.h"
+#include "platform/sim/regedit4.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "loopmedium.h"
+#include "tests/support/loopmedium.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "smallmedium.h"
+#include "tests/support/smallmedium.h"
 
 #include <QDir>
 #include <QFile>

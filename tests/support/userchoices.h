@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CToolDialog.h"
+#include "tool/CToolDialog.h"
 
 // Checks the device named "KVA", "KVA66", "KVB02", "KVB04" or "KVB08" as a user would;
 // any other name checks none.

@@ -13,10 +13,11 @@ trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
 # The posix-thread compiler, as for the Windows program.
 x86_64-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -O1 -static \
-    -I"$source_dir/platform" -I"$source_dir/tool" \
+    -I"$source_dir" \
     "$source_dir/tests/win/tst_winhost.cpp" "$source_dir/platform/win/winhost.cpp" "$source_dir/platform/win/folder.cpp" \
     "$source_dir/platform/textmode.cpp" -o "$work/tst_winhost.exe" || { echo "FAIL: the Windows backend does not build"; exit 1; }
-x86_64-w64-mingw32-gcc -Wall -Werror -O2 -mwindows "$source_dir/resources/audioanalyzer.c" \
+x86_64-w64-mingw32-gcc -Wall -Werror -O2 -mwindows -I"$source_dir" "$source_dir/resources/audioanalyzer.c" \
+    "$source_dir/resources/audioanalyzer_winmain.c" \
     -o "$work/AUDIOANALYZER.EXE" || { echo "FAIL: the embedded program does not build for Windows"; exit 1; }
 
 if ! timeout 180 wineboot -i >/dev/null 2>&1 || ! timeout 60 wineserver -w; then

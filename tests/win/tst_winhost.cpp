@@ -2,10 +2,10 @@
 // import through regedit, text-mode files, reading a file back from its medium. Plain C++:
 // the backend has no Qt.
 
-#include "folder.h"
-#include "host.h"
-#include "hostclocks.h"
-#include "textmode.h"
+#include "platform/folder.h"
+#include "platform/host.h"
+#include "tool/hostclocks.h"
+#include "platform/textmode.h"
 
 #include <windows.h>
 

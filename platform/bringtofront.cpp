@@ -1,5 +1,5 @@
-#include "bringtofront.h"
-#include "host.h"
+#include "platform/bringtofront.h"
+#include "platform/host.h"
 
 #include <QWidget>
 

@@ -1,0 +1,6 @@
+#include "resources/audioanalyzer.h"
+
+int main(void)
+{
+    return analyzerRun();
+}
