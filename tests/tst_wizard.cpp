@@ -364,6 +364,14 @@ void TestWizard::startScriptNames_data()
                                                << "\"tool.exe.\": the name ends in a dot or a space";
     QTest::newRow("a trailing space is refused") << QStringList{"a.exe", "tool.exe ", "c.exe"} << QByteArray()
                                                  << "\"tool.exe \": the name ends in a dot or a space";
+    // Linux names may hold what Windows names cannot: "call a?b.exe" would look for a pattern,
+    // and a copy onto a FAT stick would fail after the stick was emptied.
+    QTest::newRow("characters Windows names cannot hold are refused")
+        << QStringList{"a.exe", "b.exe", "setup?.exe"} << QByteArray()
+        << "\"setup?.exe\": the name holds \\, /, :, *, ?, <, > or |";
+    // "CON:" is the device, and a colon elsewhere names a stream on NTFS.
+    QTest::newRow("a drive or stream mark is refused") << QStringList{"CON:", "b.exe", "c.exe"} << QByteArray()
+                                                       << "\"CON:\": the name holds \\, /, :, *, ?, <, > or |";
     QTest::newRow("the start script's own name is refused") << QStringList{"a.exe", "b.exe", "c.exe", "AutoRun.CMD"}
                                                             << QByteArray() << "\"AutoRun.CMD\": the name is that of the start script";
 }

@@ -5,7 +5,10 @@ namespace {
 // cmd.exe expands these even inside quotes ("!" with delayed expansion); no quoting keeps them.
 const QString Unquotable = QStringLiteral("%^!\"");
 // Separators and operators of cmd.exe, harmless inside quotes.
-const QString NeedsQuotes = QStringLiteral(" &|<>(),;=");
+const QString NeedsQuotes = QStringLiteral(" &(),;=");
+// Characters that a Windows file name cannot hold: a path separator, a drive or stream mark,
+// wildcards and redirections. Linux names may hold them.
+const QString NotInWindowsNames = QStringLiteral("\\/:*?<>|");
 
 bool containsAny(const QString &text, const QString &characters)
 {
@@ -42,6 +45,8 @@ const char *whyNotCallable(const QString &name)
     }
     if (containsAny(name, Unquotable))
         return "holds %, ^, ! or \", which cmd.exe changes";
+    if (containsAny(name, NotInWindowsNames))
+        return "holds \\, /, :, *, ?, <, > or |, which a Windows file name cannot hold";
     if (isDeviceName(name))
         return "is that of a Windows device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not of a file";
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
