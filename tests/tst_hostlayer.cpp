@@ -416,14 +416,16 @@ void TestHostLayer::importKeepsPermissionsAndTidiesUp()
     hive.close();
     QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(QFile::link(target, registry + "/HKEY_LOCAL_MACHINE.reg"));
-    QFile leftOver(registry + "/HKEY_LOCAL_MACHINE.reg.a1B2c3");
-    QVERIFY(leftOver.open(QIODevice::WriteOnly));
-    leftOver.close();
+    // The user's own copy beside the hive, named like no file of the import, stays.
+    for (const char *name : {"HKEY_LOCAL_MACHINE.reg.kvxtool-new.a1B2c3", "HKEY_LOCAL_MACHINE.reg.backup"}) {
+        QFile file(registry + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
 
     importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
     QVERIFY(hiveOf(host, "HKEY_LOCAL_MACHINE").stringValue("SOFTWARE\\A", "v") == std::string("1"));
     QCOMPARE(QFileInfo(registry + "/HKEY_LOCAL_MACHINE.reg").permissions() & 0x0777, QFileDevice::Permissions(0x0600));
-    QCOMPARE(QDir(registry).entryList(QDir::Files), QStringList{"HKEY_LOCAL_MACHINE.reg"});
+    QCOMPARE(QDir(registry).entryList(QDir::Files), (QStringList{"HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.backup"}));
 }
 
 void TestHostLayer::settingsFallBackInQtsOrder_data()

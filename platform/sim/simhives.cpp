@@ -38,8 +38,11 @@ const char *chosenHostRoot()
 constexpr int StaleLockMilliseconds = 20000;
 // How long an update waits for the lock: a few seconds beyond the longest update of another.
 constexpr int LockWaitMilliseconds = StaleLockMilliseconds + 5000;
-// The new hive file, written beside the old one (mkstemp's pattern).
-const char *const TemporarySuffix = ".XXXXXX";
+// The new hive file is written beside the old one under a name of this tool's own, then
+// mkstemp's pattern: the clean-up after a killed update must take no file of the user's, such
+// as a "HKEY_LOCAL_MACHINE.reg.backup" kept beside the hive.
+const std::string TemporaryMark = ".kvxtool-new.";
+const std::string TemporaryPattern = "XXXXXX";
 
 std::string registryFolder() { return hostRoot() + "/registry"; }
 
@@ -64,7 +67,7 @@ bool replaceFile(const std::string &path, const std::string &text)
 {
     struct stat old;
     const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
-    std::string temporary = path + TemporarySuffix;
+    std::string temporary = path + TemporaryMark + TemporaryPattern;
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         return false;
@@ -81,8 +84,8 @@ bool replaceFile(const std::string &path, const std::string &text)
 void removeLeftOverCopies(const std::string &hivePath)
 {
     const std::string folder = hivePath.substr(0, hivePath.rfind('/'));
-    const std::string prefix = hivePath.substr(folder.size() + 1) + ".";
-    const std::size_t length = prefix.size() + std::strlen(TemporarySuffix) - 1;
+    const std::string prefix = hivePath.substr(folder.size() + 1) + TemporaryMark;
+    const std::size_t length = prefix.size() + TemporaryPattern.size();
     DIR *listing = opendir(folder.c_str());
     if (!listing)
         return;
