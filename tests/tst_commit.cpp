@@ -8,7 +8,13 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
 
 namespace {
 
@@ -157,6 +163,7 @@ private slots:
     void testBenchNeverFollowsLinks_data();
     void testBenchNeverFollowsLinks();
     void testBenchEntriesGoByTheirOwnNames();
+    void testBenchParentSwappedForALink();
     void secondRunReadsTheCommittedConfiguration();
     void batchWithoutAnalysisProbesWindows_data();
     void batchWithoutAnalysisProbesWindows();
@@ -378,6 +385,43 @@ void TestCommit::testBenchEntriesGoByTheirOwnNames()
     QVERIFY(QFile::exists(bench + "/sub/keep.txt"));
     QVERIFY(QFile::exists(bench + "/x/stays.txt"));
     QCOMPARE(QDir(bench).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"sub", "x"}));
+}
+
+void TestCommit::testBenchParentSwappedForALink()
+{
+    // Another process swaps C:\KVA with a link to a folder outside the host, back and forth,
+    // while commits clear the test bench: not one may reach the outside.
+    HostFixture host;
+    QTemporaryDir outside;
+    host.writeFile("C:\\KVA\\Testbench\\sub\\keep.txt", "k"); // the test bench stays for the next commit
+    QVERIFY(QDir().mkpath(outside.filePath("Testbench")));
+    QFile precious(outside.filePath("Testbench/precious.txt"));
+    QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("p") == 1);
+    precious.close();
+    const QByteArray folder = QFile::encodeName(host.local("C:\\KVA")), link = folder + "link";
+    QVERIFY(QFile::link(outside.path(), QFile::decodeName(link)));
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        bool swapped = false; // the last exchange puts the folder back
+        while (!stop || swapped) {
+            if (renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) == 0)
+                swapped = !swapped;
+            else if (stop)
+                break;
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    for (int commits = 0; commits < 300 && clock.elapsed() < 15000 && precious.exists(); ++commits) {
+        QFile log(host.local("C:\\KVA\\Testbench\\bench.log")); // through the link at times: harmless
+        log.open(QIODevice::WriteOnly);
+        log.close();
+        commitKvbClearingTheTestBench();
+    }
+    stop = true;
+    swapper.join();
+    QVERIFY(precious.exists());
+    QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
 }
 
 void TestCommit::secondRunReadsTheCommittedConfiguration()

@@ -17,7 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -124,19 +125,24 @@ const char *frameworkAdvice(int frameworkType, int hostType)
 // Deletes the plain files of the test bench, then removes the folder and each parent that
 // became empty, up to the drive. A test bench reached through a link, junction or other
 // reparse point belongs to another place and is left alone; an entry inside that is a link
-// goes itself, never what it points to. Each listed entry goes by its own name within the
-// opened test bench: a name is never joined into a path, which a "\" in it would lead elsewhere.
+// goes itself, never what it points to. The folders are opened from the drive down, each
+// within the one above, so that one swapped for a link after it was looked at leads nowhere
+// else. Each listed entry goes by its own name within the opened test bench: a name is never
+// joined into a path, which a "\" in it would lead elsewhere.
 void clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
     QStringList folders; // the test bench and its parents below the drive, innermost first
     for (QString folder = bench.chopped(1); folder.count('\\') > 0; folder.truncate(folder.lastIndexOf('\\')))
         folders << hostPath(folder);
-    if (std::any_of(folders.begin(), folders.end(), [](const QString &folder) { return isLink(folder); }))
-        return;
-    const host::Folder opened(hostPath(bench.chopped(1)).toStdString());
-    if (!opened.isOpen())
-        return;
+    std::vector<std::unique_ptr<host::Folder>> chain;
+    chain.push_back(std::make_unique<host::Folder>(hostPath(bench.left(3)).toStdString()));
+    for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\'))) {
+        chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
+        if (!chain.back()->isOpen())
+            return;
+    }
+    const host::Folder &opened = *chain.back();
     for (const QString &name : QDir(hostPath(bench)).entryList())
         opened.removeFile(name.toStdString());
     for (const QString &folder : std::as_const(folders))
