@@ -22,6 +22,8 @@ const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
 const QString Refusal = "critical|warning|you must select a Device type!";
 const QString AdviceNone = "warning|warning|Please install the 'T&O VORTAN 3.1.18.21' framework.\n\nAfter that, please "
                            "install the new KVA Firmware.";
+const QString RegistryFileNotWritten = "warning|warning|The configuration is not in the registry: the registry file "
+                                       "could not be written (";
 const QString AdviceBaseSuiteSimulation = "warning|warning|Please update the installed 'T&O BaseSuite' framework\nto the "
                                           "'T&O VORTAN 3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
 const QString AdviceBaseSuiteHost = "warning|warning|Please install the KVA Firmware Verion 2.0 update CD on this "
@@ -304,7 +306,12 @@ void TestCommit::unwritableTemporaryFolderSkipsTheImport()
     host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
     dialog.okClicked();
     QCOMPARE(registryOf(host), QString("<none>"));
-    QCOMPARE(answerer.boxes(), QStringList{AdviceNone}); // the later steps still run
+    // Told, since nothing else shows that the configuration did not arrive; the later steps
+    // still run.
+    const QStringList boxes = answerer.boxes();
+    QCOMPARE(boxes.size(), 2);
+    QVERIFY2(boxes[0].startsWith(RegistryFileNotWritten), qPrintable(boxes[0]));
+    QCOMPARE(boxes[1], AdviceNone);
     QVERIFY(!host.exists("C:\\KVA\\Testbench\\bench.log"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }

@@ -82,8 +82,13 @@ void TestFaults::fullTemporaryFolderImportsNothing()
     ModalAnswerer answerer;
     QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
     qunsetenv("TMPDIR");
-    // No half-written configuration was imported, and nothing was left behind.
+    // No half-written configuration was imported, the user was told why, and nothing was left
+    // behind.
     QVERIFY(!host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target"));
+    QCOMPARE(answerer.boxes().size(), 1);
+    QVERIFY2(answerer.boxes().first().contains("the registry file could not be written")
+                 && answerer.boxes().first().contains("No space left on device"),
+             qPrintable(answerer.boxes().first()));
     QCOMPARE(QDir(folder.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"filler"});
 }
 

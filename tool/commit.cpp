@@ -32,15 +32,28 @@ void warn(const char *title, const char *text)
     QMessageBox::warning(nullptr, QString::fromLatin1(title), QString::fromLatin1(text));
 }
 
-// Writes the file in text mode into the private folder. False when it cannot be created or
-// written whole: regedit must not import half a configuration.
-bool writeRegistryFile(const QString &path, const QByteArray &text)
+// Writes the file in text mode into the private folder. The reason when it cannot be created
+// or written whole (regedit must not import half a configuration), else an empty string.
+QString writeRegistryFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return false;
+        return file.errorString();
     const std::string bytes = toTextModeBytes(text.toStdString());
-    return file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        return file.errorString();
+    return QString();
+}
+
+// Nothing was imported because the registry file could not be written: the user would
+// otherwise never learn that the configuration did not arrive.
+void tellRegistryFileNotWritten(const QString &reason)
+{
+    QMessageBox::warning(nullptr, QStringLiteral("warning"),
+                         QStringLiteral("The configuration is not in the registry: the registry file could not be "
+                                        "written (%1).\n\nPlease make room in the temporary folder, or name one that "
+                                        "can be written, and run this tool again.")
+                             .arg(reason));
 }
 
 // Imports the file with the registry editor, then reads back what it sets: "regedit /s" tells
@@ -83,17 +96,25 @@ bool runEmbeddedAnalyzer(const QString &path)
 // private folder: nobody else can swap the files between writing and using them.
 void recordAndRunAnalyzer(const Configuration &configuration, bool runAnalyzer)
 {
+    const QByteArray text = registryFileText(configuration);
     // Qt reports a temporary path that does not exist as an empty one.
     const QString temporaryPath = QDir::tempPath();
-    if (temporaryPath.isEmpty())
+    if (temporaryPath.isEmpty()) {
+        tellRegistryFileNotWritten(QStringLiteral("the temporary folder does not exist"));
         return;
+    }
     QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
-    if (!privateFolder.isValid())
+    if (!privateFolder.isValid()) {
+        tellRegistryFileNotWritten(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ")
+                                   + privateFolder.errorString());
         return;
+    }
     const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
-    const QByteArray text = registryFileText(configuration);
-    if (writeRegistryFile(registryFile, text))
+    const QString failure = writeRegistryFile(registryFile, text);
+    if (failure.isEmpty())
         importRegistryFile(registryFile, text);
+    else
+        tellRegistryFileNotWritten(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ") + failure);
     QFile::remove(registryFile);
     if (runAnalyzer)
         privateFolder.setAutoRemove(runEmbeddedAnalyzer(privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"))));

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -179,8 +180,12 @@ bool updateHive(const std::string &rootName, const std::vector<regedit4::Operati
     QLockFile lock(QFile::decodeName(lockPath.c_str()));
     lock.setStaleLockTime(StaleLockMilliseconds);
     if (!lock.tryLock(LockWaitMilliseconds)) {
-        std::fprintf(stderr, "kvxtool: the registry hive %s was left alone: its lock %s could not be taken within %d s\n",
-                     path.c_str(), lockPath.c_str(), LockWaitMilliseconds / 1000);
+        const std::string why = lock.error() == QLockFile::LockFailedError
+                                    ? "another program held it for " + std::to_string(LockWaitMilliseconds / 1000) + " s"
+                                : lock.error() == QLockFile::PermissionError ? "it cannot be created here"
+                                                                             : "it cannot be used";
+        std::fprintf(stderr, "kvxtool: the registry hive %s was left alone: its lock %s could not be taken: %s\n",
+                     path.c_str(), lockPath.c_str(), why.c_str());
         return false;
     }
     removeLeftOverCopies(path);
