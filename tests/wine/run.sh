@@ -158,6 +158,15 @@ check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "the host found in the OEM file is recorded" registry_holds <<<"$settings_key|T&O Host|QMB7"
 check "Windows 7 recorded" registry_holds <<<"$settings_key|T&O WinVer|WIN7"
 check "on Windows 7 the analyzer does not run" test ! -e "$work/analyzer.log"
+# "regedit /s" tells nothing of its outcome: only the read-back shows that nothing arrived. A
+# batch without -update shows no other box.
+echo "QMB7 under Windows 7: a regedit.exe that imports nothing"
+cp "$(dirname "$exe")/embedded/AUDIOANALYZER.exe" "$(unix_path 'C:\windows\regedit.exe')"
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;regedit.exe=n" start_tool "$work" -hqmb7 -dkva
+check "the commit says the configuration is not in the registry" press warning Return
+check "the program ends" tool_ends 60
+check "the stand-in regedit ran" grep -q "AUDIOANALYZER ran" "$work/analyzer.log"
+check "the last configuration stays" registry_holds <<<"$settings_key|T&O Target|KVB04"
 end_prefix
 
 echo "simulation PC under Windows 7: -auto, then the dialog with SW Options..."
