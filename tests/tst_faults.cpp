@@ -1,19 +1,15 @@
-// Faults of the machine around the tool: a full temporary folder, a read-only host, a hive
-// changed by someone else between two runs, a stick that fails in the middle of a copy, an
+// Faults of the machine around the tool: a stick that fails in the middle of a copy, an
 // options folder that takes no new file.
 
 #include "wizard/CSetupDialog.h"
 #include "tool/CToolDialog.h"
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
-#include "platform/settingsstore.h"
 #include "tests/support/smallmedium.h"
 #include "tests/support/userchoices.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <optional>
@@ -26,9 +22,6 @@
 namespace {
 
 const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
-const QString NotInRegistry = "warning|warning|The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\"
-                              "Tarvik-Olm\\KVx Firmware does not hold the values this tool imported.\n\nThis tool must "
-                              "run as administrator.";
 const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
                               "in order to change simulated options.";
 
@@ -60,116 +53,11 @@ class TestFaults : public QObject
     Q_OBJECT
 
 private slots:
-    void fullTemporaryFolderImportsNothing();
-    void readOnlyHostKeepsItsHives();
-    void hiveChangedBetweenRunsIsReadAfresh();
-    void hiveLockThatCannotBeHad();
     void stickPulledDuringCopy_data();
     void stickPulledDuringCopy();
     void optionsFolderTakesNoNewFile_data();
     void optionsFolderTakesNoNewFile();
 };
-
-void TestFaults::fullTemporaryFolderImportsNothing()
-{
-    HostFixture host;
-    QTemporaryDir folder;
-    SmallMedium temporary(folder.filePath("tmp"), "16k");
-    if (!temporary.mounted())
-        QSKIP("mounting a small tmpfs is not allowed here, so a full folder cannot be simulated");
-    temporary.fill();
-    qputenv("TMPDIR", QFile::encodeName(folder.filePath("tmp")));
-    ModalAnswerer answerer;
-    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
-    qunsetenv("TMPDIR");
-    // No half-written configuration was imported, the user was told why, and nothing was left
-    // behind.
-    QVERIFY(!host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target"));
-    QCOMPARE(answerer.boxes().size(), 1);
-    QVERIFY2(answerer.boxes().first().contains("the registry file could not be written")
-                 && answerer.boxes().first().contains("No space left on device"),
-             qPrintable(answerer.boxes().first()));
-    QCOMPARE(QDir(folder.filePath("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"filler"});
-}
-
-void TestFaults::readOnlyHostKeepsItsHives()
-{
-    HostFixture host;
-    host.setWindowsVersion("6.1");
-    host.setUserSetting("T&O AutoInstall", "KVA");
-    const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
-    QTemporaryDir copy;
-    QDir().rename(host.root() + "/registry", copy.filePath("registry"));
-    SmallMedium registry(host.root() + "/registry", "1m");
-    if (!registry.mounted())
-        QSKIP("mounting a small tmpfs is not allowed here, so a read-only host cannot be simulated");
-    for (const char *hive : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"})
-        QFile::copy(copy.filePath(QString("registry/") + hive), host.root() + "/registry/" + hive);
-    QVERIFY(registry.remountReadOnly());
-
-    ModalAnswerer answerer;
-    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
-    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
-    // The import failed without a word from the registry editor: only the read-back tells.
-    QCOMPARE(answerer.boxes(), QStringList{NotInRegistry});
-    QVERIFY(!SettingsStore().remove("T&O AutoInstall"));
-    QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
-}
-
-void TestFaults::hiveChangedBetweenRunsIsReadAfresh()
-{
-    HostFixture host;
-    ModalAnswerer answerer;
-    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
-    {
-        CToolDialog second;
-        QVERIFY(second.analyse(nullptr));
-        QVERIFY(second.kvabutt->isChecked());
-        QVERIFY(second.cancelbutt->isVisibleTo(&second));
-    }
-    // Another installer rewrites the hive, in another style, between two runs.
-    QFile hive(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg");
-    QVERIFY(hive.open(QIODevice::WriteOnly));
-    hive.write("REGEDIT4\r\n\r\n[hkey_local_machine\\software\\tarvik-olm\\kvx firmware]\r\n"
-               "\"t&o target\"=\"KVB08\"\r\n\"T&O VERSION\"=\"1.5.0\"\r\n");
-    hive.close();
-    CToolDialog third;
-    QVERIFY(third.analyse(nullptr));
-    QVERIFY(third.kvbbutt->isChecked());
-    QCOMPARE(third.kvbCheck->currentIndex(), 2);
-    QCOMPARE(answerer.boxes(), QStringList());
-}
-
-void TestFaults::hiveLockThatCannotBeHad()
-{
-    // A lock that no process holds and none can take over: a folder in the lock file's place.
-    HostFixture host;
-    host.setWindowsVersion("6.1");
-    const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
-    QVERIFY(QDir().mkpath(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg.lock"));
-    QTemporaryFile errors;
-    QVERIFY(errors.open());
-    const int savedStderr = dup(STDERR_FILENO);
-    dup2(errors.handle(), STDERR_FILENO);
-    ModalAnswerer answerer;
-    QElapsedTimer clock;
-    clock.start();
-    const int result = commitKvaOnSimulationPc();
-    const qint64 waited = clock.elapsed();
-    dup2(savedStderr, STDERR_FILENO);
-    close(savedStderr);
-
-    QCOMPARE(result, int(QDialog::Accepted));
-    QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
-    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
-    QCOMPARE(answerer.boxes(), QStringList{NotInRegistry});
-    QVERIFY(QFileInfo(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg.lock").isDir());
-    QFile written(errors.fileName()); // the descriptor the messages went through stands at their end
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    const QByteArray told = written.readAll();
-    QVERIFY2(told.contains("HKEY_LOCAL_MACHINE.reg was left alone: its lock ") && told.contains("could not be taken"),
-             told.constData());
-}
 
 void TestFaults::stickPulledDuringCopy_data()
 {

@@ -5,6 +5,7 @@
 #include "tests/support/hostfixture.h"
 #include "platform/settingsstore.h"
 #include "platform/sim/regedit4.h"
+#include "tests/support/smallmedium.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,7 @@ private slots:
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
+    void settingsRemovalFromAReadOnlyHiveFails();
     void hostRootMustBeAFolder_data();
     void hostRootMustBeAFolder();
 };
@@ -452,6 +454,24 @@ void TestSimulatedHost::settingsRemovalActsOnUserKey()
     QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\Tarvik-Olm\\KVx Firmware", "T&O AutoInstall").value_or(""),
              QString("KVA"));
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), QByteArray(userHive).replace("\"T&O AutoInstall\"=\"KVB400\"\n", ""));
+}
+
+void TestSimulatedHost::settingsRemovalFromAReadOnlyHiveFails()
+{
+    HostFixture host;
+    host.setUserSetting("T&O AutoInstall", "KVA");
+    const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
+    const QString registry = host.root() + "/registry";
+    SmallMedium medium(registry, "1m");
+    if (!medium.mounted())
+        QSKIP("mounting a small tmpfs is not allowed here, so a read-only hive cannot be simulated");
+    QFile hive(registry + "/HKEY_CURRENT_USER.reg"); // the mount hides the one below it
+    QVERIFY(hive.open(QIODevice::WriteOnly) && hive.write(userHive) == userHive.size());
+    hive.close();
+    QVERIFY(medium.remountReadOnly());
+    QVERIFY(!SettingsStore().remove("T&O AutoInstall"));
+    QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
+    QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
 void TestSimulatedHost::hostRootMustBeAFolder_data()
