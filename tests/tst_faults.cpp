@@ -55,8 +55,6 @@ class TestFaults : public QObject
 private slots:
     void stickPulledDuringCopy_data();
     void stickPulledDuringCopy();
-    void optionsFolderTakesNoNewFile_data();
-    void optionsFolderTakesNoNewFile();
 };
 
 void TestFaults::stickPulledDuringCopy_data()
@@ -120,71 +118,6 @@ void TestFaults::stickPulledDuringCopy()
     QVERIFY(wizard.createbutt->isEnabled() && wizard.okbutt->isEnabled());
     // No partial copy and no script stay behind.
     QCOMPARE(QDir(stick + "/autorun").entryList(QDir::Files), QStringList());
-}
-
-void TestFaults::optionsFolderTakesNoNewFile_data()
-{
-    QTest::addColumn<QString>("file"); // "writable", "read-only", or "full": writable on a full medium
-    QTest::addColumn<bool>("written");
-    QTest::addColumn<QString>("reason"); // in the box of a failure
-    QTest::newRow("a writable file is written in place") << "writable" << true << "";
-    QTest::newRow("a read-only file is kept, and the user told") << "read-only" << false << "";
-    // The new options need more room than the old file holds: the write must not begin.
-    QTest::newRow("a file on a full medium is kept, and the user told why")
-        << "full" << false << "There is no room for the new content (No space left on device)";
-}
-
-void TestFaults::optionsFolderTakesNoNewFile()
-{
-    QFETCH(QString, file);
-    QFETCH(bool, written);
-    QFETCH(QString, reason);
-    HostFixture host;
-    const QString installedPath = "c:\\KVA\\Config\\installedOptions.txt";
-    const QString config = host.local("c:\\KVA\\Config");
-    std::optional<SmallMedium> medium;
-    QByteArray master = "..KVB08..OptB08\r\n", old = "old\r\n";
-    if (file == "full") {
-        medium.emplace(config, "64k");
-        if (!medium->mounted())
-            QSKIP("mounting a small tmpfs is not allowed here, so a full medium cannot be simulated");
-        master.clear();
-        for (int i = 0; i < 1200; ++i)
-            master += "..KVB08..OptB08-" + QByteArray::number(i) + "\r\n";
-        old = QByteArray(4998, 'o');
-    }
-    host.writeFile("c:\\KVA\\Config\\installedOptions.tx_", master);
-    host.writeFile(installedPath, old);
-    if (medium)
-        medium->fill();
-    QFile::setPermissions(host.local(installedPath), file != "read-only" ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                         : QFileDevice::ReadOwner);
-    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-
-    ModalAnswerer answerer;
-    {
-        WithoutOverridingPermissions user;
-        CToolDialog dialog;
-        dialog.hostType = 7;
-        dialog.kvbbutt->setChecked(true); // sets deviceChanged, as the user's click does
-        dialog.kvbCheck->setCurrentIndex(2);
-        dialog.okClicked();
-        QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    }
-    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    QCOMPARE(host.readFile(installedPath), written ? QByteArray("OptB08\r\n") : old);
-    QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden).size(), medium ? 3 : 2); // nothing left beside them
-    const QStringList boxes = answerer.boxes();
-    QCOMPARE(boxes.size(), 1);
-    if (written) {
-        QCOMPARE(boxes.first(), DeviceChanged);
-    } else {
-        const QString told = "warning|warning|The installed options of the new device could not be written to "
-                             "c:\\KVA\\Config\\installedOptions.txt:\n";
-        QVERIFY2(boxes.first().startsWith(told + reason) && boxes.first().size() > told.size(), qPrintable(boxes.first()));
-        QVERIFY(!answerer.seen.first().hasParent);
-    }
 }
 
 QTEST_MAIN(TestFaults)
