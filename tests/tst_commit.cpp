@@ -1,20 +1,25 @@
-// The commit behind OK: registry import, embedded analyzer, advice, simulated options and
-// the test bench.
+// The commit behind OK: registry import and what it tells when the configuration cannot be
+// imported, embedded analyzer, advice, simulated options, the test bench, the next run.
 
 #include "tool/CToolDialog.h"
 #include "tests/support/userchoices.h"
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/filetree.h"
+#include "tests/support/smallmedium.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +29,9 @@ const QString AdviceNone = "warning|warning|Please install the 'T&O VORTAN 3.1.1
                            "install the new KVA Firmware.";
 const QString RegistryFileNotWritten = "warning|warning|The configuration is not in the registry: the registry file "
                                        "could not be written (";
+const QString NotInRegistry = "warning|warning|The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\"
+                              "Tarvik-Olm\\KVx Firmware does not hold the values this tool imported.\n\nThis tool must "
+                              "run as administrator.";
 const QString AdviceBaseSuiteSimulation = "warning|warning|Please update the installed 'T&O BaseSuite' framework\nto the "
                                           "'T&O VORTAN 3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
 const QString AdviceBaseSuiteHost = "warning|warning|Please install the KVA Firmware Verion 2.0 update CD on this "
@@ -156,17 +164,14 @@ private slots:
     void commit_data();
     void commit();
     void refusedCommitCanBeRepeated();
-    void missingSystemRootImportsNothing();
-    void editorPathTooLongImportsNothing();
     void embeddedProgramIsStoredWhole();
-    void unwritableTemporaryFolderSkipsTheImport_data();
-    void unwritableTemporaryFolderSkipsTheImport();
-    void testBenchOfOnlyFilesGoesWithEmptyParents();
-    void testBenchNeverFollowsLinks_data();
-    void testBenchNeverFollowsLinks();
-    void testBenchEntriesGoByTheirOwnNames();
+    void configurationThatCannotBeImportedIsTold_data();
+    void configurationThatCannotBeImportedIsTold();
+    void testBenchIsClearedWithinTheHost_data();
+    void testBenchIsClearedWithinTheHost();
     void testBenchParentSwappedForALink();
     void secondRunReadsTheCommittedConfiguration();
+    void hiveChangedBetweenRunsIsReadAfresh();
     void batchWithoutAnalysisProbesWindows_data();
     void batchWithoutAnalysisProbesWindows();
 
@@ -184,6 +189,7 @@ void TestCommit::cleanup()
 {
     qunsetenv("TMPDIR");
     qunsetenv("KVX_ANALYZER_LOG");
+    qunsetenv("SystemRoot");
     delete temporary;
 }
 
@@ -245,31 +251,6 @@ void TestCommit::refusedCommitCanBeRepeated()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
-void TestCommit::missingSystemRootImportsNothing()
-{
-    HostFixture host;
-    qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
-    ModalAnswerer answerer;
-    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
-    qunsetenv("SystemRoot");
-    QCOMPARE(registryOf(host), QString("<none>"));
-    QCOMPARE(leftovers(host), QStringList());
-}
-
-void TestCommit::editorPathTooLongImportsNothing()
-{
-    HostFixture host;
-    ModalAnswerer answerer;
-    // "%s\regedit.exe" must fit 2052 bytes with its terminator: 2040 + 12 + 1 = 2053 does not.
-    qputenv("SystemRoot", "C:\\" + QByteArray(2037, 'w'));
-    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
-    QCOMPARE(registryOf(host), QString("<none>"));
-    qputenv("SystemRoot", "C:\\" + QByteArray(2036, 'w'));
-    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
-    qunsetenv("SystemRoot");
-    QCOMPARE(registryOf(host), QString("Target=KVA Host=- Lxi=Disabled Sim=true Hardware=no Ialm=-"));
-}
-
 void TestCommit::embeddedProgramIsStoredWhole()
 {
     QFile built(QStringLiteral(EMBEDDED_PROGRAM));
@@ -282,116 +263,178 @@ void TestCommit::embeddedProgramIsStoredWhole()
     QCOMPARE(QDir(":/").entryList(QDir::Files), QStringList{"AUDIOANALYZER.EXE"});
 }
 
-void TestCommit::unwritableTemporaryFolderSkipsTheImport_data()
+void TestCommit::configurationThatCannotBeImportedIsTold_data()
 {
-    QTest::addColumn<bool>("folderIsAFile");
-    QTest::newRow("a file where the folder should be") << true;
-    QTest::newRow("a folder that does not exist") << false; // Qt then reports an empty path
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("box");    // the start of the first box; empty: the configuration arrives
+    QTest::addColumn<QStringList>("told"); // what that box or the error output also says
+    QTest::newRow("a file where the temporary folder should be") << "temporary folder is a file" << RegistryFileNotWritten
+                                                                 << QStringList();
+    // Qt then reports an empty path.
+    QTest::newRow("a temporary folder that does not exist")
+        << "temporary folder missing" << RegistryFileNotWritten << QStringList{"the temporary folder does not exist"};
+    QTest::newRow("a full temporary folder") << "temporary folder full" << RegistryFileNotWritten
+                                             << QStringList{"No space left on device"};
+    QTest::newRow("SystemRoot missing") << "SystemRoot missing" << NotInRegistry << QStringList();
+    // "%s\regedit.exe" must fit 2052 bytes with its terminator: 2040 + 12 + 1 = 2053 does not.
+    QTest::newRow("a registry editor path one byte too long") << "SystemRoot of 2040" << NotInRegistry << QStringList();
+    QTest::newRow("a registry editor path at its longest") << "SystemRoot of 2039" << "" << QStringList();
+    // The registry editor fails without a word: only the read-back tells.
+    QTest::newRow("a read-only registry") << "registry read-only" << NotInRegistry << QStringList();
+    // A lock that no process holds and none can take over: a folder in the lock file's place.
+    QTest::newRow("a hive lock that cannot be had")
+        << "lock is a folder" << NotInRegistry
+        << QStringList{"HKEY_LOCAL_MACHINE.reg was left alone: its lock ", "could not be taken"};
 }
 
-void TestCommit::unwritableTemporaryFolderSkipsTheImport()
+void TestCommit::configurationThatCannotBeImportedIsTold()
 {
-    QFETCH(bool, folderIsAFile);
+    QFETCH(QString, fault);
+    QFETCH(QString, box);
+    QFETCH(QStringList, told);
     HostFixture host;
-    const QString notAFolder = temporary->filePath("not-a-folder");
-    if (folderIsAFile)
-        QFile(notAFolder).open(QIODevice::WriteOnly);
-    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    host.setWindowsVersion("6.1");
+    host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
+    const QString registry = host.root() + "/registry";
+    QTemporaryFile errors(host.root() + "/stderr-XXXXXX");
+    QVERIFY(errors.open());
+    std::optional<SmallMedium> medium;
+    if (fault == "temporary folder full" || fault == "registry read-only") {
+        medium.emplace(fault == "registry read-only" ? registry : temporary->filePath("tmp"), "1m");
+        if (!medium->mounted())
+            QSKIP("mounting a small tmpfs is not allowed here, so this fault cannot be simulated");
+    }
+    if (fault.startsWith("temporary folder")) {
+        const QString folder = temporary->filePath("tmp");
+        if (fault.endsWith("a file"))
+            QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        if (medium)
+            medium->fill();
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    } else if (fault == "SystemRoot missing") {
+        qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
+    } else if (fault.startsWith("SystemRoot of")) {
+        qputenv("SystemRoot", "C:\\" + QByteArray(fault.section(' ', 2).toInt() - 3, 'w'));
+    } else if (fault == "registry read-only") {
+        QFile hive(registry + "/HKEY_LOCAL_MACHINE.reg"); // the mount hides the one below it
+        QVERIFY(hive.open(QIODevice::WriteOnly) && hive.write(machine) == machine.size());
+        hive.close();
+        QVERIFY(medium->remountReadOnly());
+    } else {
+        QVERIFY(QDir().mkpath(registry + "/HKEY_LOCAL_MACHINE.reg.lock"));
+    }
+    // What the temporary folder holds besides the host.
+    const QString temporaryFolder = QFile::decodeName(qgetenv("TMPDIR"));
+    const auto temporaryContents = [&] {
+        QStringList entries;
+        for (const QString &entry : fileTree(temporaryFolder))
+            if (!entry.startsWith(QFileInfo(host.root()).fileName() + '/'))
+                entries << entry;
+        return entries;
+    };
+    const QStringList temporaryBefore = temporaryContents(), registryBefore = fileTree(registry);
+
+    const int savedStderr = dup(STDERR_FILENO);
+    dup2(errors.handle(), STDERR_FILENO);
     ModalAnswerer answerer;
     CToolDialog dialog;
     dialog.hostType = 7;
     dialog.kvbbutt->setChecked(true);
     dialog.showFrameworkHint = true;
     dialog.cancelbutt->hide();
-    host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    QElapsedTimer clock;
+    clock.start();
     dialog.okClicked();
-    QCOMPARE(registryOf(host), QString("<none>"));
-    // Told, since nothing else shows that the configuration did not arrive; the later steps
-    // still run.
+    const qint64 waited = clock.elapsed();
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+
+    // Told, since nothing else shows that the configuration did not arrive; the hive stays
+    // whole, nothing is left behind, and the later steps still run.
     const QStringList boxes = answerer.boxes();
-    QCOMPARE(boxes.size(), 2);
-    QVERIFY2(boxes[0].startsWith(RegistryFileNotWritten), qPrintable(boxes[0]));
-    QCOMPARE(boxes[1], AdviceNone);
+    QCOMPARE(boxes.size(), box.isEmpty() ? 1 : 2);
+    QCOMPARE(boxes.last(), AdviceNone);
     QVERIFY(!host.exists("C:\\KVA\\Testbench\\bench.log"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
+    QCOMPARE(temporaryContents(), temporaryBefore);
+    if (box.isEmpty()) {
+        QCOMPARE(registryOf(host), QString("Target=KVB02 Host=- Lxi=Enabled Sim=true Hardware=no Ialm=-"));
+        return;
+    }
+    QVERIFY2(boxes.first().startsWith(box), qPrintable(boxes.first()));
+    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
+    QCOMPARE(fileTree(registry), registryBefore);
+    QFile written(errors.fileName()); // the descriptor the messages went through stands at their end
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString shown = boxes.first() + QString::fromLocal8Bit(written.readAll());
+    for (const QString &text : told)
+        QVERIFY2(shown.contains(text), qPrintable(shown));
 }
 
-void TestCommit::testBenchOfOnlyFilesGoesWithEmptyParents()
+void TestCommit::testBenchIsClearedWithinTheHost_data()
 {
-    HostFixture host;
-    host.writeFile("C:\\KVA\\Testbench\\a.txt", "a");
-    host.writeFile("C:\\KVA\\Testbench\\B.txt", "b");
-    commitKvbClearingTheTestBench();
-    QVERIFY(!host.exists("C:\\KVA"));
-    QVERIFY(QFileInfo(host.local("C:\\")).isDir()); // the drive itself stays
-}
-
-void TestCommit::testBenchNeverFollowsLinks_data()
-{
-    QTest::addColumn<QStringList>("links"); // "Windows path=>folder outside the host"
-    QTest::addColumn<bool>("linksStay");    // else they go themselves, and the emptied folders with them
-    QTest::newRow("a test bench that is a link is left alone") << QStringList{"C:\\KVA\\Testbench=>Testbench"} << true;
-    QTest::newRow("a KVA folder that is a link is left alone") << QStringList{"C:\\KVA=>."} << true;
+    // Below drive C: "path" a file, "path=>target" a link to a place beside the host, where
+    // precious.txt, victim.txt and Testbench/bench.log lie. On Linux a name may hold "\", which
+    // Windows paths take for a separator.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("left"); // drive C afterwards, as fileTree() lists it
+    QTest::newRow("a test bench of only files goes with its empty parents")
+        << QStringList{"KVA/Testbench/a.txt", "KVA/Testbench/B.txt"} << QStringList();
+    QTest::newRow("a test bench that is a link is left alone")
+        << QStringList{"KVA/Testbench=>Testbench"} << QStringList{"KVA/", "KVA/Testbench@"};
+    QTest::newRow("a KVA folder that is a link is left alone") << QStringList{"KVA=>."} << QStringList{"KVA@"};
     QTest::newRow("links inside the test bench go themselves")
-        << QStringList{"C:\\KVA\\Testbench\\notes.txt=>precious.txt", "C:\\KVA\\Testbench\\logs=>Testbench"} << false;
+        << QStringList{"KVA/Testbench/notes.txt=>precious.txt", "KVA/Testbench/logs=>Testbench"} << QStringList();
+    QTest::newRow("entries go by their own names")
+        << QStringList{"KVA/Testbench/x/stays.txt", "KVA/Testbench/sub/keep.txt",
+                       "KVA/Testbench/x\\..\\..\\..\\..\\..\\victim.txt", "KVA/Testbench/sub\\keep.txt"}
+        << QStringList{"KVA/", "KVA/Testbench/", "KVA/Testbench/sub/", "KVA/Testbench/sub/keep.txt:1", "KVA/Testbench/x/",
+                       "KVA/Testbench/x/stays.txt:1"};
 }
 
-void TestCommit::testBenchNeverFollowsLinks()
+void TestCommit::testBenchIsClearedWithinTheHost()
 {
-    QFETCH(QStringList, links);
-    QFETCH(bool, linksStay);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, left);
     HostFixture host;
-    QTemporaryDir outside;
-    const auto outsideFiles = [&] {
+    const QString drive = host.local("C:\\"), beside = QFileInfo(host.root()).path();
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    // What lies beside the host, with the content of each file.
+    const auto besideTheHost = [&] {
         QStringList files;
-        QDirIterator it(outside.path(), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator it(beside, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             QFile file(it.next());
-            files << (file.open(QIODevice::ReadOnly) ? it.filePath() + '=' + file.readAll() : it.filePath());
+            if (!it.filePath().startsWith(host.root() + '/'))
+                files << (file.open(QIODevice::ReadOnly) ? it.filePath() + '=' + file.readAll() : it.filePath());
         }
         files.sort();
         return files;
     };
-    QDir().mkpath(outside.filePath("Testbench"));
-    QFile precious(outside.filePath("precious.txt")), log(outside.filePath("Testbench/bench.log"));
-    QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("p") == 1);
-    QVERIFY(log.open(QIODevice::WriteOnly) && log.write("l") == 1);
-    precious.close();
-    log.close();
-    for (const QString &link : links) {
-        const QString at = host.local(link.section("=>", 0, 0));
-        QDir().mkpath(QFileInfo(at).path());
-        QVERIFY(QFile::link(QDir::cleanPath(outside.filePath(link.section("=>", 1))), at));
+    QVERIFY(write(beside + "/precious.txt", "p") && write(beside + "/victim.txt", "v")
+            && write(beside + "/Testbench/bench.log", "l"));
+    for (const QString &entry : entries) {
+        const QString at = drive + entry.section("=>", 0, 0);
+        if (entry.contains("=>"))
+            QVERIFY(QDir().mkpath(QFileInfo(at).path())
+                    && QFile::link(QDir::cleanPath(beside + '/' + entry.section("=>", 1)), at));
+        else
+            QVERIFY(write(at, "x"));
     }
-    const QStringList before = outsideFiles();
+    const QStringList before = besideTheHost();
 
     const int result = commitKvbClearingTheTestBench();
 
-    QCOMPARE(outsideFiles(), before);
-    for (const QString &link : links)
-        QCOMPARE(QFileInfo(host.local(link.section("=>", 0, 0))).isSymLink(), linksStay);
-    QCOMPARE(QFileInfo::exists(host.local("C:\\KVA")), linksStay);
+    QCOMPARE(besideTheHost(), before);
+    QCOMPARE(fileTree(drive), left);
+    QVERIFY(QFileInfo(drive).isDir()); // the drive itself stays
     QCOMPARE(result, int(QDialog::Accepted));
-}
-
-void TestCommit::testBenchEntriesGoByTheirOwnNames()
-{
-    // On Linux a file name may hold "\\", which Windows paths take for a separator.
-    HostFixture host;
-    const QString bench = host.local("C:\\KVA\\Testbench");
-    const QString victim = QFileInfo(host.root()).dir().filePath("victim.txt"); // five levels above x
-    host.writeFile("C:\\KVA\\Testbench\\x\\stays.txt", "s");
-    host.writeFile("C:\\KVA\\Testbench\\sub\\keep.txt", "k");
-    for (const QString &path : {victim, bench + "/x\\..\\..\\..\\..\\..\\victim.txt", bench + "/sub\\keep.txt"}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("v") == 1);
-    }
-    commitKvbClearingTheTestBench();
-
-    QVERIFY(QFile::exists(victim));
-    QVERIFY(QFile::exists(bench + "/sub/keep.txt"));
-    QVERIFY(QFile::exists(bench + "/x/stays.txt"));
-    QCOMPARE(QDir(bench).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"sub", "x"}));
 }
 
 void TestCommit::testBenchParentSwappedForALink()
@@ -455,6 +498,30 @@ void TestCommit::secondRunReadsTheCommittedConfiguration()
     QVERIFY(second.lxibutt->isChecked());
     QVERIFY(second.qmb7butt->isChecked());
     QCOMPARE(second.winLabel->text(), QString("WIN7"));
+}
+
+void TestCommit::hiveChangedBetweenRunsIsReadAfresh()
+{
+    HostFixture host;
+    ModalAnswerer answerer;
+    QCOMPARE(commitKvaOnSimulationPc(), int(QDialog::Accepted));
+    {
+        CToolDialog second;
+        QVERIFY(second.analyse(nullptr));
+        QVERIFY(second.kvabutt->isChecked());
+        QVERIFY(second.cancelbutt->isVisibleTo(&second));
+    }
+    // Another installer rewrites the hive, in another style, between two runs.
+    QFile hive(host.root() + "/registry/HKEY_LOCAL_MACHINE.reg");
+    QVERIFY(hive.open(QIODevice::WriteOnly));
+    hive.write("REGEDIT4\r\n\r\n[hkey_local_machine\\software\\tarvik-olm\\kvx firmware]\r\n"
+               "\"t&o target\"=\"KVB08\"\r\n\"T&O VERSION\"=\"1.5.0\"\r\n");
+    hive.close();
+    CToolDialog third;
+    QVERIFY(third.analyse(nullptr));
+    QVERIFY(third.kvbbutt->isChecked());
+    QCOMPARE(third.kvbCheck->currentIndex(), 2);
+    QCOMPARE(answerer.boxes(), QStringList());
 }
 
 void TestCommit::batchWithoutAnalysisProbesWindows_data()

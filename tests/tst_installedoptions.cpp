@@ -1,15 +1,23 @@
-// Regenerating the installed-options file from the master file.
+// Regenerating the installed-options file from the master file, and what the commit tells when
+// the file cannot take the new options.
 
 #include "tool/CToolDialog.h"
 #include "tests/support/userchoices.h"
 #include "tests/support/hostfixture.h"
+#include "tests/support/modalanswerer.h"
+#include "tests/support/smallmedium.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
+#include <optional>
+
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,6 +39,30 @@ const QByteArray MasterFile = "..KVA02..OptA02\r\n"
                               "KVA02\r\n"             // 6 characters: never matches
                               "..KVBXX..\r\n";        // 10 characters with LF: an empty option line
 
+const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
+                              "in order to change simulated options.";
+
+// While it lives, this thread meets file permissions as a user without administrator rights
+// does, even when the tests run as root: the rights to pass over them are set aside.
+class WithoutOverridingPermissions
+{
+public:
+    WithoutOverridingPermissions()
+    {
+        syscall(SYS_capget, &header, saved);
+        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        syscall(SYS_capset, &header, lowered);
+    }
+    ~WithoutOverridingPermissions() { syscall(SYS_capset, &header, saved); }
+    WithoutOverridingPermissions(const WithoutOverridingPermissions &) = delete;
+    WithoutOverridingPermissions &operator=(const WithoutOverridingPermissions &) = delete;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2] = {};
+};
+
 } // namespace
 
 class TestInstalledOptions : public QObject
@@ -46,6 +78,8 @@ private slots:
     void unreadableMasterChangesNothing_data();
     void unreadableMasterChangesNothing();
     void unwritableTargetKeepsOldFile();
+    void optionsFolderTakesNoNewFile_data();
+    void optionsFolderTakesNoNewFile();
 };
 
 void TestInstalledOptions::filterByDevice_data()
@@ -152,6 +186,71 @@ void TestInstalledOptions::unwritableTargetKeepsOldFile()
     dialog.kvabutt->setChecked(true);
     QVERIFY(!dialog.writeInstalledOptions(dialog.chosenConfiguration()));
     QVERIFY(QFileInfo(host.local(Installed)).isDir());
+}
+
+void TestInstalledOptions::optionsFolderTakesNoNewFile_data()
+{
+    QTest::addColumn<QString>("file"); // "writable", "read-only", or "full": writable on a full medium
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<QString>("reason"); // in the box of a failure
+    QTest::newRow("a writable file is written in place") << "writable" << true << "";
+    QTest::newRow("a read-only file is kept, and the user told") << "read-only" << false << "";
+    // The new options need more room than the old file holds: the write must not begin.
+    QTest::newRow("a file on a full medium is kept, and the user told why")
+        << "full" << false << "There is no room for the new content (No space left on device)";
+}
+
+void TestInstalledOptions::optionsFolderTakesNoNewFile()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, written);
+    QFETCH(QString, reason);
+    HostFixture host;
+    const QString installedPath = "c:\\KVA\\Config\\installedOptions.txt";
+    const QString config = host.local("c:\\KVA\\Config");
+    std::optional<SmallMedium> medium;
+    QByteArray master = "..KVB08..OptB08\r\n", old = "old\r\n";
+    if (file == "full") {
+        medium.emplace(config, "64k");
+        if (!medium->mounted())
+            QSKIP("mounting a small tmpfs is not allowed here, so a full medium cannot be simulated");
+        master.clear();
+        for (int i = 0; i < 1200; ++i)
+            master += "..KVB08..OptB08-" + QByteArray::number(i) + "\r\n";
+        old = QByteArray(4998, 'o');
+    }
+    host.writeFile("c:\\KVA\\Config\\installedOptions.tx_", master);
+    host.writeFile(installedPath, old);
+    if (medium)
+        medium->fill();
+    QFile::setPermissions(host.local(installedPath), file != "read-only" ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                         : QFileDevice::ReadOwner);
+    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    ModalAnswerer answerer;
+    {
+        WithoutOverridingPermissions user;
+        CToolDialog dialog;
+        dialog.hostType = 7;
+        dialog.kvbbutt->setChecked(true); // sets deviceChanged, as the user's click does
+        dialog.kvbCheck->setCurrentIndex(2);
+        dialog.okClicked();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QCOMPARE(host.readFile(installedPath), written ? QByteArray("OptB08\r\n") : old);
+    QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden).size(), medium ? 3 : 2); // nothing left beside them
+    const QStringList boxes = answerer.boxes();
+    QCOMPARE(boxes.size(), 1);
+    if (written) {
+        QCOMPARE(boxes.first(), DeviceChanged);
+    } else {
+        const QString told = "warning|warning|The installed options of the new device could not be written to "
+                             "c:\\KVA\\Config\\installedOptions.txt:\n";
+        QVERIFY2(boxes.first().startsWith(told + reason) && boxes.first().size() > told.size(), qPrintable(boxes.first()));
+        QVERIFY(!answerer.seen.first().hasParent);
+    }
 }
 
 QTEST_MAIN(TestInstalledOptions)

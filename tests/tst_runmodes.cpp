@@ -1,10 +1,12 @@
-// Choosing the run mode from "INSTALL.CFG", the command line and the settings store.
+// Choosing the run mode from "INSTALL.CFG", the command line and the settings store; the
+// program itself on a host that cannot be used.
 
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
 #include "app/runmodes.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -47,6 +49,7 @@ class TestRunModes : public QObject
 private slots:
     void runModes_data();
     void runModes();
+    void programLeavesMissingHostRootAlone();
 };
 
 void TestRunModes::runModes_data()
@@ -174,6 +177,26 @@ void TestRunModes::runModes()
     QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
     QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
     QCOMPARE(labSeen, arguments == QStringList{"-lab"});
+}
+
+void TestRunModes::programLeavesMissingHostRootAlone()
+{
+    // A command-line batch would commit: with no host it says why on stderr and does nothing.
+    QTemporaryDir scratch;
+    const QString missing = scratch.filePath("no-such-host");
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KVX_HOST_ROOT", missing);
+    environment.insert("QT_QPA_PLATFORM", "offscreen"); // it shows nothing either way
+    tool.setProcessEnvironment(environment);
+    tool.setWorkingDirectory(scratch.path());
+    tool.start(KVXTOOL, {"-hqmb9", "-dkva"});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    const QString error = QString::fromLocal8Bit(tool.readAllStandardError());
+    QVERIFY2(error.contains("kvxtool: the simulated host KVX_HOST_ROOT=\"" + missing + "\" cannot be used"), qPrintable(error));
+    QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 QTEST_MAIN(TestRunModes)

@@ -3,6 +3,7 @@
 #include "forms/CSetupBase.h"
 #include "wizard/CSetupDialog.h"
 #include "tool/CToolDialog.h"
+#include "tests/support/filetree.h"
 #include "tests/support/hostfixture.h"
 #include "tests/support/loopmedium.h"
 #include "tests/support/modalanswerer.h"
@@ -12,12 +13,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
-#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -50,21 +49,6 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Files below folder as "relative path:size", sorted; hidden ones included.
-QStringList tree(const QString &folder)
-{
-    QStringList entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        entries << QDir(folder).relativeFilePath(info.filePath()) + (info.isDir() || info.isSymLink() ? "/" : ":" + QString::number(info.size()));
-    }
-    entries.sort();
-    return entries;
-}
-
 const QByteArray ScriptStart = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
 const QByteArray ScriptEnd = "shutdown /f /r /t 0\r\n";
 const QString Ready = "information||the boot stick is ready to use now. Please remove it from your computer.";
@@ -88,22 +72,18 @@ private slots:
     void copyFileBlocks();
     void copyFileUnopened_data();
     void copyFileUnopened();
-    void copyOntoFullMedium();
     void progressScaleFitsTheBar();
     void startScriptNames_data();
     void startScriptNames();
     void createStick_data();
     void createStick();
-    void failedCopyOffersRemovals();
     void stickFolderSwappedForALinkDuringTheCopy();
-    void unwritableStickIsACopyError_data();
-    void unwritableStickIsACopyError();
     void progressBarCountsEverySource();
     void wizardEndDecidesForToolDialog_data();
     void wizardEndDecidesForToolDialog();
     void cancelledDirectoryChangesNothing();
-    void verifiedStick_data();
-    void verifiedStick();
+    void stickThatCannotTakeTheData_data();
+    void stickThatCannotTakeTheData();
 };
 
 void TestWizard::form_data()
@@ -289,26 +269,6 @@ void TestWizard::copyFileUnopened()
     QCOMPARE(wizard.copyProgress->value(), 0);
 }
 
-void TestWizard::copyOntoFullMedium()
-{
-    QTemporaryDir folder;
-    const QString stick = folder.filePath("stick");
-    SmallMedium medium(stick, "1m");
-    if (!medium.mounted())
-        QSKIP("mounting a small tmpfs is not allowed here, so a full stick cannot be simulated");
-    writeBytes(folder.filePath("big"), 3 << 20);
-    writeBytes(folder.filePath("small"), 1000);
-    CSetupDialog wizard;
-    wizard.copyProgress->setMaximum(10 << 20);
-    QString problem;
-    QVERIFY(!wizard.copyFile(folder.filePath("big"), stick + "/big", &problem));
-    QVERIFY(!QFile::exists(stick + "/big"));
-    QCOMPARE(problem, QString("destination stick is full. Please remove some files."));
-    medium.fill(); // the very first write of the next copy fails
-    QVERIFY(!wizard.copyFile(folder.filePath("small"), stick + "/small"));
-    QVERIFY(!QFile::exists(stick + "/small"));
-}
-
 void TestWizard::progressScaleFitsTheBar()
 {
     for (qint64 total : {qint64(0), qint64(INT_MAX), qint64(INT_MAX) + 1, qint64(6) << 30, qint64(1) << 62}) {
@@ -436,10 +396,10 @@ void TestWizard::createStick_data()
         << QStringList{"autorun:4", "other.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick>/autorun is not a folder" + unchanged} << false;
     QTest::newRow("autorun that is a link is not followed") << "link" << three
-        << QStringList{"autorun/", "other.txt:1"} << QByteArray()
+        << QStringList{"autorun@", "other.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick>/autorun is a link, not a folder" + unchanged} << false;
     QTest::newRow("Installation that is a link is not followed") << "image link" << three
-        << QStringList{"Installation/", "other.txt:1"} << QByteArray()
+        << QStringList{"Installation@", "other.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick>/Installation is a link, not a folder" + unchanged} << false;
     QTest::newRow("autorun.cmd that is a link is replaced, not written through") << "script link" << three
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10",
@@ -522,7 +482,7 @@ void TestWizard::createStick()
         QDir().mkpath(stickDirectory);
         QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/.tool.exe")); // the clean-up leaves it
     }
-    const QStringList outsideBefore = tree(outside);
+    const QStringList outsideBefore = fileTree(outside);
 
     ModalAnswerer answerer;
     answerer.chooserAnswers = QStringList{stick};
@@ -560,9 +520,9 @@ void TestWizard::createStick()
     wizard.createbutt->click();
 
     expectedTree.replaceInStrings("<script>", QString::number(script.size()));
-    QCOMPARE(tree(stick), expectedTree);
+    QCOMPARE(fileTree(stick), expectedTree);
     QCOMPARE(contents(stickDirectory + "/autorun.cmd"), script.isEmpty() ? QByteArray("<missing>") : script);
-    QCOMPARE(tree(outside), outsideBefore);
+    QCOMPARE(fileTree(outside), outsideBefore);
     QCOMPARE(contents(outside + "/precious.txt"), QByteArray("x"));
     const QStringList seen = answerer.boxes();
     QCOMPARE(seen.size(), boxes.size());
@@ -585,41 +545,6 @@ void TestWizard::createStick()
     QVERIFY(!answerer.seen.first().hasParent);
 }
 
-void TestWizard::failedCopyOffersRemovals()
-{
-    QTemporaryDir folder;
-    const QString stick = folder.filePath("stick");
-    SmallMedium medium(stick, "1m");
-    if (!medium.mounted())
-        QSKIP("mounting a small tmpfs is not allowed here, so a full stick cannot be simulated");
-    writeBytes(folder.filePath("sources/tool.exe"), 1000);
-    writeBytes(folder.filePath("sources/vortan.exe"), 2 << 20);
-    writeBytes(folder.filePath("sources/fw.exe"), 1000);
-
-    ModalAnswerer answerer;
-    answerer.chooserAnswers = QStringList{stick, stick + "/autorun/tool.exe", ""};
-    CSetupDialog wizard;
-    wizard.toolLabel->setText(folder.filePath("sources/tool.exe"));
-    wizard.vortanLabel->setText(folder.filePath("sources/vortan.exe"));
-    wizard.firmwareLabel->setText(folder.filePath("sources/fw.exe"));
-    QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
-    wizard.createbutt->click();
-    const QStringList left = tree(stick);
-
-    // The tool's copy stayed until the user removed it; the framework's partial copy is gone,
-    // the firmware was never copied, and no script was written.
-    QCOMPARE(left, QStringList{"autorun/"});
-    QCOMPARE(answerer.boxes(), QStringList{Full});
-    QCOMPARE(answerer.seen.size(), 4);
-    QCOMPARE(answerer.seen[2].kind, QString("file"));
-    QVERIFY(!answerer.seen[2].hasParent);
-    QVERIFY(answerer.seen[2].title != stick + "/");
-    QCOMPARE(answerer.seen[3].title, stick + "/");
-    QVERIFY(answerer.seen[3].hasParent);
-    QCOMPARE(rejectedSpy.count(), 0);
-    QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
-}
-
 void TestWizard::stickFolderSwappedForALinkDuringTheCopy()
 {
     QTemporaryDir folder;
@@ -631,7 +556,7 @@ void TestWizard::stickFolderSwappedForALinkDuringTheCopy()
     writeBytes(folder.filePath("sources/tool.exe"), 5242881); // two blocks: the swap comes between them
     writeBytes(folder.filePath("sources/vortan.exe"), 20);
     writeBytes(folder.filePath("sources/fw.exe"), 30);
-    const QStringList outsideBefore = tree(outside);
+    const QStringList outsideBefore = fileTree(outside);
 
     ModalAnswerer answerer;
     answerer.chooserAnswers = QStringList{stick};
@@ -650,60 +575,13 @@ void TestWizard::stickFolderSwappedForALinkDuringTheCopy()
     wizard.createbutt->click();
 
     QVERIFY(swapped);
-    QCOMPARE(tree(outside), outsideBefore);
+    QCOMPARE(fileTree(outside), outsideBefore);
     for (const char *name : {"vortan.exe", "autorun.cmd", "old.exe"})
         QCOMPARE(contents(outside + '/' + name), QByteArray(7, 'p'));
     QCOMPARE(rejectedSpy.count(), 0);
     const QStringList boxes = answerer.boxes();
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"), qPrintable(boxes.first()));
-}
-
-void TestWizard::unwritableStickIsACopyError_data()
-{
-    QTest::addColumn<bool>("setupChosen"); // else every row reads "---" and only the script is written
-    QTest::addColumn<bool>("readOnly");    // else the stick is full
-    QTest::addColumn<QString>("box");      // its start; <stick> stands for the stick
-    const QString script = "critical|copy error|the start script <stick>/autorun/autorun.cmd cannot be written: ";
-    QTest::newRow("write-protected stick, a setup to copy")
-        << true << true << "critical|copy error|<stick>/autorun/tool.exe cannot be created on the stick: ";
-    QTest::newRow("write-protected stick, only the script") << false << true << script;
-    QTest::newRow("full stick, only the script") << false << false << script;
-}
-
-void TestWizard::unwritableStickIsACopyError()
-{
-    QFETCH(bool, setupChosen);
-    QFETCH(bool, readOnly);
-    QFETCH(QString, box);
-    QTemporaryDir folder;
-    const QString stick = folder.filePath("stick");
-    SmallMedium medium(stick, "1m");
-    if (!medium.mounted())
-        QSKIP("mounting a small tmpfs is not allowed here, so an unwritable stick cannot be simulated");
-    QDir().mkpath(stick + "/autorun");
-    writeBytes(stick + "/autorun/autorun.cmd", 3); // an earlier script stays whole
-    if (readOnly)
-        QVERIFY(medium.remountReadOnly());
-    else
-        medium.fill();
-    writeBytes(folder.filePath("tool.exe"), 10);
-
-    ModalAnswerer answerer;
-    answerer.chooserAnswers = QStringList{stick};
-    CSetupDialog wizard;
-    if (setupChosen)
-        wizard.toolLabel->setText(folder.filePath("tool.exe"));
-    QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
-    wizard.createbutt->click();
-
-    const QStringList seen = answerer.boxes();
-    QCOMPARE(seen.size(), 1);
-    QVERIFY2(seen.first().startsWith(box.replace("<stick>", stick)), qPrintable(seen.first()));
-    QCOMPARE(contents(stick + "/autorun/autorun.cmd"), QByteArray("xxx"));
-    QVERIFY(!QFileInfo::exists(stick + "/autorun/tool.exe"));
-    QCOMPARE(rejectedSpy.count(), 0);
-    QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
 }
 
 void TestWizard::progressBarCountsEverySource()
@@ -781,93 +659,183 @@ void TestWizard::cancelledDirectoryChangesNothing()
     QCOMPARE(wizard.copyProgress->value(), 7);
 }
 
-void TestWizard::verifiedStick_data()
+void TestWizard::stickThatCannotTakeTheData_data()
 {
-    QTest::addColumn<QString>("fault"); // done to the stick once the copies and script are flushed
-    QTest::addColumn<QString>("damaged"); // the file that must be gone afterwards; empty: none
-    QTest::newRow("good stick") << "none" << "";
-    QTest::newRow("a copy changed") << "change fw.exe" << "fw.exe";
-    QTest::newRow("the start script changed") << "change autorun.cmd" << "autorun.cmd";
-    QTest::newRow("a copy that cannot be read") << "remove vortan.exe" << "vortan.exe";
-    QTest::newRow("a copy changed beneath the page cache") << "change fw.exe on the device" << "fw.exe";
+    // "smaller": a stick smaller than the first setup; "full": one filled; "read-only"; "pulled":
+    // the stick's folder goes; "setup shrinks": the tool's setup, not the stick; "change NAME",
+    // "remove NAME", "change NAME on the device": the copy on the stick; "none": a good stick
+    QTest::addColumn<QString>("fault");
+    // "before the copy", "in the first copy" (between its two blocks), "after the first copy",
+    // or "at the read-back" (once the copies and the script are flushed)
+    QTest::addColumn<QString>("strikes");
+    QTest::addColumn<bool>("setupsChosen"); // else every row reads "---" and only the script is written
+    QTest::addColumn<QString>("box");       // its start; <stick> and <sources> stand for those folders
+    QTest::addColumn<int>("removals"); // file choosers offered after the box to make room on the stick
+    QTest::addColumn<QStringList>("left"); // the stick directory afterwards; "<script>" the script's size
+
+    const QString oldScript = "autorun.cmd:3", tool = "tool.exe:5342880", vortan = "vortan.exe:2000", fw = "fw.exe:5242881";
+    const QString created = "critical|copy error|<stick>/autorun/<name> cannot be created on the stick: ";
+    const QString script = "critical|copy error|the start script <stick>/autorun/autorun.cmd cannot be written: ";
+    // clang-format off
+    // Where a copy failed, the user removes the earlier script through the offer.
+    QTest::newRow("a stick smaller than the first setup") << "smaller" << "before the copy" << true << Full << 2
+        << QStringList();
+    QTest::newRow("a stick full between two blocks") << "full" << "in the first copy" << true << Full << 2 << QStringList();
+    // The tool's whole copy stays for the user to remove; the framework's partial copy is gone.
+    QTest::newRow("a stick full at the next copy's first write") << "full" << "after the first copy" << true << Full << 2
+        << QStringList{tool};
+    // A write-protected stick keeps what the user chose to remove.
+    QTest::newRow("a write-protected stick, a setup to copy") << "read-only" << "before the copy" << true
+        << QString(created).replace("<name>", "tool.exe") << 2 << QStringList{oldScript};
+    // An earlier script stays whole where the new one cannot be written.
+    QTest::newRow("a write-protected stick, only the script") << "read-only" << "before the copy" << false << script << 0
+        << QStringList{oldScript};
+    QTest::newRow("a full stick, only the script") << "full" << "before the copy" << false << script << 0
+        << QStringList{oldScript};
+    // Nothing is left to remove: the offer is cancelled.
+    QTest::newRow("a stick pulled between two copies") << "pulled" << "in the first copy" << true
+        << QString(created).replace("<name>", "vortan.exe") << 1 << QStringList();
+    // Not the stick: the copy would not be the setup as it was opened.
+    QTest::newRow("a setup that shrinks between two blocks") << "setup shrinks" << "in the first copy" << true
+        << "critical|copy error|setup <sources>/tool.exe cannot be read: it changed while it was copied." << 2
+        << QStringList();
+    // A failed read-back leaves no start script, so the stick runs nothing on the target PC, and
+    // offers no room, since room is not what is missing.
+    QTest::newRow("a copy changed") << "change fw.exe" << "at the read-back" << true << Damaged << 0
+        << QStringList{tool, vortan};
+    QTest::newRow("the start script changed") << "change autorun.cmd" << "at the read-back" << true << Damaged << 0
+        << QStringList{fw, tool, vortan};
+    QTest::newRow("a copy that cannot be read back") << "remove vortan.exe" << "at the read-back" << true << Damaged << 0
+        << QStringList{fw, tool};
+    QTest::newRow("a copy changed beneath the page cache") << "change fw.exe on the device" << "at the read-back" << true
+        << Damaged << 0 << QStringList{tool, vortan};
+    QTest::newRow("a good stick") << "none" << "at the read-back" << true << Ready << 0
+        << QStringList{"autorun.cmd:<script>", fw, tool, vortan};
+    // clang-format on
 }
 
-void TestWizard::verifiedStick()
+void TestWizard::stickThatCannotTakeTheData()
 {
     QFETCH(QString, fault);
-    QFETCH(QString, damaged);
+    QFETCH(QString, strikes);
+    QFETCH(bool, setupsChosen);
+    QFETCH(QString, box);
+    QFETCH(int, removals);
+    QFETCH(QStringList, left);
     QTemporaryDir folder;
-    const QString stick = folder.filePath("stick");
+    const QString stick = folder.filePath("stick"), stickDirectory = stick + "/autorun";
     QVERIFY(QDir().mkpath(stick));
-    std::unique_ptr<LoopMedium> device;
+    std::optional<SmallMedium> medium;
+    std::optional<LoopMedium> device;
     if (fault.endsWith("on the device")) {
-        device = std::make_unique<LoopMedium>(stick);
+        device.emplace(stick);
         if (!device->mounted())
             QSKIP("no loop device can be mounted here, so a medium under the page cache cannot be changed");
+    } else if (fault == "smaller" || fault == "full" || fault == "read-only") {
+        medium.emplace(stick, fault == "smaller" ? "1m" : "16m");
+        if (!medium->mounted())
+            QSKIP("mounting a small tmpfs is not allowed here, so a stick that cannot take the data cannot be simulated");
     }
-    const QString stickDirectory = stick + "/autorun";
+    writeBytes(stickDirectory + "/autorun.cmd", 3); // the script of an earlier stick
     const QStringList setups{"tool.exe", "vortan.exe", "fw.exe"};
-    const int sizes[] = {1000, 2000, 5242881}; // the firmware reads back in two blocks
-    ModalAnswerer answerer;
-    answerer.chooserAnswers = QStringList{stick};
-    CSetupDialog wizard;
-    QLabel *labels[] = {wizard.toolLabel, wizard.vortanLabel, wizard.firmwareLabel};
-    for (int i = 0; i < 3; ++i) {
+    const qint64 sizes[] = {5242880 + 100000, 2000, 5242881}; // the tool copies, the firmware reads back, in two blocks
+    for (int i = 0; i < 3; ++i)
         writeBytes(folder.filePath("sources/" + setups[i]), sizes[i], char('a' + i));
-        labels[i]->setText(folder.filePath("sources/" + setups[i]));
-    }
 
+    ModalAnswerer answerer;
+    // The stick; then, where removals are offered, the earlier script if it is there, and no more.
+    answerer.chooserAnswers = QStringList{stick, stickDirectory + "/autorun.cmd", ""};
+    answerer.onSight = [&](QWidget *) {
+        if (answerer.seen.size() == 2 && !QFileInfo::exists(answerer.chooserAnswers.first()))
+            answerer.chooserAnswers.first().clear();
+    };
+    CSetupDialog wizard;
+    if (setupsChosen) {
+        QLabel *labels[] = {wizard.toolLabel, wizard.vortanLabel, wizard.firmwareLabel};
+        for (int i = 0; i < 3; ++i)
+            labels[i]->setText(folder.filePath("sources/" + setups[i]));
+    }
+    const auto strike = [&] {
+        const QString target = stickDirectory + '/' + fault.section(' ', 1, 1);
+        QFile file(target);
+        if (fault == "full")
+            medium->fill();
+        else if (fault == "read-only")
+            return medium->remountReadOnly();
+        else if (fault == "pulled")
+            return QDir(stick).removeRecursively();
+        else if (fault == "setup shrinks")
+            return QFile::resize(folder.filePath("sources/tool.exe"), 5242880 + 10);
+        else if (fault.endsWith("on the device"))
+            return device->changeOnDevice(target);
+        else if (fault.startsWith("change"))
+            return file.open(QIODevice::ReadWrite) && file.seek(file.size() - 1) && file.putChar('!');
+        else if (fault.startsWith("remove"))
+            return file.remove();
+        return true;
+    };
+    std::optional<bool> struck;
+    if (strikes == "before the copy")
+        struck = strike();
     const QString usualFormat = wizard.copyProgress->format();
     QList<int> verifying; // the bar's values while it says "verifying"
     bool busy = true, eventsDuringVerifying = false;
-    std::optional<bool> faultDone; // set once, at the first value of the read-back
     connect(wizard.copyProgress, &QProgressBar::valueChanged, this, [&](int value) {
-        if (wizard.copyProgress->format() != "verifying %p%")
-            return;
-        verifying << value;
-        busy = busy && !wizard.okbutt->isEnabled() && !wizard.createbutt->isEnabled();
-        QTimer::singleShot(0, this, [&] { eventsDuringVerifying |= wizard.copyProgress->format() == "verifying %p%"; });
-        if (faultDone)
-            return;
-        const QString target = stickDirectory + '/' + fault.section(' ', 1, 1);
-        QFile file(target);
-        if (fault.endsWith("on the device"))
-            faultDone = device->changeOnDevice(target);
-        else if (fault.startsWith("change"))
-            faultDone = file.open(QIODevice::ReadWrite) && file.seek(file.size() - 1) && file.putChar('!');
-        else if (fault.startsWith("remove"))
-            faultDone = file.remove();
-        else
-            faultDone = true;
+        const bool readingBack = wizard.copyProgress->format() == "verifying %p%";
+        if (value > 0 || readingBack)
+            busy = busy && !wizard.okbutt->isEnabled() && !wizard.createbutt->isEnabled();
+        if (readingBack) {
+            verifying << value;
+            QTimer::singleShot(0, this, [&] { eventsDuringVerifying |= wizard.copyProgress->format() == "verifying %p%"; });
+        }
+        const bool now = readingBack ? strikes == "at the read-back"
+                                     : (strikes == "in the first copy" && value > 0)
+                                           || (strikes == "after the first copy" && value >= sizes[0]);
+        if (now && !struck)
+            struck = strike();
     });
     QSignalSpy rejectedSpy(&wizard, &QDialog::rejected);
 
     wizard.createbutt->click();
 
-    QVERIFY(faultDone.value_or(false));
+    QVERIFY(struck.value_or(false));
+    const QStringList boxes = answerer.boxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(QString(box).replace("<stick>", stick).replace("<sources>", folder.filePath("sources"))),
+             qPrintable(boxes.first()));
+    // Where a copy failed, files may be removed from the stick, one after another; the later
+    // choosers start in the stick.
+    QCOMPARE(answerer.seen.size(), 2 + removals);
+    QCOMPARE(answerer.seen.first().kind, QString("directory"));
+    for (int i = 2; i < answerer.seen.size(); ++i) {
+        QCOMPARE(answerer.seen[i].kind, QString("file"));
+        QCOMPARE(answerer.seen[i].hasParent, i > 2);
+        QCOMPARE(answerer.seen[i].title == stick + "/", i > 2);
+    }
+    // What is left on the stick is whole.
+    const QByteArray newScript = contents(stickDirectory + "/autorun.cmd");
+    left.replaceInStrings("<script>", QString::number(newScript.size()));
+    QCOMPARE(fileTree(stickDirectory), left);
+    for (int i = 0; i < 3; ++i)
+        if (QFileInfo::exists(stickDirectory + '/' + setups[i]))
+            QCOMPARE(contents(stickDirectory + '/' + setups[i]), QByteArray(sizes[i], char('a' + i)));
+    if (left.contains("autorun.cmd:3"))
+        QCOMPARE(newScript, QByteArray("xxx"));
+    // Only a good stick is ready and closes the wizard; the wizard is usable again either way.
+    QCOMPARE(rejectedSpy.count(), box == Ready ? 1 : 0);
     QVERIFY(busy);
-    QVERIFY(eventsDuringVerifying);
-    QCOMPARE(verifying.first(), 0);
-    QVERIFY(std::is_sorted(verifying.begin(), verifying.end()));
+    QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
     QCOMPARE(wizard.copyProgress->format(), usualFormat);
     QCOMPARE(wizard.copyProgress->value(), 0);
-    QVERIFY(wizard.okbutt->isEnabled() && wizard.createbutt->isEnabled());
-    if (damaged.isEmpty()) {
-        QCOMPARE(answerer.boxes(), QStringList{Ready});
-        QCOMPARE(rejectedSpy.count(), 1);
-        QCOMPARE(verifying.last(), wizard.copyProgress->maximum());
-        for (int i = 0; i < 3; ++i)
-            QCOMPARE(contents(stickDirectory + '/' + setups[i]), QByteArray(sizes[i], char('a' + i)));
-        QVERIFY(contents(stickDirectory + "/autorun.cmd").startsWith(ScriptStart));
-        return;
+    if (strikes == "at the read-back") {
+        QVERIFY(eventsDuringVerifying);
+        QCOMPARE(verifying.first(), 0);
+        QVERIFY(std::is_sorted(verifying.begin(), verifying.end()));
     }
-    // A failed creation: no ready stick, no start script, the damaged copy gone, and no offer
-    // to make room, since room is not what is missing.
-    QCOMPARE(answerer.boxes(), QStringList{Damaged});
-    QCOMPARE(answerer.seen.size(), 2);
-    QCOMPARE(rejectedSpy.count(), 0);
-    QVERIFY(!QFileInfo::exists(stickDirectory + '/' + damaged));
-    QVERIFY(!QFileInfo::exists(stickDirectory + "/autorun.cmd"));
+    if (box == Ready) {
+        QCOMPARE(verifying.last(), wizard.copyProgress->maximum());
+        QVERIFY(newScript.startsWith(ScriptStart));
+    }
 }
 
 QTEST_MAIN(TestWizard)

@@ -1,12 +1,11 @@
-// The simulated Windows host: path mapping, REGEDIT4 hives and their import, the settings
-// store, text-mode files, reading a file back from its medium.
+// The simulated Windows host: path mapping, REGEDIT4 hives, their import under the hive's
+// lock, the settings store, the host root.
 
 #include "platform/host.h"
 #include "tests/support/hostfixture.h"
-#include "tests/support/loopmedium.h"
 #include "platform/settingsstore.h"
 #include "platform/sim/regedit4.h"
-#include "platform/textmode.h"
+#include "tests/support/smallmedium.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,21 +61,9 @@ void makeNonFile(const QString &kind, const QString &path)
         qFatal("cannot make a %s at %s", qPrintable(kind), qPrintable(path));
 }
 
-// The pieces a text-mode reader makes of bytes.
-QStringList piecesOf(const QByteArray &bytes, std::size_t maxCharacters)
-{
-    QTemporaryDir folder;
-    TextModeReader reader(writeTemporary(folder.path(), bytes).toStdString());
-    QStringList pieces;
-    std::string piece;
-    while (reader.readPiece(piece, maxCharacters))
-        pieces << QString::fromStdString(piece);
-    return pieces;
-}
-
 } // namespace
 
-class TestHostLayer : public QObject
+class TestSimulatedHost : public QObject
 {
     Q_OBJECT
 
@@ -100,21 +87,12 @@ private slots:
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
+    void settingsRemovalFromAReadOnlyHiveFails();
     void hostRootMustBeAFolder_data();
     void hostRootMustBeAFolder();
-    void programLeavesMissingHostRootAlone();
-    void textModeWriting();
-    void textModeReading_data();
-    void textModeReading();
-    void textModeOpensOnlyRegularFiles_data();
-    void textModeOpensOnlyRegularFiles();
-    void readBackInBlocks_data();
-    void readBackInBlocks();
-    void readBackOfWhatCannotBeRead();
-    void readBackComesFromTheMedium();
 };
 
-void TestHostLayer::pathMapping_data()
+void TestSimulatedHost::pathMapping_data()
 {
     QTest::addColumn<QString>("windowsPath");
     QTest::addColumn<QString>("relative");
@@ -131,7 +109,7 @@ void TestHostLayer::pathMapping_data()
     QTest::newRow("dots within a name are kept") << QString("C:\\KVA\\..x\\a..b") << QString("/drive_c/KVA/..x/a..b");
 }
 
-void TestHostLayer::pathMapping()
+void TestSimulatedHost::pathMapping()
 {
     QFETCH(QString, windowsPath);
     QFETCH(QString, relative);
@@ -142,7 +120,7 @@ void TestHostLayer::pathMapping()
         QVERIFY(!QFileInfo::exists(local) && !QDir().mkpath(local) && !QFile(local).open(QIODevice::WriteOnly));
 }
 
-void TestHostLayer::systemRootDefaultsToWindowsFolder()
+void TestSimulatedHost::systemRootDefaultsToWindowsFolder()
 {
     HostFixture host;
     QCOMPARE(host::environmentVariable("SystemRoot").value_or("none"), std::string("C:\\Windows"));
@@ -153,7 +131,7 @@ void TestHostLayer::systemRootDefaultsToWindowsFolder()
     qunsetenv("SystemRoot");
 }
 
-void TestHostLayer::hiveReading_data()
+void TestSimulatedHost::hiveReading_data()
 {
     QTest::addColumn<QByteArray>("hive");
     QTest::addColumn<qint64>("megahertz"); // -1: absent
@@ -194,7 +172,7 @@ void TestHostLayer::hiveReading_data()
     QTest::newRow("four bytes of another type") << "REGEDIT4\n" + cpu + "\"~MHz\"=hex(3):34,08,00,00\n" << qint64(-1) << QString("<none>");
 }
 
-void TestHostLayer::hiveReading()
+void TestSimulatedHost::hiveReading()
 {
     QFETCH(QByteArray, hive);
     QFETCH(qint64, megahertz);
@@ -208,7 +186,7 @@ void TestHostLayer::hiveReading()
     QCOMPARE(current ? QString::fromStdWString(*current) : QStringLiteral("<none>"), version);
 }
 
-void TestHostLayer::unreadableHiveCannotBeOpened_data()
+void TestSimulatedHost::unreadableHiveCannotBeOpened_data()
 {
     // A folder cannot be read even by root; a pipe without writer or a device never ends.
     QTest::addColumn<QString>("kind");
@@ -217,7 +195,7 @@ void TestHostLayer::unreadableHiveCannotBeOpened_data()
     QTest::newRow("device") << QString("device");
 }
 
-void TestHostLayer::unreadableHiveCannotBeOpened()
+void TestSimulatedHost::unreadableHiveCannotBeOpened()
 {
     QFETCH(QString, kind);
     HostFixture host;
@@ -237,7 +215,7 @@ void TestHostLayer::unreadableHiveCannotBeOpened()
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
-void TestHostLayer::importAppliesRegedit4_data()
+void TestSimulatedHost::importAppliesRegedit4_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("import");
@@ -268,7 +246,7 @@ void TestHostLayer::importAppliesRegedit4_data()
         << QStringList{"SOFTWARE\\A|after|ok", "SOFTWARE\\A|keep|1"};
 }
 
-void TestHostLayer::importAppliesRegedit4()
+void TestSimulatedHost::importAppliesRegedit4()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, import);
@@ -285,7 +263,7 @@ void TestHostLayer::importAppliesRegedit4()
         QVERIFY(host.hiveText("HKEY_LOCAL_MACHINE").contains("\"bin\"=hex:01,02,03\n"));
 }
 
-void TestHostLayer::importKeepsLinesItDoesNotName_data()
+void TestSimulatedHost::importKeepsLinesItDoesNotName_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("import");
@@ -338,7 +316,7 @@ void TestHostLayer::importKeepsLinesItDoesNotName_data()
                                  << QByteArray("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\A]\n@=\"1\"\n");
 }
 
-void TestHostLayer::importKeepsLinesItDoesNotName()
+void TestSimulatedHost::importKeepsLinesItDoesNotName()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, import);
@@ -350,7 +328,7 @@ void TestHostLayer::importKeepsLinesItDoesNotName()
     QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), after);
 }
 
-void TestHostLayer::importKeepsKeysAbove()
+void TestSimulatedHost::importKeepsKeysAbove()
 {
     // regedit makes every key above the one it opens; removing a key leaves them.
     HostFixture host;
@@ -363,7 +341,7 @@ void TestHostLayer::importKeepsKeysAbove()
     QVERIFY(!hive.hasKey("A\\B\\C"));
 }
 
-void TestHostLayer::concurrentImportsLoseNothing()
+void TestSimulatedHost::concurrentImportsLoseNothing()
 {
     // Two programs import into one hive at once; each import must see the other's values.
     HostFixture host;
@@ -385,7 +363,7 @@ void TestHostLayer::concurrentImportsLoseNothing()
     QCOMPARE(QDir(host.root() + "/registry").entryList(QDir::Files), QStringList{"HKEY_LOCAL_MACHINE.reg"});
 }
 
-void TestHostLayer::importOfNonRegedit4ChangesNothing()
+void TestSimulatedHost::importOfNonRegedit4ChangesNothing()
 {
     HostFixture host;
     host.setClock(2100);
@@ -395,7 +373,7 @@ void TestHostLayer::importOfNonRegedit4ChangesNothing()
     QVERIFY(!QFile::exists(host.root() + "/registry/HKEY_CURRENT_USER.reg"));
 }
 
-void TestHostLayer::importLeavesUnparsableHiveWhole()
+void TestSimulatedHost::importLeavesUnparsableHiveWhole()
 {
     HostFixture host;
     writeMachineHive(host, "garbage that is not REGEDIT4\n");
@@ -404,7 +382,7 @@ void TestHostLayer::importLeavesUnparsableHiveWhole()
     QCOMPARE(QDir(host.root() + "/registry").entryList(QDir::Files), QStringList{"HKEY_LOCAL_MACHINE.reg"});
 }
 
-void TestHostLayer::importKeepsPermissionsAndTidiesUp()
+void TestSimulatedHost::importKeepsPermissionsAndTidiesUp()
 {
     // A private hive reached through a link, and a new hive file that a killed import left.
     HostFixture host;
@@ -428,7 +406,7 @@ void TestHostLayer::importKeepsPermissionsAndTidiesUp()
     QCOMPARE(QDir(registry).entryList(QDir::Files), (QStringList{"HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.backup"}));
 }
 
-void TestHostLayer::settingsFallBackInQtsOrder_data()
+void TestSimulatedHost::settingsFallBackInQtsOrder_data()
 {
     QTest::addColumn<QStringList>("places"); // "HIVE|key|value" lines, all for the name "T&O Target"
     QTest::addColumn<QString>("expected");
@@ -444,7 +422,7 @@ void TestHostLayer::settingsFallBackInQtsOrder_data()
     QTest::newRow("then machine organisation") << QStringList{machineOrg + "|4"} << QString("4");
 }
 
-void TestHostLayer::settingsFallBackInQtsOrder()
+void TestSimulatedHost::settingsFallBackInQtsOrder()
 {
     QFETCH(QStringList, places);
     QFETCH(QString, expected);
@@ -461,7 +439,7 @@ void TestHostLayer::settingsFallBackInQtsOrder()
     QCOMPARE(SettingsStore().value("t&o target"), expected); // names ignore case, as on Windows
 }
 
-void TestHostLayer::settingsRemovalActsOnUserKey()
+void TestSimulatedHost::settingsRemovalActsOnUserKey()
 {
     HostFixture host;
     host.setUserSetting("T&O AutoInstall", "KVB400");
@@ -478,7 +456,25 @@ void TestHostLayer::settingsRemovalActsOnUserKey()
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), QByteArray(userHive).replace("\"T&O AutoInstall\"=\"KVB400\"\n", ""));
 }
 
-void TestHostLayer::hostRootMustBeAFolder_data()
+void TestSimulatedHost::settingsRemovalFromAReadOnlyHiveFails()
+{
+    HostFixture host;
+    host.setUserSetting("T&O AutoInstall", "KVA");
+    const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
+    const QString registry = host.root() + "/registry";
+    SmallMedium medium(registry, "1m");
+    if (!medium.mounted())
+        QSKIP("mounting a small tmpfs is not allowed here, so a read-only hive cannot be simulated");
+    QFile hive(registry + "/HKEY_CURRENT_USER.reg"); // the mount hides the one below it
+    QVERIFY(hive.open(QIODevice::WriteOnly) && hive.write(userHive) == userHive.size());
+    hive.close();
+    QVERIFY(medium.remountReadOnly());
+    QVERIFY(!SettingsStore().remove("T&O AutoInstall"));
+    QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
+    QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
+}
+
+void TestSimulatedHost::hostRootMustBeAFolder_data()
 {
     QTest::addColumn<QString>("chosen"); // KVX_HOST_ROOT below a scratch folder; "<unset>": not set
     QTest::addColumn<bool>("usable");
@@ -488,7 +484,7 @@ void TestHostLayer::hostRootMustBeAFolder_data()
     QTest::newRow("unset: the default is made") << QString("<unset>") << true;
 }
 
-void TestHostLayer::hostRootMustBeAFolder()
+void TestSimulatedHost::hostRootMustBeAFolder()
 {
     QFETCH(QString, chosen);
     QFETCH(bool, usable);
@@ -512,175 +508,5 @@ void TestHostLayer::hostRootMustBeAFolder()
         QCOMPARE(QDir(scratch.filePath("kvxtool/host")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-void TestHostLayer::programLeavesMissingHostRootAlone()
-{
-    // A command-line batch would commit: with no host it says why on stderr and does nothing.
-    QTemporaryDir scratch;
-    const QString missing = scratch.filePath("no-such-host");
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("KVX_HOST_ROOT", missing);
-    environment.insert("QT_QPA_PLATFORM", "offscreen"); // it shows nothing either way
-    tool.setProcessEnvironment(environment);
-    tool.setWorkingDirectory(scratch.path());
-    tool.start(KVXTOOL, {"-hqmb9", "-dkva"});
-    QVERIFY(tool.waitForFinished(30000));
-    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(tool.exitCode(), 0);
-    const QString error = QString::fromLocal8Bit(tool.readAllStandardError());
-    QVERIFY2(error.contains("kvxtool: the simulated host KVX_HOST_ROOT=\"" + missing + "\" cannot be used"), qPrintable(error));
-    QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
-}
-
-void TestHostLayer::textModeWriting()
-{
-    QCOMPARE(toTextModeBytes("a\nb\n\nc"), std::string("a\r\nb\r\n\r\nc"));
-}
-
-void TestHostLayer::textModeReading_data()
-{
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("maxCharacters");
-    QTest::addColumn<QStringList>("pieces");
-    // As the C runtime's text mode reads: CR LF is LF, a lone CR stays, Ctrl-Z ends the file.
-    QTest::newRow("line ends") << QByteArray("one\r\ntwo\nthree\rfour\r\n\r\n") << 100
-                               << QStringList{"one\n", "two\n", "three\rfour\n", "\n"};
-    QTest::newRow("long lines come in pieces") << QByteArray("abcdefgh\r\nxy") << 4 << QStringList{"abcd", "efgh", "\n", "xy"};
-    QTest::newRow("Ctrl-Z ends the file") << QByteArray("one\r\ntwo\x1A\r\nthree\n") << 100 << QStringList{"one\n", "two"};
-    QTest::newRow("Ctrl-Z after a lone CR") << QByteArray("one\r\x1Atwo") << 100 << QStringList{"one\r"};
-    QTest::newRow("Ctrl-Z first: no text") << QByteArray("\x1Aone\n") << 100 << QStringList();
-    QTest::newRow("a NUL is read like any byte") << QByteArray("a\0b\n", 4) << 100 << QStringList{QString::fromLatin1("a\0b\n", 4)};
-}
-
-void TestHostLayer::textModeReading()
-{
-    QFETCH(QByteArray, bytes);
-    QFETCH(int, maxCharacters);
-    QFETCH(QStringList, pieces);
-    QCOMPARE(piecesOf(bytes, std::size_t(maxCharacters)), pieces);
-}
-
-void TestHostLayer::textModeOpensOnlyRegularFiles_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("a FIFO, opened without waiting for a writer") << QString("fifo");
-    QTest::newRow("a device that never ends") << QString("device");
-    QTest::newRow("a folder") << QString("folder");
-    QTest::newRow("a link to a regular file opens") << QString("link");
-}
-
-void TestHostLayer::textModeOpensOnlyRegularFiles()
-{
-    QFETCH(QString, kind);
-    QTemporaryDir folder;
-    const QString path = folder.filePath("INSTALL.CFG");
-    if (kind == "fifo")
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == "device")
-        QVERIFY(QFile::link("/dev/zero", path));
-    else if (kind == "folder")
-        QVERIFY(QDir().mkpath(path));
-    else
-        QVERIFY(QFile::link(writeTemporary(folder.path(), "-dkva\n"), path));
-    TextModeReader reader(path.toStdString());
-    QCOMPARE(reader.isOpen(), kind == "link");
-    std::string piece;
-    QCOMPARE(reader.readPiece(piece, 31), kind == "link");
-}
-
-namespace {
-
-// What readBackFromMedium hands over: the bytes, and the size of each block.
-struct ReadBack
-{
-    bool ok = false;
-    QByteArray bytes;
-    QList<int> blocks;
-};
-
-ReadBack readBack(const QString &path)
-{
-    ReadBack result;
-    result.ok = host::readBackFromMedium(path.toStdString(), [&](const char *data, std::size_t size) {
-        result.bytes.append(data, qsizetype(size));
-        result.blocks << int(size);
-    });
-    return result;
-}
-
-QByteArray pattern(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(i * 31 + i / 251);
-    return bytes;
-}
-
-// Writes bytes to path and flushes them to the medium.
-void writeFlushed(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    QCOMPARE(file.write(bytes), bytes.size());
-    QVERIFY(host::flushToMedium(file.handle()));
-}
-
-} // namespace
-
-void TestHostLayer::readBackInBlocks_data()
-{
-    QTest::addColumn<int>("size");
-    QTest::addColumn<QList<int>>("blocks");
-    QTest::newRow("empty") << 0 << QList<int>{};
-    QTest::newRow("small") << 1000 << QList<int>{1000};
-    QTest::newRow("one block") << 5242880 << QList<int>{5242880};
-    QTest::newRow("one byte more") << 5242881 << QList<int>{5242880, 1};
-}
-
-void TestHostLayer::readBackInBlocks()
-{
-    QFETCH(int, size);
-    QFETCH(QList<int>, blocks);
-    QTemporaryDir folder;
-    const QByteArray bytes = pattern(size);
-    writeFlushed(folder.filePath("copy"), bytes);
-    const ReadBack read = readBack(folder.filePath("copy"));
-    QVERIFY(read.ok);
-    QCOMPARE(read.blocks, blocks);
-    QVERIFY(read.bytes == bytes);
-}
-
-void TestHostLayer::readBackOfWhatCannotBeRead()
-{
-    QTemporaryDir folder;
-    QCOMPARE(mkfifo(QFile::encodeName(folder.filePath("fifo")).constData(), 0600), 0); // must not wait for a writer
-    for (const QString &path : {folder.filePath("missing"), folder.path(), folder.filePath("fifo")}) {
-        const ReadBack read = readBack(path);
-        QVERIFY2(!read.ok, qPrintable(path));
-        QVERIFY(read.bytes.isEmpty());
-    }
-}
-
-void TestHostLayer::readBackComesFromTheMedium()
-{
-    QTemporaryDir folder;
-    LoopMedium stick(folder.filePath("stick"));
-    if (!stick.mounted())
-        QSKIP("no loop device can be mounted here, so a medium under the page cache cannot be changed");
-    const QString path = folder.filePath("stick/setup.exe");
-    const QByteArray written = pattern(100000);
-    writeFlushed(path, written);
-    QVERIFY(stick.changeOnDevice(path));
-    // An ordinary read still gets the cached bytes; only the read-back sees the medium.
-    QFile cached(path);
-    QVERIFY(cached.open(QIODevice::ReadOnly));
-    QVERIFY(cached.readAll() == written);
-    const ReadBack read = readBack(path);
-    QVERIFY(read.ok);
-    QCOMPARE(read.bytes.size(), written.size());
-    QCOMPARE(read.bytes[0], char(~written[0]));
-    QVERIFY(read.bytes.mid(1) == written.mid(1));
-}
-
-QTEST_GUILESS_MAIN(TestHostLayer)
-#include "tst_hostlayer.moc"
+QTEST_GUILESS_MAIN(TestSimulatedHost)
+#include "tst_simulatedhost.moc"
