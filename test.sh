@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-install_missing "${BUILD_PACKAGES[@]}" qtbase5-dev xvfb xauth xdotool imagemagick g++-mingw-w64-x86-64 wine wine64 fonts-wine \
+install_missing "${BUILD_PACKAGES[@]}" qtbase5-dev xvfb xauth xdotool imagemagick icoutils g++-mingw-w64-x86-64 wine wine64 fonts-wine \
     clang libclang-rt-14-dev
 # The Windows program; the first run on a machine also builds its toolkit (see the README).
 "$PROJECT_DIR/scripts/windows-program.sh"
