@@ -16,13 +16,15 @@ namespace host {
 namespace {
 
 // Opens a key below HKEY_LOCAL_MACHINE with full access; a key that cannot be opened so
-// counts as missing.
+// counts as missing. Always in the 64-bit view, where the native regedit imports and the
+// firmware reads, even when a 32-bit build runs on a 64-bit Windows (32-bit Windows ignores
+// the flag).
 class MachineKey
 {
 public:
     explicit MachineKey(const std::wstring &path)
     {
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
             key = nullptr;
     }
     ~MachineKey()
