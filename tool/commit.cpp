@@ -27,9 +27,10 @@ constexpr std::size_t EditorPathLimit = 2051;
 
 const char *const TestBench = "C:\\KVA\\Testbench\\";
 
-void warn(const char *title, const char *text)
+// A box of the commit: no parent window, one OK button, the warning icon whatever the title.
+void warn(const char *title, const QString &text)
 {
-    QMessageBox::warning(nullptr, QString::fromLatin1(title), QString::fromLatin1(text));
+    QMessageBox::warning(nullptr, QString::fromLatin1(title), text);
 }
 
 // Writes the file in text mode into the private folder. The reason when it cannot be created
@@ -49,11 +50,10 @@ QString writeRegistryFile(const QString &path, const QByteArray &text)
 // otherwise never learn that the configuration did not arrive.
 void tellRegistryFileNotWritten(const QString &reason)
 {
-    QMessageBox::warning(nullptr, QStringLiteral("warning"),
-                         QStringLiteral("The configuration is not in the registry: the registry file could not be "
-                                        "written (%1).\n\nPlease make room in the temporary folder, or name one that "
-                                        "can be written, and run this tool again.")
-                             .arg(reason));
+    warn("warning", QStringLiteral("The configuration is not in the registry: the registry file could not be "
+                                   "written (%1).\n\nPlease make room in the temporary folder, or name one that can "
+                                   "be written, and run this tool again.")
+                        .arg(reason));
 }
 
 // Imports the file with the registry editor, then reads back what it sets: "regedit /s" tells
@@ -67,10 +67,9 @@ void importRegistryFile(const QString &path, const QByteArray &text)
     }
     const QString missing = ran ? keyNotInRegistry(text) : firstKeyOf(text);
     if (!missing.isEmpty())
-        QMessageBox::warning(nullptr, QStringLiteral("warning"),
-                             QStringLiteral("The configuration is not in the registry: %1 does not hold the values "
-                                            "this tool imported.\n\nThis tool must run as administrator.")
-                                 .arg(missing));
+        warn("warning", QStringLiteral("The configuration is not in the registry: %1 does not hold the values this "
+                                       "tool imported.\n\nThis tool must run as administrator.")
+                            .arg(missing));
 }
 
 // Extracts the embedded analyzer and runs it. False when the copy must stay because the
@@ -204,19 +203,18 @@ void CToolDialog::okClicked()
 
     if (showFrameworkHint)
         if (const char *advice = frameworkAdvice(frameworkType, hostType))
-            warn("warning", advice);
+            warn("warning", QString::fromLatin1(advice));
 
     if (hostType == Host::SimulationPc && deviceChanged) {
         // The registry names the new device from now on, so no later run regenerates the file:
         // a failure must be told now.
         QString failure;
         if (writeInstalledOptions(configuration, &failure))
-            warn("information", "Installed simulated device was changed. "
-                                "Please run this tool again in order to change simulated options.");
+            warn("information", QStringLiteral("Installed simulated device was changed. "
+                                               "Please run this tool again in order to change simulated options."));
         else if (!failure.isEmpty())
-            QMessageBox::warning(nullptr, QStringLiteral("warning"),
-                                 QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
-                                     .arg(QLatin1String(InstalledOptions::Path), failure));
+            warn("warning", QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
+                                .arg(QLatin1String(InstalledOptions::Path), failure));
     }
 
     if (isKvb(deviceType) && !cancelbutt->isVisibleTo(this))
