@@ -42,7 +42,7 @@ bool CSetupDialog::copyFile(const QString &source, const host::Folder &folder, c
 {
     // Only a row never chosen names no source; a chosen setup that is gone, or exists but
     // cannot be read, would leave a stick that calls a missing file.
-    if (source == QLatin1String("---"))
+    if (!isChosen(source))
         return true;
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.exists())

@@ -93,7 +93,7 @@ QString sharedName(const QStringList &sources)
 QString setupOnItsOwnPlace(const QStringList &sources, const host::Folder &stickDirectory)
 {
     for (const QString &source : sources)
-        if (source != QLatin1String("---")
+        if (CSetupDialog::isChosen(source)
             && stickDirectory.holdsSameFile(QFileInfo(source).fileName().toStdString(), source.toStdString()))
             return source;
     return QString();
@@ -183,7 +183,7 @@ void CSetupDialog::writeStick(const QString &stickRoot, const host::Folder &stic
         // hidden and system entries in place.
         stickDirectory.removeLink(setup.fileName().toStdString());
         QString problem;
-        const QString source = setup.filePath() == QLatin1String("---") ? setup.filePath() : setup.absoluteFilePath();
+        const QString source = isChosen(setup.filePath()) ? setup.absoluteFilePath() : setup.filePath();
         if (!copyFile(source, stickDirectory, setup.fileName(), &problem)) {
             QMessageBox::critical(this, QStringLiteral("copy error"), problem);
             offerRemovals(stickRoot);
