@@ -18,6 +18,9 @@ bool isSingleName(const std::string &name)
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// Why an operation on name was refused.
+std::string notAName(const std::string &name) { return "\"" + name + "\" is no name of a folder entry"; }
+
 // The path of the entry name of the folder at path.
 std::string entryOf(const std::string &path, const std::string &name)
 {
@@ -33,7 +36,7 @@ Folder::Folder(const Folder &parent, const std::string &name) : folderPath(entry
     if (isSingleName(name))
         open(&parent, name);
     else
-        error = "\"" + name + "\" is no name of a folder entry";
+        error = notAName(name);
 }
 
 void Folder::open(const Folder *parent, const std::string &name)
@@ -64,7 +67,7 @@ template <typename Operation>
 static bool onName(const std::string &name, std::string &error, Operation operation)
 {
     if (!isSingleName(name)) {
-        error = "\"" + name + "\" is no name of a folder entry";
+        error = notAName(name);
         return false;
     }
     if (operation())
@@ -108,7 +111,7 @@ bool Folder::removeLink(const std::string &name) const
 bool Folder::rename(const std::string &from, const std::string &to) const
 {
     if (!isSingleName(to)) {
-        error = "\"" + to + "\" is no name of a folder entry";
+        error = notAName(to);
         return false;
     }
     return onName(from, error, [&] { return renameat(int(native), from.c_str(), int(native), to.c_str()) == 0; });

@@ -25,6 +25,9 @@ bool removeEntry(const std::wstring &path, DWORD attributes)
     return DeleteFileW(path.c_str());
 }
 
+// Why an operation on name was refused.
+std::string notAName(const std::string &name) { return "\"" + name + "\" is no name of a folder entry"; }
+
 // The path of the entry name of the folder at path, which may end in either separator.
 std::string entryOf(const std::string &path, const std::string &name)
 {
@@ -40,7 +43,7 @@ Folder::Folder(const Folder &parent, const std::string &name) : folderPath(entry
     if (isSingleName(name))
         open(&parent, name);
     else
-        error = "\"" + name + "\" is no name of a folder entry";
+        error = notAName(name);
 }
 
 void Folder::open(const Folder *parent, const std::string &)
@@ -90,7 +93,7 @@ static std::optional<std::wstring> entryPath(const std::string &folder, const st
 {
     const auto wide = isSingleName(name) ? widePath(entryOf(folder, name)) : std::nullopt;
     if (!wide)
-        error = "\"" + name + "\" is no name of a folder entry";
+        error = notAName(name);
     return wide;
 }
 
