@@ -11,7 +11,9 @@
 // holds a separator is refused, so nothing outside the folder is reached through it.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -57,5 +59,9 @@ private:
     std::intptr_t native = -1; // descriptor on Linux, handle on Windows
     mutable std::string error;
 };
+
+// A folder and the folders above it that it was opened through, outermost first: each stays
+// open as long as the chain lives, and the last is the one to use.
+using FolderChain = std::vector<std::unique_ptr<Folder>>;
 
 } // namespace host

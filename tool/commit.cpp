@@ -18,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -155,7 +154,7 @@ void clearTestBench()
     QStringList folders; // the test bench and its parents below the drive, innermost first
     for (QString folder = bench.chopped(1); folder.count('\\') > 0; folder.truncate(folder.lastIndexOf('\\')))
         folders << hostPath(folder);
-    std::vector<std::unique_ptr<host::Folder>> chain;
+    host::FolderChain chain;
     chain.push_back(std::make_unique<host::Folder>(hostPath(bench.left(3)).toStdString()));
     for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\'))) {
         chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));

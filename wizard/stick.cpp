@@ -14,12 +14,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-#include <memory>
-#include <vector>
-
 namespace {
 
-using FolderChain = std::vector<std::unique_ptr<host::Folder>>;
+using host::FolderChain;
 
 // Empties the stick directory but for "autorun.cmd", which the new script replaces.
 // Subdirectories, hidden and system files stay. Each entry goes by its own name within the
