@@ -3,10 +3,12 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-install_missing "${BUILD_PACKAGES[@]}" qtbase5-dev xvfb xauth xdotool imagemagick icoutils g++-mingw-w64-x86-64 wine wine64 fonts-wine \
-    clang libclang-rt-14-dev
-# The Windows program; the first run on a machine also builds its toolkit (see the README).
+install_missing "${BUILD_PACKAGES[@]}" qtbase5-dev xvfb xauth xdotool imagemagick icoutils python3 \
+    g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 fonts-wine clang libclang-rt-14-dev
+# The Windows program, 32-bit, and the same source as a 64-bit program for Wine, which runs no
+# 32-bit program here (docs/windows.md); the first run on a machine also builds their toolkits.
 "$PROJECT_DIR/scripts/windows-program.sh"
+KVX_WINDOWS_ARCH=x86_64 "$PROJECT_DIR/scripts/windows-program.sh"
 build_project build
 (cd "$PROJECT_DIR/build" && ctest --output-on-failure --timeout 300)
 

@@ -5,9 +5,9 @@
 # the tests.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
-install_missing g++-mingw-w64-x86-64 wine wine64
+install_missing g++-mingw-w64-x86-64-win32 wine wine64
 
-program=$("$PROJECT_DIR/scripts/windows-program.sh" build-windows-bench -DKVX_BENCHMARKS=ON | tail -n 1)
+program=$(KVX_WINDOWS_ARCH=x86_64 "$PROJECT_DIR/scripts/windows-program.sh" build-windows-bench -DKVX_BENCHMARKS=ON | tail -n 1)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-bench-wine.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT

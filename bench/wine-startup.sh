@@ -7,12 +7,12 @@
 # Usage: bench/wine-startup.sh [PAIRS] (default 11). Not part of the tests.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
-install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev libxdamage-dev g++-mingw-w64-x86-64 wine wine64 fonts-wine
+install_missing "${BUILD_PACKAGES[@]}" xvfb xauth libx11-dev libxdamage-dev g++-mingw-w64-x86-64-win32 wine wine64 fonts-wine
 pairs=${1:-11}
 
 # Two steps: set -e sees a failure of the build only in an assignment of its own output, not
 # inside dirname's argument.
-program=$("$PROJECT_DIR/scripts/windows-program.sh" build-windows-bench -DKVX_BENCHMARKS=ON | tail -n 1)
+program=$(KVX_WINDOWS_ARCH=x86_64 "$PROJECT_DIR/scripts/windows-program.sh" build-windows-bench -DKVX_BENCHMARKS=ON | tail -n 1)
 windows=$(dirname "$program")
 build_project build -DKVX_BENCHMARKS=ON >/dev/null
 

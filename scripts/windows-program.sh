@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Builds the Windows program, build-windows/kvxtool.exe: the toolkit first (once; it is cached),
-# then the program against it with mingw-w64. Prints the program's path on its last line.
+# Builds the Windows program: the toolkit first (once; it is cached), then the program against it
+# with mingw-w64. Prints the program's path on its last line.
+# KVX_WINDOWS_ARCH: i686 (the default) builds kvxtool.exe, the program for Windows XP SP3 to 11,
+# in build-windows/; x86_64 builds the same source as a 64-bit program in build-windows-x86_64/,
+# for Wine on a machine that cannot run 32-bit programs (docs/windows.md).
 # Usage: windows-program.sh [BUILD_FOLDER [CMAKE_OPTION...]]: another folder of the project
 # with options of its own (bench/wine-startup.sh builds the benchmarks' programs so).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build=${1:-build-windows}
+arch=${KVX_WINDOWS_ARCH:-i686}
+default_build=build-windows
+[ "$arch" = i686 ] || default_build=build-windows-$arch
+build=${1:-$default_build}
 shift || true
 
-toolkit=$("$PROJECT_DIR/scripts/windows-toolkit.sh" | tail -n 1)
+toolkit=$("$PROJECT_DIR/scripts/windows-toolkit.sh" "$arch" | tail -n 1)
 # fonts-liberation: the dialog font the program carries; libxxhash-dev: its checksum's header.
 install_missing cmake ninja-build fonts-liberation libxxhash-dev
 cmake -S "$PROJECT_DIR" -B "$PROJECT_DIR/$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PROJECT_DIR/cmake/mingw-w64.cmake" -DKVX_WINDOWS_QT="$toolkit" \
-    -DQt5_DIR="$toolkit/lib/cmake/Qt5" "$@" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$PROJECT_DIR/cmake/mingw-w64.cmake" -DKVX_WINDOWS_ARCH="$arch" \
+    -DKVX_WINDOWS_QT="$toolkit" -DQt5_DIR="$toolkit/lib/cmake/Qt5" "$@" >/dev/null
 cmake --build "$PROJECT_DIR/$build" --parallel >&2
 echo "$PROJECT_DIR/$build/kvxtool.exe"

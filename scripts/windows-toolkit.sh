@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
-# Builds the toolkit of the Windows program once: qtbase 5.15 from Debian's source package,
-# cross-compiled with the posix-thread mingw-w64 compilers, static, into a cache folder outside
-# the repository. Prints the folder on its last line; a cached toolkit is reused as it is.
-# Progress lines go to stderr, one per stage, with the time each took.
+# Builds a toolkit of the Windows program once: qtbase 5.15 from Debian's source package with our
+# patch series for Windows XP (scripts/qtbase-xp/), cross-compiled static with the win32-thread
+# mingw-w64 compilers, into a cache folder outside the repository. Prints the folder on its last
+# line; a cached toolkit is reused as it is. Progress lines go to stderr, one per stage, with the
+# time each took.
+# Usage: windows-toolkit.sh [ARCH]: i686 (the default) for kvxtool.exe, which starts on Windows XP
+# SP3 to 11; x86_64 for the same program as a 64-bit build, which is what Wine on a machine
+# without 32-bit support runs (docs/windows.md).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
+arch=${1:-i686}
+case $arch in
+    i686) package_arch=i686 ;;
+    x86_64) package_arch=x86-64 ;;
+    *) echo "windows-toolkit: no toolkit for $arch (i686 or x86_64)" >&2; exit 2 ;;
+esac
+triplet=$arch-w64-mingw32
 QT_SOURCE_PACKAGE=qtbase-opensource-src
 QT_VERSION_WANTED=5.15.8
+PATCHES_DIR="$PROJECT_DIR/scripts/qtbase-xp"
+# Only what kvxtool.exe links: QtCore, QtGui, QtWidgets, the Windows platform plugin and the
+# Vista style. No SSE2 in Qt's own code: Windows XP ran on processors without it.
 CONFIGURE_OPTIONS=(-opensource -confirm-license -release -static -static-runtime
-    -xplatform win32-g++ -nomake tests -nomake examples
-    -no-opengl -no-dbus -no-icu -no-feature-sql -no-feature-network -no-feature-tabletevent)
-# The options are part of the key, so a toolkit configured differently is never taken for this one.
-options_key=$(printf '%s\n' "${CONFIGURE_OPTIONS[@]}" | sha256sum | cut -c1-8)
+    -xplatform win32-g++ -nomake tests -nomake examples -no-sse2
+    -no-opengl -no-dbus -no-icu -no-freetype -no-gif -no-ico -no-libjpeg -no-direct2d
+    -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent -no-feature-testlib
+    -no-feature-printer -no-feature-vulkan -no-feature-tabletevent -no-feature-systemtrayicon
+    -no-feature-sharedmemory -no-feature-systemsemaphore -no-feature-mimetype -no-feature-timezone
+    -no-feature-wizard)
+# The options and the patches are part of the key, so a toolkit configured or patched
+# differently is never taken for this one.
+key=$( { printf '%s\n' "${CONFIGURE_OPTIONS[@]}"; cat "$PATCHES_DIR"/*.patch; } | sha256sum | cut -c1-8)
 CACHE_ROOT=${KVX_TOOLKIT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kvxtool}
-PREFIX="$CACHE_ROOT/qt-$QT_VERSION_WANTED-mingw64-static-$options_key"
+PREFIX="$CACHE_ROOT/qt-$QT_VERSION_WANTED-$arch-xp-static-$key"
 
 # One line when a stage starts and one with the time it took.
 stage_name=""
@@ -31,9 +50,9 @@ stage() {
 # work folder and wipe each other's: a build holds this lock, a second one waits for it and
 # then finds the toolkit built.
 mkdir -p "$CACHE_ROOT"
-exec 9>"$CACHE_ROOT/lock-$options_key"
+exec 9>"$CACHE_ROOT/lock-$arch-$key"
 if ! flock -n 9; then
-    echo "windows-toolkit: waiting for another build of the toolkit to end..." >&2
+    echo "windows-toolkit: waiting for another build of the $arch toolkit to end..." >&2
     flock 9
 fi
 
@@ -42,9 +61,9 @@ if [ -f "$PREFIX/.complete" ]; then
     exit 0
 fi
 
-stage "installing the cross compilers and the source tools"
-install_missing g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-    dpkg-dev perl python3 make g++
+stage "installing the $arch cross compilers and the source tools"
+install_missing "g++-mingw-w64-$package_arch-win32" "gcc-mingw-w64-$package_arch-win32" \
+    "binutils-mingw-w64-$package_arch" dpkg-dev perl python3 make g++ patch
 
 # Debian's source entries, derived from the machine's own entries for the Debian archive, so
 # that no address is written here.
@@ -65,7 +84,7 @@ if ! apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx Source
     $sudo apt-get update -qq
 fi
 
-work="$CACHE_ROOT/work-$options_key"
+work="$CACHE_ROOT/work-$arch-$key"
 rm -rf "$work"
 mkdir -p "$work"
 stage "fetching the source of $QT_SOURCE_PACKAGE"
@@ -78,24 +97,31 @@ if [ "$version" != "$QT_VERSION_WANTED" ]; then
     exit 1
 fi
 
+stage "applying the patches for Windows XP"
+for patch_file in "$PATCHES_DIR"/*.patch; do
+    patch -d "$source_dir" -p1 --quiet --forward <"$patch_file" ||
+        { echo "windows-toolkit: $(basename "$patch_file") does not apply" >&2; exit 1; }
+done
+
 # qmake's win32-g++ spec calls $CROSS_COMPILE gcc, g++, ar, windres...: a folder of links
-# makes those names the posix-thread compilers (std::thread and QThread need them).
+# makes those names the win32-thread compilers, whose programs need no winpthreads (its
+# mingw-w64 10 build imports GetTickCount64, which Windows XP lacks). Qt has its own threads.
 links="$work/cross"
 mkdir -p "$links"
 for tool in ar as nm objcopy objdump ranlib strip windres ld; do
-    ln -s "$(command -v x86_64-w64-mingw32-$tool)" "$links/x86_64-w64-mingw32-$tool"
+    ln -s "$(command -v "$triplet-$tool")" "$links/$triplet-$tool"
 done
-ln -s "$(command -v x86_64-w64-mingw32-gcc-posix)" "$links/x86_64-w64-mingw32-gcc"
-ln -s "$(command -v x86_64-w64-mingw32-g++-posix)" "$links/x86_64-w64-mingw32-g++"
+ln -s "$(command -v "$triplet-gcc-win32")" "$links/$triplet-gcc"
+ln -s "$(command -v "$triplet-g++-win32")" "$links/$triplet-g++"
 
-stage "configuring qtbase $version for mingw-w64"
+stage "configuring qtbase $version for $triplet"
 mkdir -p "$work/build"
 (cd "$work/build" && "$source_dir/configure" "${CONFIGURE_OPTIONS[@]}" \
-    -device-option CROSS_COMPILE="$links/x86_64-w64-mingw32-" -prefix "$PREFIX" \
+    -device-option CROSS_COMPILE="$links/$triplet-" -prefix "$PREFIX" \
     >"$work/configure.log" 2>&1) || { tail -n 40 "$work/configure.log" >&2; exit 1; }
 
 stage "compiling qtbase (the longest stage)"
-make -C "$work/build" -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 40 "$work/make.log" >&2; exit 1; }
+make -C "$work/build" -j"$(nproc)" >"$work/make.log" 2>&1 || { grep -m 20 -A 3 'error:' "$work/make.log" >&2 || tail -n 40 "$work/make.log" >&2; exit 1; }
 
 stage "installing into $PREFIX"
 rm -rf "$PREFIX"

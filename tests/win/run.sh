@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The Windows backend of the host layer and the embedded program, built with mingw-w64 and
-# run under Wine in a fresh prefix. Usage: run.sh SOURCE_DIR
+# run under Wine in a fresh prefix: as 64-bit programs, since Wine here runs no 32-bit program,
+# with the compilers and the Windows version of kvxtool.exe (docs/windows.md).
+# Usage: run.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-gcc wine wineboot wineserver; do
+for tool in x86_64-w64-mingw32-g++-win32 x86_64-w64-mingw32-gcc-win32 wine wineboot wineserver; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
@@ -11,12 +13,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-wine.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 
-# The posix-thread compiler, as for the Windows program.
-x86_64-w64-mingw32-g++-posix -std=c++17 -Wall -Wextra -Werror -O1 -static \
+xp=(-DWINVER=0x0501 -D_WIN32_WINNT=0x0501)
+x86_64-w64-mingw32-g++-win32 -std=c++17 -Wall -Wextra -Werror -O1 -static "${xp[@]}" \
     -I"$source_dir" \
     "$source_dir/tests/win/tst_winhost.cpp" "$source_dir/platform/win/winhost.cpp" "$source_dir/platform/win/folder.cpp" \
     "$source_dir/platform/textmode.cpp" -o "$work/tst_winhost.exe" || { echo "FAIL: the Windows backend does not build"; exit 1; }
-x86_64-w64-mingw32-gcc -Wall -Werror -O2 -mwindows -I"$source_dir" "$source_dir/resources/audioanalyzer.c" \
+x86_64-w64-mingw32-gcc-win32 -Wall -Werror -O2 -mwindows "${xp[@]}" -I"$source_dir" "$source_dir/resources/audioanalyzer.c" \
     "$source_dir/resources/audioanalyzer_winmain.c" \
     -o "$work/AUDIOANALYZER.EXE" || { echo "FAIL: the embedded program does not build for Windows"; exit 1; }
 

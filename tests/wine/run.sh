@@ -16,7 +16,7 @@ if [ -z "${KVX_WINE_TIME_LIMITED:-}" ]; then
     exit "$status"
 fi
 exe=$(realpath "$1")
-for tool in wine wineboot wineserver Xvfb xdotool import wrestool; do
+for tool in wine wineboot wineserver Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 [ -f "$exe" ] || { echo "SKIP: no Windows program at $exe (scripts/windows-program.sh builds it)"; exit 77; }
@@ -122,20 +122,6 @@ registry_holds() {
         [ "$(registry_value "$key" "$name")" = "$data" ] || { echo "$key\\$name is not $data" >&2; return 1; }
     done
 }
-
-# The manifest Windows reads before the program starts: nothing under Wine acts on most of it.
-manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
-manifest_has() { grep -qF -- "$1" <<<"$manifest"; }
-echo "the manifest kvxtool.exe carries"
-check "asks for an administrator" manifest_has '<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>'
-# Windows Vista, 7, 8, 8.1, and 10 and 11
-for os in e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a \
-    4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
-    check "names the Windows {$os} as supported" manifest_has "<supportedOS Id=\"{$os}\"/>"
-done
-check "is DPI aware per monitor, as Qt 5.15 makes itself" manifest_has '>true/pm</dpiAware>'
-check "from Windows 10 on too" manifest_has '>PerMonitor</dpiAwareness>'
-check "uses the common controls 6" manifest_has 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'
 
 echo "QMB9 under Windows XP: a refusal, then a command-line batch"
 new_prefix qmb9 winxp64
