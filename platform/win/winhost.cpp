@@ -2,6 +2,7 @@
 // activation themselves.
 
 #include "platform/host.h"
+#include "platform/win/sysnative.h"
 #include "platform/win/winpaths.h"
 
 #include <windows.h>
@@ -65,7 +66,16 @@ std::wstring quoteArgument(const std::wstring &argument)
 
 std::optional<std::string> unusableReason() { return std::nullopt; }
 
-std::string localPath(const std::string &windowsPath) { return windowsPath; }
+// Fixed paths are used as they are, but for the system folder of a 32-bit build on a 64-bit
+// Windows (the OEM file is read there): that reads where the 64-bit program read.
+std::string localPath(const std::string &windowsPath)
+{
+    static const bool wow64 = [] {
+        BOOL underWow64 = FALSE;
+        return IsWow64Process(GetCurrentProcess(), &underWow64) && underWow64;
+    }();
+    return wow64 ? sysnativePath(windowsPath, environmentVariable("SystemRoot").value_or("")) : windowsPath;
+}
 
 std::optional<std::string> environmentVariable(const char *name)
 {

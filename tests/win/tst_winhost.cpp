@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "tool/hostclocks.h"
 #include "platform/textmode.h"
+#include "platform/win/sysnative.h"
 
 #include <windows.h>
 
@@ -255,12 +256,37 @@ void readBackFromMedium()
           "a missing file does not read back");
 }
 
+// What a 32-bit build on a 64-bit Windows reads instead of a fixed path: only the system folder
+// itself is named anew.
+void sysnativePaths()
+{
+    const struct {
+        const char *path;
+        const char *root;
+        const char *read;
+    } rows[] = {
+        {"C:\\WINDOWS\\system32\\OEMINFO.INI", "C:\\WINDOWS", "C:\\WINDOWS\\Sysnative\\OEMINFO.INI"},
+        {"c:\\windows\\SYSTEM32\\OEMINFO.INI", "C:\\Windows", "c:\\windows\\Sysnative\\OEMINFO.INI"},
+        {"C:\\Windows\\system32", "C:\\Windows", "C:\\Windows\\Sysnative"},
+        {"C:\\Windows\\system32x\\OEMINFO.INI", "C:\\Windows", "C:\\Windows\\system32x\\OEMINFO.INI"},
+        {"C:\\Windows\\SysWOW64\\OEMINFO.INI", "C:\\Windows", "C:\\Windows\\SysWOW64\\OEMINFO.INI"},
+        {"D:\\Windows\\system32\\OEMINFO.INI", "C:\\Windows", "D:\\Windows\\system32\\OEMINFO.INI"},
+        {"C:\\KVA\\bin\\Startup.exe", "C:\\Windows", "C:\\KVA\\bin\\Startup.exe"},
+        {"\\system32\\OEMINFO.INI", "", "\\system32\\OEMINFO.INI"},
+    };
+    for (const auto &row : rows)
+        check(host::sysnativePath(row.path, row.root) == row.read, std::string("under WoW64 ") + row.path + " reads " + row.read);
+}
+
 } // namespace
 
 int main()
 {
     check(!systemRoot().empty(), "SystemRoot is set");
     check(host::localPath("C:\\KVA\\bin\\Startup.exe") == "C:\\KVA\\bin\\Startup.exe", "fixed paths are used as they are");
+    check(host::localPath(systemRoot() + "\\system32\\OEMINFO.INI") == systemRoot() + "\\system32\\OEMINFO.INI",
+          "a 64-bit build reads the system folder by its name");
+    sysnativePaths();
     clockTable();
     windowsVersion();
     importThroughRegedit();

@@ -1,0 +1,35 @@
+#pragma once
+
+// A 32-bit program on a 64-bit Windows is shown the 32-bit system folder, SysWOW64, under the
+// name system32. Windows' own programs and a 64-bit program see the real one, where the maker's
+// files are; a 32-bit program reaches it as "Sysnative" (Windows Vista onwards).
+
+#include <cstddef>
+#include <string>
+
+namespace host {
+
+// The path with its folder "<systemRoot>\system32" named Sysnative; any other path as it is.
+// Windows compares the names without regard to case.
+inline std::string sysnativePath(const std::string &windowsPath, const std::string &systemRoot)
+{
+    const std::string folder = systemRoot + "\\system32";
+    const auto sameLetters = [](const std::string &a, const std::string &b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+            if (lower(a[i]) != lower(b[i]))
+                return false;
+        }
+        return true;
+    };
+    if (systemRoot.empty() || windowsPath.size() < folder.size()
+        || !sameLetters(windowsPath.substr(0, folder.size()), folder)
+        || (windowsPath.size() > folder.size() && windowsPath[folder.size()] != '\\')) {
+        return windowsPath;
+    }
+    return windowsPath.substr(0, systemRoot.size()) + "\\Sysnative" + windowsPath.substr(folder.size());
+}
+
+} // namespace host
