@@ -4,6 +4,7 @@
 # mingw-w64, one build folder (build-windows-bench/). bench_startup starts each in turn, in
 # pairs that take turns going first, times it until its window is drawn and ends it; both run
 # in one Wine prefix whose server stays up, as on a Windows PC that is running.
+# Both are 64-bit builds: Wine here runs no 32-bit program (docs/windows.md).
 # Usage: bench/wine-startup.sh [PAIRS] (default 11). Not part of the tests.
 set -euo pipefail
 source "$(dirname "$0")/../scripts/common.sh"
