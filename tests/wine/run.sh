@@ -159,6 +159,12 @@ check "the program ends" tool_ends 60
 check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "the host found in the OEM file is recorded" registry_holds <<<"$settings_key|T&O Host|QMB7"
 check "Windows 7 recorded" registry_holds <<<"$settings_key|T&O WinVer|WIN7"
+# In the registry's 64-bit view, where a 64-bit Windows' regedit imports and where a 32-bit
+# kvxtool.exe reads too; none of it in the 32-bit programs' view.
+check "in the registry's 64-bit view" test "$(registry_value "$settings_key" "T&O Target" /reg:64)" = KVB04
+for key in 'HKLM\SOFTWARE\Wow6432Node\Tarvik-Olm' 'HKLM\SOFTWARE\Wow6432Node\Tarvik&Olm'; do
+    check "nothing under $key" registry_lacks_key "$key" /reg:64
+done
 check "on Windows 7 the analyzer does not run" test ! -e "$work/analyzer.log"
 # "regedit /s" tells nothing of its outcome: only the read-back shows that nothing arrived. A
 # batch without -update shows no other box.

@@ -61,15 +61,17 @@ put_text() { # Windows path, bytes
     printf '%s' "$2" >"$path"
 }
 
-# The data of value $2 of key $1 as "wine reg query" shows it; "" names the default value.
+# The data of value $2 of key $1 as "wine reg query" shows it; "" names the default value. More
+# options of "reg query" may follow, such as the registry view (/reg:64).
 registry_value() {
-    local option=(/v "$2")
+    local key=$1 option=(/v "$2")
     [ -z "$2" ] && option=(/ve)
-    wine reg query "$1" "${option[@]}" 2>/dev/null | tr -d '\r' |
+    shift 2
+    wine reg query "$key" "${option[@]}" "$@" 2>/dev/null | tr -d '\r' |
         awk -F '    ' '$3 ~ /^REG_/ { print $4; exit }'
 }
 
-registry_lacks_key() { ! wine reg query "$1" >/dev/null 2>&1; }
+registry_lacks_key() { ! wine reg query "$@" >/dev/null 2>&1; } # key, options
 registry_lacks_value() { ! wine reg query "$1" /v "$2" >/dev/null 2>&1; }
 
 # Starts kvxtool.exe in the background in folder $1 with the remaining arguments.
