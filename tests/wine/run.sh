@@ -123,6 +123,25 @@ registry_holds() {
     done
 }
 
+# True when the Windows label (46 x 31 at 140,130 of the tool dialog) shows $1, "W-XP" or "WIN7".
+# Its font has a fixed pitch: the four letters fill four equal cells, and the second tells the
+# two apart, a hyphen being a short stroke in the middle, an "I" as tall as the text.
+windows_label_shows() { # W-XP or WIN7
+    local id width height left colours second
+    wait_for_rectangle drawn "$tool_title" 140 130 46 31 || return 1
+    id=$(wait_window "$tool_title") || return 1
+    import -window "$id" -crop 46x31+140+130 +repage "$work/label.png"
+    read -r width height left <<<"$(convert "$work/label.png" -trim -format '%w %h %X' info:)"
+    # The middle of the second cell: its ink's colours and height.
+    read -r colours second <<<"$(convert "$work/label.png" -crop "$((width / 8))x31+$((${left#+} + width * 5 / 16))+0" \
+        +repage -format '%k ' -write info: -trim -format %h info:)"
+    [ "$colours" -gt 1 ] || { echo "the label's second letter is blank" >&2; return 1; }
+    case $1 in
+        W-XP) [ "$second" -le $((height / 3)) ] ;;
+        WIN7) [ "$second" -ge $((height * 2 / 3)) ] ;;
+    esac || { echo "the label's second letter is $second of its $height rows tall" >&2; return 1; }
+}
+
 echo "QMB9 under Windows XP: a refusal, then a command-line batch"
 new_prefix qmb9 winxp64
 set_processor_clock 2100
@@ -191,6 +210,7 @@ printf '..KVA02..OPT-A-ANALOG\r\n..KVB04..OPT-B04-HDMI\r\n' >"$options/installed
 printf 'OPT-A-ANALOG\r\n' >"$options/installedOptions.txt"
 wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$work"
+check "the Windows label shows WIN7" windows_label_shows WIN7
 check "every radio button's text is whole" radio_texts_whole 100
 check "SW Options... opens the editor" click_at "$tool_title" 270 252
 # A line of its own, so that a file saved on Cancel would show in the check after OK too.
