@@ -102,6 +102,7 @@ window_closes() {
         no_window "$1" && return 0
         sleep 0.1
     done
+    echo "\"$1\" stays open" >&2
     return 1
 }
 

@@ -142,6 +142,44 @@ windows_label_shows() { # W-XP or WIN7
     esac || { echo "the label's second letter is $second of its $height rows tall" >&2; return 1; }
 }
 
+# Setups in C:\kvx\setups and an empty C:\kvx\stick; $stick_work is the local path of C:\kvx.
+put_setups() {
+    stick_work=$(unix_path 'C:\kvx')
+    mkdir -p "$stick_work/setups" "$stick_work/stick"
+    head -c 100000 /dev/urandom >"$stick_work/setups/tool.exe"
+    head -c 100000 /dev/urandom >"$stick_work/setups/vortan.exe"
+    # Copied and read back in two blocks, the last of them no whole number of sectors.
+    head -c 6000000 /dev/urandom >"$stick_work/setups/firmware.exe"
+}
+
+# From the tool dialog of the program started in C:\kvx: "USB Stick...", each setup chosen with
+# the command $1 (chooser title, Windows path), the stick folder with the command and arguments
+# that follow; then what is on the stick.
+write_stick_through_choosers() { # file chooser command, folder chooser command and arguments
+    local choose_file=$1 row setup
+    shift
+    check "USB Stick... opens the wizard" click_at "$tool_title" 370 252
+    for row in 30:tool 70:vortan 110:firmware; do
+        check "a ${row#*:} setup is chosen" click_at "KVx Image Wizard" 60 "${row%%:*}"
+        check "in the file chooser" "$choose_file" "---" "C:\\kvx\\setups\\${row#*:}.exe"
+    done
+    check "Create Stick... asks for the stick" click_at "KVx Image Wizard" 60 192
+    check "which is chosen in the folder chooser" "$@"
+    # The box comes only after every file was read back from the stick (FILE_FLAG_NO_BUFFERING)
+    # and found as written.
+    check "the stick is ready" press kvxtool Return
+    check "the program ends" tool_ends 60
+    check "nothing is committed: the finished wizard closes the dialog" registry_lacks_key "$settings_key"
+    for setup in tool vortan firmware; do
+        check "the $setup setup is on the stick byte for byte" \
+            cmp -s "$stick_work/setups/$setup.exe" "$stick_work/stick/autorun/$setup.exe"
+    done
+    check "the start script calls them, with CR LF line ends" cmp -s "$stick_work/stick/autorun/autorun.cmd" \
+        <(printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall tool.exe /i\r\ncall vortan.exe /i\r\ncall firmware.exe /i0\r\nshutdown /f /r /t 0\r\n')
+    check "nothing else is on the stick" test "$(cd "$stick_work/stick" && find . | sort | tr '\n' ' ')" = \
+        ". ./autorun ./autorun/autorun.cmd ./autorun/firmware.exe ./autorun/tool.exe ./autorun/vortan.exe "
+}
+
 echo "QMB9 under Windows XP: a refusal, then a command-line batch"
 new_prefix qmb9 winxp64
 set_processor_clock 2100
@@ -163,6 +201,16 @@ check "the program ends" tool_ends 60
 check "the 29-line configuration is in the registry" registry_holds < <(qmb9_kva66_values)
 check "the embedded analyzer ran and ended" grep -q "AUDIOANALYZER ran" "$work/analyzer.log"
 check "nothing is left in the temporary folder" test "$(ls -A "$temp")" = "$temp_before"
+end_prefix
+
+# Windows XP has no item dialog: GetOpenFileName's file chooser and SHBrowseForFolder's folder
+# chooser come instead.
+echo "simulation PC under Windows XP: the dialog, and USB Stick... through Windows XP's choosers"
+new_prefix simulation-xp winxp64
+put_setups
+start_tool "$stick_work"
+check "the Windows label shows W-XP" windows_label_shows W-XP
+write_stick_through_choosers choose_file_xp choose_subfolder_xp "Browse for Folder" stick
 end_prefix
 
 echo "QMB7 under Windows 7: INSTALL.CFG with -update"
@@ -231,34 +279,10 @@ check "the edited options stay: no device was chosen" \
     cmp -s "$options/installedOptions.txt" <(printf 'OPT-A-ANALOG\r\nOPT-B04-HDMI\r\n')
 
 echo "simulation PC under Windows 7: USB Stick... writes a stick through the Windows choosers"
-stick_work=$(unix_path 'C:\kvx')
-mkdir -p "$stick_work/setups" "$stick_work/stick"
-head -c 100000 /dev/urandom >"$stick_work/setups/tool.exe"
-head -c 100000 /dev/urandom >"$stick_work/setups/vortan.exe"
-# Copied and read back in two blocks, the last of them no whole number of sectors.
-head -c 6000000 /dev/urandom >"$stick_work/setups/firmware.exe"
+put_setups
 wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$stick_work"
-check "USB Stick... opens the wizard" click_at "$tool_title" 370 252
-for row in 30:tool 70:vortan 110:firmware; do
-    check "a ${row#*:} setup is chosen" click_at "KVx Image Wizard" 60 "${row%%:*}"
-    check "in the file chooser" choose_path "---" "C:\\kvx\\setups\\${row#*:}.exe"
-done
-check "Create Stick... asks for the stick" click_at "KVx Image Wizard" 60 192
-check "which is chosen in the folder chooser" choose_path "Select Folder" 'C:\kvx\stick'
-# The box comes only after every file was read back from the stick (FILE_FLAG_NO_BUFFERING)
-# and found as written.
-check "the stick is ready" press kvxtool Return
-check "the program ends" tool_ends 60
-check "nothing is committed: the finished wizard closes the dialog" registry_lacks_key "$settings_key"
-for setup in tool vortan firmware; do
-    check "the $setup setup is on the stick byte for byte" \
-        cmp -s "$stick_work/setups/$setup.exe" "$stick_work/stick/autorun/$setup.exe"
-done
-check "the start script calls them, with CR LF line ends" cmp -s "$stick_work/stick/autorun/autorun.cmd" \
-    <(printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall tool.exe /i\r\ncall vortan.exe /i\r\ncall firmware.exe /i0\r\nshutdown /f /r /t 0\r\n')
-check "nothing else is on the stick" test "$(cd "$stick_work/stick" && find . | sort | tr '\n' ' ')" = \
-    ". ./autorun ./autorun/autorun.cmd ./autorun/firmware.exe ./autorun/tool.exe ./autorun/vortan.exe "
+write_stick_through_choosers choose_path choose_path "Select Folder" 'C:\kvx\stick'
 
 echo "simulation PC under Windows 7 at 144 DPI: the dialog grows with the screen's DPI"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1

@@ -107,17 +107,63 @@ wait_for_rectangle() { # drawn|blank, title, x, y, width, height
     return 1
 }
 
-# Wine's file and folder choosers (the common item dialog, 660 x 488 pixels): the path typed
-# into the name field over what it shows, seen there, then "Open" (a Return there did not
-# open it).
-choose_path() { # chooser title, Windows path
-    local field=("$1" 275 440 220 12) # the name field, right of where the caret starts
-    click_at "$1" 377 445 || return 1
+# Clicks the text field at X Y of the window titled $1, empties it and types $4 there, and sees
+# it drawn in the rectangle $5 ("x y width height": the field right of where the caret starts).
+replace_field_text() { # title, x, y, text, rectangle
+    local rectangle
+    read -ra rectangle <<<"$5"
+    click_at "$1" "$2" "$3" || return 1
     xdotool key --delay 20 End $(printf 'BackSpace %.0s' $(seq 40))
-    wait_for_rectangle blank "${field[@]}" || return 1
-    type_keys "$2"
-    wait_for_rectangle drawn "${field[@]}" || return 1
+    wait_for_rectangle blank "$1" "${rectangle[@]}" || { echo "the field of \"$1\" is not emptied" >&2; return 1; }
+    type_keys "$4"
+    wait_for_rectangle drawn "$1" "${rectangle[@]}" || { echo "\"$4\" is not drawn in the field of \"$1\"" >&2; return 1; }
+}
+
+# Wine's file and folder choosers (the common item dialog, 660 x 488 pixels): the path typed
+# into the name field, then "Open" (a Return there did not open it).
+choose_path() { # chooser title, Windows path
+    replace_field_text "$1" 377 445 "$2" "275 440 220 12" || return 1
     click_at "$1" 560 472
+    window_closes "$1"
+}
+
+# Wine's file chooser of GetOpenFileName, Windows XP's (557 x 360 pixels): the path typed into
+# its "File name" field, then Return, which opens it.
+choose_file_xp() { # chooser title, Windows path
+    replace_field_text "$1" 300 302 "$2" "200 297 220 12" || return 1
+    xdotool key Return
+    window_closes "$1"
+}
+
+# Waits up to 10 s until the window titled $1 shows a selection, drawn in colour $2 ("R G B"),
+# whose top is below row $3 (in its upper 260 rows, above its buttons); prints that top row.
+selection_below() { # title, colour, row
+    local id box
+    id=$(wait_window "$1") || return 1
+    for _ in $(seq 100); do
+        box=$(import -window "$id" png:- | convert - -crop x260+0+0 +repage \
+            -fill black +opaque "rgb(${2// /,})" -format %@ info: 2>/dev/null)
+        [[ $box =~ ^[1-9][0-9]*x[0-9]+\+[0-9]+\+([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -gt "$3" ] &&
+            { echo "${BASH_REMATCH[1]}"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Wine's folder chooser of SHBrowseForFolder, Windows XP's: a tree without an edit box (Qt asks
+# for none), with the program's working folder selected (Qt's starting folder). Right opens that
+# folder, its subfolder is selected by typing its name (the tree's type-ahead) and seen selected
+# below it, and Return is OK.
+choose_subfolder_xp() { # chooser title, name of a subfolder of the working folder
+    local colour start
+    colour=$(registry_value 'HKCU\Control Panel\Colors' Hilight)
+    # On the blank top of the chooser, so that it takes the keys.
+    click_at "$1" 160 20 || return 1
+    start=$(selection_below "$1" "$colour" -1) || { echo "nothing is selected in \"$1\"" >&2; return 1; }
+    xdotool key Right
+    type_keys "$2"
+    selection_below "$1" "$colour" "$start" >/dev/null || { echo "the selection stays at row $start" >&2; return 1; }
+    xdotool key Return
     window_closes "$1"
 }
 
