@@ -154,7 +154,11 @@ class ExportLists(unittest.TestCase):
         for file_name, later in (
                 ("kernel32.dll.txt", ["InterlockedCompareExchange64", "FlsAlloc", "FlsFree", "FlsGetValue",
                                       "FlsSetValue", "GetThreadId", "GetTickCount64"]),
-                ("msvcrt.dll.txt", ["_wgetenv_s", "_wassert"]),
+                # Server 2003 (SP1) added these to msvcrt.dll; 32-bit XP's copy lacks them (mingw-w64's
+                # msvcrt.def.in says so, and emulates _mkgmtime and _mkgmtime64 on i386 for it).
+                ("msvcrt.dll.txt", ["_wgetenv_s", "_wassert", "_mkgmtime", "_mkgmtime64", "_wctype",
+                                    "__CxxFrameHandler2", "__CxxCallUnwindVecDtor", "___lc_collate_cp_func",
+                                    "__pwctype_func", "__CppXcptFilter", "??0exception@@QAE@ABQBDH@Z"]),
                 ("advapi32.dll.txt", ["RegGetValueW", "RegDeleteKeyExW"])):
             with self.subTest(file_name):
                 self.assertFalse(set(later) & set(self.names(file_name)))
