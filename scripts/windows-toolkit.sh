@@ -21,10 +21,13 @@ QT_SOURCE_PACKAGE=qtbase-opensource-src
 QT_VERSION_WANTED=5.15.8
 PATCHES_DIR="$PROJECT_DIR/scripts/qtbase-xp"
 # Only what kvxtool.exe links: QtCore, QtGui, QtWidgets, the Windows platform plugin and the
-# Vista style. No SSE2 in Qt's own code: Windows XP ran on processors without it.
+# Vista style.
 CONFIGURE_OPTIONS=(-opensource -confirm-license -release -static -static-runtime
-    -xplatform win32-g++ -nomake tests -nomake examples -no-sse2
-    -no-opengl -no-dbus -no-icu -no-freetype -no-gif -no-ico -no-libjpeg -no-direct2d
+    -xplatform win32-g++ -nomake tests -nomake examples)
+# No SSE2 in Qt's own 32-bit code: Windows XP ran on processors without it. Every x86_64
+# processor has it, and Qt's 64-bit drawing code takes it for granted.
+[ "$arch" = i686 ] && CONFIGURE_OPTIONS+=(-no-sse2)
+CONFIGURE_OPTIONS+=(-no-opengl -no-dbus -no-icu -no-freetype -no-gif -no-ico -no-libjpeg -no-direct2d
     -no-feature-sql -no-feature-network -no-feature-xml -no-feature-concurrent -no-feature-testlib
     -no-feature-printer -no-feature-vulkan -no-feature-tabletevent -no-feature-systemtrayicon
     -no-feature-sharedmemory -no-feature-systemsemaphore -no-feature-mimetype -no-feature-timezone
