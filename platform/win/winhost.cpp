@@ -42,6 +42,40 @@ private:
     HKEY key = nullptr;
 };
 
+// Turns WoW64's file system redirection off for this thread while it lives. A 32-bit build on
+// a 64-bit Windows that starts "%SystemRoot%\regedit.exe" would otherwise start the 32-bit
+// editor in SysWOW64, whose import lands in the 32-bit view of HKLM, where the firmware does not
+// read. Where there is no WoW64 (32-bit Windows XP among them) the functions may be missing,
+// and there is nothing to turn off.
+class NativeFileSystemView
+{
+public:
+    NativeFileSystemView()
+    {
+        const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+        disable = reinterpret_cast<Disable>(
+            reinterpret_cast<void *>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection")));
+        revert = reinterpret_cast<Revert>(
+            reinterpret_cast<void *>(GetProcAddress(kernel, "Wow64RevertWow64FsRedirection")));
+        disabled = disable && revert && disable(&previous);
+    }
+    ~NativeFileSystemView()
+    {
+        if (disabled)
+            revert(previous);
+    }
+    NativeFileSystemView(const NativeFileSystemView &) = delete;
+    NativeFileSystemView &operator=(const NativeFileSystemView &) = delete;
+
+private:
+    using Disable = BOOL(WINAPI *)(PVOID *);
+    using Revert = BOOL(WINAPI *)(PVOID);
+    Disable disable = nullptr;
+    Revert revert = nullptr;
+    PVOID previous = nullptr;
+    bool disabled = false;
+};
+
 // Quotes one argument so that the C runtime of the started program reads it back whole.
 std::wstring quoteArgument(const std::wstring &argument)
 {
@@ -134,6 +168,7 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
     const std::wstring programArgument = quoteArgument(*editor);
     const std::wstring fileArgument = quoteArgument(*file);
     const wchar_t *const arguments[] = {programArgument.c_str(), L"/s", fileArgument.c_str(), nullptr};
+    const NativeFileSystemView nativeView;
     return _wspawnv(_P_WAIT, editor->c_str(), arguments) != -1;
 }
 
