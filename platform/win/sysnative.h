@@ -2,16 +2,18 @@
 
 // A 32-bit program on a 64-bit Windows is shown the 32-bit system folder, SysWOW64, under the
 // name system32. Windows' own programs and a 64-bit program see the real one, where the maker's
-// files are; a 32-bit program reaches it as "Sysnative" (Windows Vista onwards).
+// files are; a 32-bit program reaches it as "Sysnative" (Windows Vista onwards), and what it
+// writes below system32 lands in SysWOW64.
 
 #include <cstddef>
 #include <string>
 
 namespace host {
 
-// The path with its folder "<systemRoot>\system32" named Sysnative; any other path as it is.
+// The path with its folder "<systemRoot>\system32" named `name`; any other path as it is.
 // Windows compares the names without regard to case.
-inline std::string sysnativePath(const std::string &windowsPath, const std::string &systemRoot)
+inline std::string renamedSystemFolder(const std::string &windowsPath, const std::string &systemRoot,
+                                       const char *name)
 {
     const std::string folder = systemRoot + "\\system32";
     const auto sameLetters = [](const std::string &a, const std::string &b) {
@@ -29,7 +31,20 @@ inline std::string sysnativePath(const std::string &windowsPath, const std::stri
         || (windowsPath.size() > folder.size() && windowsPath[folder.size()] != '\\')) {
         return windowsPath;
     }
-    return windowsPath.substr(0, systemRoot.size()) + "\\Sysnative" + windowsPath.substr(folder.size());
+    return windowsPath.substr(0, systemRoot.size()) + "\\" + name + windowsPath.substr(folder.size());
+}
+
+// Where a 32-bit program on a 64-bit Windows reads the real system folder.
+inline std::string sysnativePath(const std::string &windowsPath, const std::string &systemRoot)
+{
+    return renamedSystemFolder(windowsPath, systemRoot, "Sysnative");
+}
+
+// Where a file that a 32-bit program on a 64-bit Windows wrote below system32 is for a native
+// program.
+inline std::string syswow64Path(const std::string &windowsPath, const std::string &systemRoot)
+{
+    return renamedSystemFolder(windowsPath, systemRoot, "SysWOW64");
 }
 
 } // namespace host

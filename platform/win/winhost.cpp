@@ -96,6 +96,16 @@ std::wstring quoteArgument(const std::wstring &argument)
     return out + L'"';
 }
 
+// A 32-bit build on a 64-bit Windows.
+bool underWow64()
+{
+    static const bool wow64 = [] {
+        BOOL underWow64 = FALSE;
+        return IsWow64Process(GetCurrentProcess(), &underWow64) && underWow64;
+    }();
+    return wow64;
+}
+
 } // namespace
 
 std::optional<std::string> unusableReason() { return std::nullopt; }
@@ -104,11 +114,7 @@ std::optional<std::string> unusableReason() { return std::nullopt; }
 // Windows (the OEM file is read there): that reads where the 64-bit program read.
 std::string localPath(const std::string &windowsPath)
 {
-    static const bool wow64 = [] {
-        BOOL underWow64 = FALSE;
-        return IsWow64Process(GetCurrentProcess(), &underWow64) && underWow64;
-    }();
-    return wow64 ? sysnativePath(windowsPath, environmentVariable("SystemRoot").value_or("")) : windowsPath;
+    return underWow64() ? sysnativePath(windowsPath, environmentVariable("SystemRoot").value_or("")) : windowsPath;
 }
 
 std::optional<std::string> environmentVariable(const char *name)
@@ -162,7 +168,10 @@ std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &v
 bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
 {
     const auto editor = widePath(editorPath);
-    const auto file = widePath(regFile);
+    // The native editor does not see SysWOW64 as system32: a file written below system32 (the
+    // temporary folder of the SYSTEM account is there) is named where WoW64 put it.
+    const auto file = widePath(underWow64() ? syswow64Path(regFile, environmentVariable("SystemRoot").value_or(""))
+                                            : regFile);
     if (!editor || !file)
         return false;
     const std::wstring programArgument = quoteArgument(*editor);

@@ -276,6 +276,13 @@ void sysnativePaths()
     };
     for (const auto &row : rows)
         check(host::sysnativePath(row.path, row.root) == row.read, std::string("under WoW64 ") + row.path + " reads " + row.read);
+    // What the native editor is told of a registry file a 32-bit build wrote.
+    check(host::syswow64Path("C:\\Windows\\System32\\config\\systemprofile\\AppData\\Local\\Temp\\r.reg", "C:\\Windows")
+              == "C:\\Windows\\SysWOW64\\config\\systemprofile\\AppData\\Local\\Temp\\r.reg",
+          "a file written below system32 is named in SysWOW64 for the native editor");
+    check(host::syswow64Path("C:\\Users\\a\\AppData\\Local\\Temp\\r.reg", "C:\\Windows")
+              == "C:\\Users\\a\\AppData\\Local\\Temp\\r.reg",
+          "a file outside the system folder is named as it is");
 }
 
 } // namespace
