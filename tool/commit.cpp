@@ -62,8 +62,7 @@ void importRegistryFile(const QString &path, const QByteArray &text)
     bool ran = false;
     if (const auto systemRoot = host::environmentVariable("SystemRoot")) {
         const std::string editor = *systemRoot + "\\regedit.exe";
-        ran = editor.size() <= EditorPathLimit
-              && host::importRegistryFile(editor, QDir::toNativeSeparators(path).toStdString());
+        ran = editor.size() <= EditorPathLimit && host::importRegistryFile(editor, path.toStdString());
     }
     const QString missing = ran ? keyNotInRegistry(text) : firstKeyOf(text);
     if (!missing.isEmpty())

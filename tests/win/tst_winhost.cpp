@@ -276,13 +276,20 @@ void sysnativePaths()
     };
     for (const auto &row : rows)
         check(host::sysnativePath(row.path, row.root) == row.read, std::string("under WoW64 ") + row.path + " reads " + row.read);
-    // What the native editor is told of a registry file a 32-bit build wrote.
-    check(host::syswow64Path("C:\\Windows\\System32\\config\\systemprofile\\AppData\\Local\\Temp\\r.reg", "C:\\Windows")
-              == "C:\\Windows\\SysWOW64\\config\\systemprofile\\AppData\\Local\\Temp\\r.reg",
-          "a file written below system32 is named in SysWOW64 for the native editor");
-    check(host::syswow64Path("C:\\Users\\a\\AppData\\Local\\Temp\\r.reg", "C:\\Windows")
-              == "C:\\Users\\a\\AppData\\Local\\Temp\\r.reg",
-          "a file outside the system folder is named as it is");
+    // What the native editor is told of the registry file a 32-bit build wrote: the commit names
+    // it as Qt does, with "/".
+    const struct {
+        const char *path;
+        const char *told;
+    } written[] = {
+        {"C:/Windows/System32/config/systemprofile/AppData/Local/Temp/registry.reg",
+         "C:/Windows/SysWOW64/config/systemprofile/AppData/Local/Temp/registry.reg"},
+        {"C:\\Windows\\system32\\config\\systemprofile\\AppData\\Local\\Temp\\registry.reg",
+         "C:\\Windows\\SysWOW64\\config\\systemprofile\\AppData\\Local\\Temp\\registry.reg"},
+        {"C:/Users/a/AppData/Local/Temp/registry.reg", "C:/Users/a/AppData/Local/Temp/registry.reg"},
+    };
+    for (const auto &row : written)
+        check(host::syswow64Path(row.path, "C:\\Windows") == row.told, std::string("the native editor is told ") + row.told);
 }
 
 } // namespace
