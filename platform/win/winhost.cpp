@@ -2,13 +2,13 @@
 // activation themselves.
 
 #include "platform/host.h"
+#include "platform/win/awaitedrun.h"
 #include "platform/win/sysnative.h"
 #include "platform/win/winpaths.h"
 
 #include <windows.h>
 
 #include <io.h>
-#include <process.h>
 
 #include <cstdlib>
 #include <vector>
@@ -41,6 +41,11 @@ public:
 private:
     HKEY key = nullptr;
 };
+
+// regedit imports the few dozen lines of the registry file in well under a second; a minute
+// leaves room for a slow host and keeps one that hangs (a policy message box, say) from holding
+// the commit, and an installation script, for ever.
+constexpr unsigned long EditorLimitMs = 60000;
 
 // Turns WoW64's file system redirection off for this thread while it lives. A 32-bit build on
 // a 64-bit Windows that starts "%SystemRoot%\regedit.exe" would otherwise start the 32-bit
@@ -75,26 +80,6 @@ private:
     PVOID previous = nullptr;
     bool disabled = false;
 };
-
-// Quotes one argument so that the C runtime of the started program reads it back whole.
-std::wstring quoteArgument(const std::wstring &argument)
-{
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos)
-        return argument;
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(backslashes * 2, L'\\');
-    return out + L'"';
-}
 
 // A 32-bit build on a 64-bit Windows.
 bool underWow64()
@@ -174,11 +159,8 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
                                             : regFile);
     if (!editor || !file)
         return false;
-    const std::wstring programArgument = quoteArgument(*editor);
-    const std::wstring fileArgument = quoteArgument(*file);
-    const wchar_t *const arguments[] = {programArgument.c_str(), L"/s", fileArgument.c_str(), nullptr};
     const NativeFileSystemView nativeView;
-    return _wspawnv(_P_WAIT, editor->c_str(), arguments) != -1;
+    return runAwaited(*editor, {L"/s", *file}, EditorLimitMs);
 }
 
 bool isLink(const std::string &path)

@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "tool/hostclocks.h"
 #include "platform/textmode.h"
+#include "platform/win/awaitedrun.h"
 #include "platform/win/sysnative.h"
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,34 @@ void readBackFromMedium()
           "a missing file does not read back");
 }
 
+// This program started again as the program awaited: "--end" ends at once, "--linger FILE"
+// writes FILE after two seconds unless it is ended first.
+std::optional<int> runAsChild(int argc, char **argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--end")
+        return 0;
+    if (argc == 3 && std::string(argv[1]) == "--linger") {
+        Sleep(2000);
+        writeFile(argv[2], "still running");
+        return 0;
+    }
+    return std::nullopt;
+}
+
+void awaitedRun()
+{
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    check(host::runAwaited(self, {L"--end"}, 30000), "a program that ends in time is awaited");
+    const std::string marker = temporaryFile("kvx-lingered.txt");
+    DeleteFileW(wide(marker).c_str());
+    const DWORD start = GetTickCount();
+    check(!host::runAwaited(self, {L"--linger", wide(marker)}, 300), "a program past its limit has not ended in time");
+    check(GetTickCount() - start < 1800, "the wait ends at its limit");
+    Sleep(3000);
+    check(GetFileAttributesW(wide(marker).c_str()) == INVALID_FILE_ATTRIBUTES, "a program past its limit is ended");
+}
+
 // What a 32-bit build on a 64-bit Windows reads instead of a fixed path: only the system folder
 // itself is named anew.
 void sysnativePaths()
@@ -294,8 +324,10 @@ void sysnativePaths()
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (const auto childResult = runAsChild(argc, argv))
+        return *childResult;
     check(!systemRoot().empty(), "SystemRoot is set");
     check(host::localPath("C:\\KVA\\bin\\Startup.exe") == "C:\\KVA\\bin\\Startup.exe", "fixed paths are used as they are");
     check(host::localPath(systemRoot() + "\\system32\\OEMINFO.INI") == systemRoot() + "\\system32\\OEMINFO.INI",
@@ -304,6 +336,7 @@ int main()
     clockTable();
     windowsVersion();
     importThroughRegedit();
+    awaitedRun();
     keyWithoutFullAccess();
     textMode();
     flushToMedium();
