@@ -10,7 +10,9 @@ install_missing "${BUILD_PACKAGES[@]}" qtbase5-dev xvfb xauth xdotool imagemagic
 "$PROJECT_DIR/scripts/windows-program.sh"
 KVX_WINDOWS_ARCH=x86_64 "$PROJECT_DIR/scripts/windows-program.sh"
 build_project build
-(cd "$PROJECT_DIR/build" && ctest --output-on-failure --timeout 300)
+# The tests share nothing (each has its own display, Wine prefix and temporary folders), and the
+# long ones wait on Wine or fuzz on one core: they run side by side.
+(cd "$PROJECT_DIR/build" && ctest --output-on-failure --timeout 300 --parallel "$(nproc)")
 
 # The same suite built against Qt 5.15, the toolkit of the Windows program, with
 # AddressSanitizer and UndefinedBehaviorSanitizer: any report fails it. The Windows and fuzz
@@ -20,4 +22,4 @@ cd "$PROJECT_DIR/build-sanitizers"
 # Leaks inside system libraries that Qt loads for a real display are suppressed by name.
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions="$PROJECT_DIR/tests/lsan.supp" \
-    ctest --output-on-failure --timeout 300 -E 'windows_backend|windows_program|fuzz'
+    ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -E 'windows_backend|windows_program|fuzz'
