@@ -58,7 +58,7 @@ public:
     NativeFileSystemView()
     {
         const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-        disable = reinterpret_cast<Disable>(
+        const auto disable = reinterpret_cast<Disable>(
             reinterpret_cast<void *>(GetProcAddress(kernel, "Wow64DisableWow64FsRedirection")));
         revert = reinterpret_cast<Revert>(
             reinterpret_cast<void *>(GetProcAddress(kernel, "Wow64RevertWow64FsRedirection")));
@@ -75,7 +75,6 @@ public:
 private:
     using Disable = BOOL(WINAPI *)(PVOID *);
     using Revert = BOOL(WINAPI *)(PVOID);
-    Disable disable = nullptr;
     Revert revert = nullptr;
     PVOID previous = nullptr;
     bool disabled = false;
