@@ -101,10 +101,17 @@ if [ "$version" != "$QT_VERSION_WANTED" ]; then
 fi
 
 stage "applying the patches for Windows XP"
+# Without fuzz: a patch whose context moved is rebased (scripts/qtbase-xp/README.md), never
+# guessed into place.
 for patch_file in "$PATCHES_DIR"/*.patch; do
-    patch -d "$source_dir" -p1 --quiet --forward <"$patch_file" ||
+    patch -d "$source_dir" -p1 --quiet --forward --fuzz=0 <"$patch_file" ||
         { echo "windows-toolkit: $(basename "$patch_file") does not apply" >&2; exit 1; }
 done
+# The source package carries the forwarding headers (include/) that Qt's syncqt made for the
+# release; syncqt makes them anew, so that a header the series adds is found as
+# <QtCore/private/...> in the other modules too. A fixed hash seed keeps its lists in one order.
+(cd "$source_dir" && PERL_HASH_SEED=0 perl bin/syncqt.pl -version "$version" -outdir "$source_dir" "$source_dir" \
+    >"$work/syncqt.log" 2>&1) || { tail -n 20 "$work/syncqt.log" >&2; exit 1; }
 
 # qmake's win32-g++ spec calls $CROSS_COMPILE gcc, g++, ar, windres...: a folder of links
 # makes those names the win32-thread compilers, whose programs need no winpthreads (its
