@@ -34,7 +34,7 @@ constexpr DWORD EndLimitMs = 5000;
 
 } // namespace
 
-bool runAwaited(const std::wstring &program, const std::vector<std::wstring> &arguments, unsigned long limitMs)
+HANDLE startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments)
 {
     std::vector<std::wstring> quoted{quoteArgument(program)};
     for (const std::wstring &argument : arguments)
@@ -46,9 +46,13 @@ bool runAwaited(const std::wstring &program, const std::vector<std::wstring> &ar
 
     // Without waiting, the C runtime hands back the process handle.
     const std::intptr_t started = _wspawnv(_P_NOWAIT, program.c_str(), argv.data());
-    if (started == -1)
+    return started == -1 ? nullptr : reinterpret_cast<HANDLE>(started);
+}
+
+bool awaitProgram(HANDLE process, unsigned long limitMs)
+{
+    if (!process)
         return false;
-    const HANDLE process = reinterpret_cast<HANDLE>(started);
     const bool ended = WaitForSingleObject(process, limitMs) == WAIT_OBJECT_0;
     if (!ended) {
         TerminateProcess(process, 1);
@@ -56,6 +60,11 @@ bool runAwaited(const std::wstring &program, const std::vector<std::wstring> &ar
     }
     CloseHandle(process);
     return ended;
+}
+
+bool runAwaited(const std::wstring &program, const std::vector<std::wstring> &arguments, unsigned long limitMs)
+{
+    return awaitProgram(startProgram(program, arguments), limitMs);
 }
 
 } // namespace host

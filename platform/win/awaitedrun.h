@@ -2,14 +2,23 @@
 
 // Starting a program and waiting for its end, within a limit.
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
 namespace host {
 
-// Starts `program` with `arguments`, each handed over whole however it is spelt, and waits at
-// most `limitMs` milliseconds for its end; a program still running then is ended. True when it
-// started and ended within the limit.
+// Starts `program` with `arguments`, each handed over whole however it is spelt: the process's
+// handle, or null when it did not start.
+HANDLE startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments);
+
+// Waits at most `limitMs` milliseconds for the end of a process that startProgram started (null:
+// none was) and closes its handle; a process still running then is ended. True when it ended
+// within the limit.
+bool awaitProgram(HANDLE process, unsigned long limitMs);
+
+// Both in turn: true when the program started and ended within the limit.
 bool runAwaited(const std::wstring &program, const std::vector<std::wstring> &arguments, unsigned long limitMs);
 
 } // namespace host

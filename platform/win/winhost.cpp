@@ -158,8 +158,13 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
                                             : regFile);
     if (!editor || !file)
         return false;
-    const NativeFileSystemView nativeView;
-    return runAwaited(*editor, {L"/s", *file}, EditorLimitMs);
+    HANDLE editorProcess = nullptr;
+    {
+        // For the start alone: while redirection is off, this thread's DLL loads fail.
+        const NativeFileSystemView nativeView;
+        editorProcess = startProgram(*editor, {L"/s", *file});
+    }
+    return awaitProgram(editorProcess, EditorLimitMs);
 }
 
 bool isLink(const std::string &path)
