@@ -4,12 +4,20 @@ set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
 install_missing "${BUILD_PACKAGES[@]}" qtbase5-dev xvfb xauth xdotool imagemagick icoutils python3 \
-    g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine64 fonts-wine clang libclang-rt-14-dev
-# The Windows program, 32-bit, and the same source as a 64-bit program for Wine, which runs no
-# 32-bit program here (docs/windows.md); the first run on a machine also builds their toolkits.
+    g++-mingw-w64-i686-win32 clang libclang-rt-14-dev
+prepare_wine
+# The Windows program, 32-bit; the first run on a machine also builds its toolkit. The Wine tests
+# run it where this machine runs 32-bit code, and the same source built as a 64-bit program
+# where it does not (docs/windows.md).
 "$PROJECT_DIR/scripts/windows-program.sh"
-KVX_WINDOWS_ARCH=x86_64 "$PROJECT_DIR/scripts/windows-program.sh"
-build_project build
+if [ "$WINE_ARCH" = i686 ]; then
+    echo "test.sh: $WINE_ARCH_REASON: the Wine tests run kvxtool.exe as it ships, the 32-bit program"
+else
+    install_missing g++-mingw-w64-x86-64-win32
+    KVX_WINDOWS_ARCH=x86_64 "$PROJECT_DIR/scripts/windows-program.sh"
+    echo "test.sh: $WINE_ARCH_REASON: the Wine tests run the same source built as a 64-bit program"
+fi
+build_project build -DKVX_WINE_ARCH="$WINE_ARCH"
 # The tests share nothing (each has its own display, Wine prefix and temporary folders), and the
 # long ones wait on Wine or fuzz on one core: they run side by side.
 (cd "$PROJECT_DIR/build" && ctest --output-on-failure --timeout 300 --parallel "$(nproc)")

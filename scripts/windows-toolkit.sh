@@ -73,18 +73,16 @@ install_missing "g++-mingw-w64-$package_arch-win32" "gcc-mingw-w64-$package_arch
 src_list=/etc/apt/sources.list.d/kvxtool-deb-src.sources
 if ! apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx Sources; then
     stage "adding Debian's source entries"
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo=sudo
     awk 'BEGIN { RS = ""; ORS = "\n\n" }
          /debian-archive-keyring/ && /(^|\n)Types:([^\n]* )? *deb( |\n|$)/ {
              sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
-        /etc/apt/sources.list.d/*.sources 2>/dev/null | $sudo tee "$src_list.new" >/dev/null || true
+        /etc/apt/sources.list.d/*.sources 2>/dev/null | as_root tee "$src_list.new" >/dev/null || true
     if [ -f /etc/apt/sources.list ]; then
         grep -E '^deb +[^ ]*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
-            | $sudo tee /etc/apt/sources.list.d/kvxtool-deb-src.list >/dev/null || true
+            | as_root tee /etc/apt/sources.list.d/kvxtool-deb-src.list >/dev/null || true
     fi
-    [ -s "$src_list.new" ] && $sudo mv "$src_list.new" "$src_list" || $sudo rm -f "$src_list.new"
-    $sudo apt-get update -qq
+    [ -s "$src_list.new" ] && as_root mv "$src_list.new" "$src_list" || as_root rm -f "$src_list.new"
+    as_root apt-get update -qq
 fi
 
 work="$CACHE_ROOT/work-$arch-$key"

@@ -38,7 +38,8 @@ const wchar_t *const WindowsVersion = L"SOFTWARE\\Microsoft\\Windows NT\\Current
 
 std::string systemRoot() { return host::environmentVariable("SystemRoot").value_or(""); }
 
-// Sets a value with Wine's own reg.exe, as an installer would.
+// Sets a value with Wine's own reg.exe, as an installer would: in the registry's 64-bit view,
+// where a 64-bit Windows keeps the machine's values (a 32-bit reg.exe writes the 32-bit one).
 void regAdd(const std::string &key, const std::string &name, const std::string &type, const std::string &data)
 {
     const std::string reg = systemRoot() + "\\system32\\reg.exe";
@@ -46,7 +47,7 @@ void regAdd(const std::string &key, const std::string &name, const std::string &
     const std::string quotedName = "\"" + name + "\"";
     const std::string quotedData = "\"" + data + "\"";
     const char *const arguments[] = {reg.c_str(), "add", quotedKey.c_str(), "/v", quotedName.c_str(), "/t",
-                                     type.c_str(), "/d", quotedData.c_str(), "/f", nullptr};
+                                     type.c_str(), "/d", quotedData.c_str(), "/f", "/reg:64", nullptr};
     _spawnv(_P_WAIT, reg.c_str(), arguments);
 }
 
@@ -330,8 +331,13 @@ int main(int argc, char **argv)
         return *childResult;
     check(!systemRoot().empty(), "SystemRoot is set");
     check(host::localPath("C:\\KVA\\bin\\Startup.exe") == "C:\\KVA\\bin\\Startup.exe", "fixed paths are used as they are");
-    check(host::localPath(systemRoot() + "\\system32\\OEMINFO.INI") == systemRoot() + "\\system32\\OEMINFO.INI",
-          "a 64-bit build reads the system folder by its name");
+    // The system folder by its name, but for a 32-bit build on a 64-bit Windows: through Sysnative.
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    check(host::localPath(systemRoot() + "\\system32\\OEMINFO.INI")
+              == systemRoot() + (wow64 ? "\\Sysnative" : "\\system32") + "\\OEMINFO.INI",
+          wow64 ? "a 32-bit build on a 64-bit Windows reads the system folder through Sysnative"
+                : "the system folder is read by its name");
     sysnativePaths();
     clockTable();
     windowsVersion();
