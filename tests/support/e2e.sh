@@ -48,13 +48,22 @@ wait_window() {
     return 1
 }
 
+# Sends keys to window $1. To the window with the focus xdotool sends them through the X test
+# extension, but a release after the press closed that window goes to the closed window and
+# fails: the key would stay held on the display, repeating into the next program's window.
+# Released here through the extension (a key that is not held is left alone).
+key_to_window() { # window id, keys
+    xdotool key --window "$1" "${@:2}"
+    xdotool keyup "${@:2}"
+}
+
 # Sends keys to the window titled $1, once more if it is still there (no window manager).
 press() {
     local id
     id=$(wait_window "$1") || return 1
-    xdotool key --window "$id" "${@:2}"
+    key_to_window "$id" "${@:2}"
     sleep 0.5
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && xdotool key --window "$id" "${@:2}"
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && key_to_window "$id" "${@:2}"
     return 0
 }
 
@@ -71,9 +80,9 @@ press_new_untitled() {
         id=$(comm -13 <(echo "$before") <(untitled_windows) | tail -1)
         if [ -n "$id" ]; then
             sleep 0.3
-            xdotool key --window "$id" "$@"
+            key_to_window "$id" "$@"
             sleep 0.5
-            untitled_windows | grep -qx "$id" && xdotool key --window "$id" "$@"
+            untitled_windows | grep -qx "$id" && key_to_window "$id" "$@"
             return 0
         fi
         sleep 0.1
