@@ -28,6 +28,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-wine-e2e.XXXXXX")
 XVFB_PID=
 trap 'end_prefix; kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
 start_xvfb || { echo "SKIP: Xvfb did not start"; exit 77; }
+if [ "$program_bits" = 32 ]; then
+    echo "$exe: the 32-bit program; Windows XP in 32-bit prefixes, Windows 7 in 64-bit ones through WoW64"
+else
+    echo "$exe: a 64-bit build; Windows XP as its 64-bit edition, Windows 7 in 64-bit prefixes"
+fi
 
 tool_title="KVA Installation Information V1.5.0"
 settings_key='HKLM\SOFTWARE\Tarvik-Olm\KVx Firmware'
@@ -181,7 +186,7 @@ write_stick_through_choosers() { # file chooser command, folder chooser command 
 }
 
 echo "QMB9 under Windows XP: a refusal, then a command-line batch"
-new_prefix qmb9 winxp64
+new_prefix qmb9 xp
 set_processor_clock 2100
 put_file 'C:\KVA\bin\Startup.exe' 2008-01-10
 put_file 'C:\Program Files\Tarvik&Olm\BaseSuite\bin\ServiceBroker.exe' 2009-03-01
@@ -206,7 +211,7 @@ end_prefix
 # Windows XP has no item dialog: GetOpenFileName's file chooser and SHBrowseForFolder's folder
 # chooser come instead.
 echo "simulation PC under Windows XP: the dialog, and USB Stick... through Windows XP's choosers"
-new_prefix simulation-xp winxp64
+new_prefix simulation-xp xp
 put_setups
 start_tool "$stick_work"
 check "the Windows label shows W-XP" windows_label_shows W-XP
@@ -226,12 +231,7 @@ check "the program ends" tool_ends 60
 check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "the host found in the OEM file is recorded" registry_holds <<<"$settings_key|T&O Host|QMB7"
 check "Windows 7 recorded" registry_holds <<<"$settings_key|T&O WinVer|WIN7"
-# In the registry's 64-bit view, where a 64-bit Windows' regedit imports and where a 32-bit
-# kvxtool.exe reads too; none of it in the 32-bit programs' view.
-check "in the registry's 64-bit view" test "$(registry_value "$settings_key" "T&O Target" /reg:64)" = KVB04
-for key in 'HKLM\SOFTWARE\Wow6432Node\Tarvik-Olm' 'HKLM\SOFTWARE\Wow6432Node\Tarvik&Olm'; do
-    check "nothing under $key" registry_lacks_key "$key" /reg:64
-done
+check "nothing of it in the 32-bit programs' view" nothing_under_wow6432node
 check "on Windows 7 the analyzer does not run" test ! -e "$work/analyzer.log"
 # "regedit /s" tells nothing of its outcome: only the read-back shows that nothing arrived. A
 # batch without -update shows no other box.
@@ -246,17 +246,18 @@ end_prefix
 
 echo "simulation PC under Windows 7: -auto, then the dialog with SW Options..."
 new_prefix simulation win7
-wine reg add "$user_key" /v "T&O AutoInstall" /t REG_SZ /d KVB400 /f >/dev/null 2>&1
+native_wine reg add "$user_key" /v "T&O AutoInstall" /t REG_SZ /d KVB400 /f >/dev/null 2>&1
 start_tool "$work" -auto
 check "the program ends without a window" tool_ends 60
 check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "simulation mode recorded" registry_holds <<<"$settings_key|SimulationMode|true"
 check "the request is removed" registry_lacks_value "$user_key" "T&O AutoInstall"
+check "nothing of it in the 32-bit programs' view" nothing_under_wow6432node
 options=$(unix_path 'C:\KVA\Config')
 mkdir -p "$options"
 printf '..KVA02..OPT-A-ANALOG\r\n..KVB04..OPT-B04-HDMI\r\n' >"$options/installedOptions.tx_"
 printf 'OPT-A-ANALOG\r\n' >"$options/installedOptions.txt"
-wine reg delete "$settings_key" /f >/dev/null 2>&1
+native_wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$work"
 check "the Windows label shows WIN7" windows_label_shows WIN7
 check "every radio button's text is whole" radio_texts_whole 100
@@ -280,12 +281,12 @@ check "the edited options stay: no device was chosen" \
 
 echo "simulation PC under Windows 7: USB Stick... writes a stick through the Windows choosers"
 put_setups
-wine reg delete "$settings_key" /f >/dev/null 2>&1
+native_wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$stick_work"
 write_stick_through_choosers choose_path choose_path "Select Folder" 'C:\kvx\stick'
 
 echo "simulation PC under Windows 7 at 144 DPI: the dialog grows with the screen's DPI"
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+native_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
 start_tool "$work"
 check "by half" test "$(window_size "$tool_title")" = 648x482
 check "and every radio button's text is whole" radio_texts_whole 150

@@ -1,14 +1,36 @@
 # Wine prefixes set up as Windows hosts, for the end-to-end tests of the Windows program.
 # Sourced, not run; expects $work and $exe.
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
+BASE_OVERRIDES="mscoree,mshtml="
 # A program's first start in a prefix takes a while under Wine.
 WINDOW_WAIT=60
 
-# A fresh prefix named $1 that reports Windows version $2 (winecfg's names: winxp64, win7). Its
-# Wine server stays up until end_prefix: Wine rebuilds the processor key whenever it starts.
+# The program's bitness, from the machine field of its PE header (014c: i386), which follows the
+# "PE\0\0" signature where the offset at 0x3c points.
+program_machine=$(od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$exe") + 4)) -N2 "$exe" | tr -d ' ')
+program_bits=64
+[ "$program_machine" = 014c ] && program_bits=32
+
+# A fresh prefix named $1 for Windows $2, xp or win7, as that Windows runs the program: Windows XP
+# as a 32-bit system at its own version (5.1) for the 32-bit program, where the patched Qt takes
+# its XP paths; for a 64-bit build as the 64-bit XP (5.2). Windows 7 is 64-bit: a 32-bit program
+# runs there through WoW64. Under XP, dwmapi, which XP lacks and Qt loads where it finds it, is
+# disabled, so that Qt's fallback runs. The other later DLLs Qt looks for are asked for only on
+# later Windows (shcore from 8.1, combase from 10), and Wine's own shlwapi and ole32 import them:
+# they stay. Its Wine server stays up until end_prefix: Wine rebuilds the processor key whenever
+# it starts.
 new_prefix() {
-    export WINEPREFIX="$work/prefix-$1"
+    local version
+    export WINEPREFIX="$work/prefix-$1" WINEARCH=win64 WINEDLLOVERRIDES=$BASE_OVERRIDES
+    case $2 in
+        xp)
+            version=winxp64
+            [ "$program_bits" = 32 ] && WINEARCH=win32 version=winxp
+            WINEDLLOVERRIDES="$BASE_OVERRIDES;dwmapi=d"
+            ;;
+        win7) version=win7 ;;
+    esac
     mkdir -p "$WINEPREFIX"
     # Wine offers its programs every font fontconfig finds on this machine, the dialog font
     # among them; Windows has none of those. With no font folders for fontconfig, a prefix
@@ -19,15 +41,26 @@ new_prefix() {
     echo '<fontconfig/>' >"$FONTCONFIG_FILE"
     wineserver -p </dev/null >/dev/null 2>&1
     timeout 180 wineboot -i >/dev/null 2>&1
-    wine winecfg /v "$2" >/dev/null 2>&1
+    native_wine winecfg /v "$version" >/dev/null 2>&1
     # Tahoma, the Windows dialog font (Debian's Wine ships it), for Wine's own windows such as
     # the file choosers; the program carries its own dialog font.
     cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
     # Windows has "Courier New", the font of the Windows version label; Wine has none. Liberation
     # Mono (fonts-liberation) is made to its metrics.
     cp /usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "Liberation Mono" /f >/dev/null 2>&1
+    native_wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "Liberation Mono" /f >/dev/null 2>&1
     rm -f "$work/analyzer.log"
+}
+
+# Runs a Wine program of the harness (reg, winepath, cmd, ...) as the prefix's own: where the
+# 32-bit loader is installed, "wine" starts them as 32-bit programs, which in a 64-bit prefix
+# read and write the registry's 32-bit view and are shown SysWOW64 as system32.
+native_wine() {
+    if [ "$WINEARCH" = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
+        /usr/lib/wine/wine64 "$@"
+    else
+        wine "$@"
+    fi
 }
 
 end_prefix() {
@@ -37,12 +70,12 @@ end_prefix() {
 }
 
 # The local path of a Windows path of the prefix.
-unix_path() { winepath -u "$1" 2>/dev/null; }
+unix_path() { native_wine winepath -u "$1" 2>/dev/null; }
 
-windows_temp() { wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r'; }
+windows_temp() { native_wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r'; }
 
 set_processor_clock() {
-    wine reg add 'HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0' /v '~MHz' /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    native_wine reg add 'HKLM\HARDWARE\DESCRIPTION\System\CentralProcessor\0' /v '~MHz' /t REG_DWORD /d "$1" /f >/dev/null 2>&1
 }
 
 # An empty file at Windows path $1, last modified on date $2.
@@ -61,30 +94,37 @@ put_text() { # Windows path, bytes
     printf '%s' "$2" >"$path"
 }
 
-# The data of value $2 of key $1 as "wine reg query" shows it; "" names the default value. More
-# options of "reg query" may follow, such as the registry view (/reg:64).
+# The data of value $2 of key $1 as "reg query" shows it; "" names the default value.
 registry_value() {
-    local key=$1 option=(/v "$2")
+    local option=(/v "$2")
     [ -z "$2" ] && option=(/ve)
-    shift 2
-    wine reg query "$key" "${option[@]}" "$@" 2>/dev/null | tr -d '\r' |
+    native_wine reg query "$1" "${option[@]}" 2>/dev/null | tr -d '\r' |
         awk -F '    ' '$3 ~ /^REG_/ { print $4; exit }'
 }
 
-registry_lacks_key() { ! wine reg query "$@" >/dev/null 2>&1; } # key, options
-registry_lacks_value() { ! wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+registry_lacks_key() { ! native_wine reg query "$1" >/dev/null 2>&1; }
+registry_lacks_value() { ! native_wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+
+# A 64-bit Windows' regedit imports into the registry's 64-bit view, where the firmware reads;
+# what a 32-bit program wrote there by mistake would be under Wow6432Node.
+nothing_under_wow6432node() {
+    local key
+    for key in 'HKLM\SOFTWARE\Wow6432Node\Tarvik-Olm' 'HKLM\SOFTWARE\Wow6432Node\Tarvik&Olm'; do
+        registry_lacks_key "$key" || { echo "$key exists" >&2; return 1; }
+    done
+}
 
 # Starts kvxtool.exe in the background in folder $1 with the remaining arguments.
 start_tool() {
     local folder=$1
     shift
-    (cd "$folder" && KVX_ANALYZER_LOG="$(winepath -w "$work/analyzer.log" 2>/dev/null)" exec wine "$exe" "$@") \
+    (cd "$folder" && KVX_ANALYZER_LOG="$(native_wine winepath -w "$work/analyzer.log" 2>/dev/null)" exec wine "$exe" "$@") \
         >"$work/tool.log" 2>&1 &
     tool=$!
 }
 
 # Ends kvxtool.exe, and with it the Wine process that started it.
-stop_tool() { wine taskkill /f /im "$(basename "$exe")" >/dev/null 2>&1; }
+stop_tool() { native_wine taskkill /f /im "$(basename "$exe")" >/dev/null 2>&1; }
 
 # Types text as a keyboard would: through the X test extension, which carries the shift state.
 # Keys sent to a window (xdotool --window) reach Wine without it, so that "C:" would arrive as
