@@ -317,6 +317,10 @@ void TestWizard::startScriptNames_data()
     QTest::newRow("a device name is refused") << QStringList{"a.exe", "CON", "c.exe"} << QByteArray() << "\"CON\": " + device;
     QTest::newRow("a device name with an extension is refused") << QStringList{"a.exe", "b.exe", "lPt1.exe"} << QByteArray()
                                                                << "\"lPt1.exe\": " + device;
+    QTest::newRow("the console input is refused") << QStringList{"CONIN$", "b.exe", "c.exe"} << QByteArray()
+                                                  << "\"CONIN$\": " + device;
+    QTest::newRow("the console output is refused") << QStringList{"a.exe", "conout$.exe", "c.exe"} << QByteArray()
+                                                   << "\"conout$.exe\": " + device;
     QTest::newRow("names that only begin like devices are called")
         << QStringList{"CONSOLE.exe", "COM10.exe", "NULL.exe"}
         << QByteArray("call CONSOLE.exe /i\r\ncall COM10.exe /i\r\ncall NULL.exe /i0\r\n") << "";
@@ -334,6 +338,10 @@ void TestWizard::startScriptNames_data()
                                                        << "\"CON:\": the name holds \\, /, :, *, ?, <, > or |";
     QTest::newRow("the start script's own name is refused") << QStringList{"a.exe", "b.exe", "c.exe", "AutoRun.CMD"}
                                                             << QByteArray() << "\"AutoRun.CMD\": the name is that of the start script";
+    // The script is written under this name first: the copy of the setup would be replaced.
+    QTest::newRow("the start script's name while it is written is refused")
+        << QStringList{"a.exe", "autorun.cmd.NEW", "c.exe"} << QByteArray()
+        << "\"autorun.cmd.NEW\": the name is the one the start script is written under";
 }
 
 void TestWizard::startScriptNames()
