@@ -61,6 +61,29 @@ bool isLink(const std::string &path);
 // Writes what the file descriptor holds through to the medium; false on failure.
 bool flushToMedium(int fileDescriptor);
 
+// Opens the file at path (UTF-8) for reading, following links, without ever waiting: a named
+// pipe put in the file's place does not hold the open until a writer comes. Only a regular
+// file is kept open, as checked on what was opened, not on the path. A C runtime file
+// descriptor that the caller closes, or -1 with reason set, in words: "it is not there any
+// more", "it is not a file", or the system's.
+int openRegularFile(const std::string &path, std::string &reason);
+
+// What changes whenever an open file's content or attributes do: its size, its last
+// modification and its last change (of content or attributes, which nobody can set back).
+struct FileStamp
+{
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp &other) const
+    {
+        return size == other.size && modified == other.modified && changed == other.changed;
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+};
+// The stamp of the open file fileDescriptor; nullopt when the system does not tell.
+std::optional<FileStamp> stampOf(int fileDescriptor);
+
 // Reads the file at path (UTF-8) back from the medium itself, not from the system's cache of
 // what was written, and hands its bytes to consume in order, in blocks of at most
 // ReadBackBlockSize bytes: a stick that lost or changed data shows it only so. False when the

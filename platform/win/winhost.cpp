@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <cstdlib>
@@ -181,6 +182,80 @@ bool flushToMedium(int fileDescriptor)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+}
+
+int openRegularFile(const std::string &path, std::string &reason)
+{
+    const auto wide = widePath(path);
+    if (!wide || wide->empty()) {
+        reason = "its name cannot be given to Windows";
+        return -1;
+    }
+    // Backup semantics let a folder open too, so that it is told apart on what was opened. An
+    // open never waits on Windows: a pipe's name leads to no file below a folder.
+    const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD why = GetLastError();
+        reason = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? std::string("it is not there any more")
+                                                                            : lastErrorText();
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)
+        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        reason = "it is not a file";
+        CloseHandle(file);
+        return -1;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        reason = "no file descriptor is left";
+        CloseHandle(file);
+    }
+    return descriptor;
+}
+
+// The last change of the file's content or attributes, which Win32 names no call for before
+// Vista; ntdll has told it since Windows NT. 0 where it cannot be had.
+static std::int64_t changeTimeOf(HANDLE file)
+{
+    struct BasicInformation // FILE_BASIC_INFORMATION
+    {
+        LARGE_INTEGER creation, lastAccess, lastWrite, change;
+        ULONG attributes;
+    };
+    struct StatusBlock // IO_STATUS_BLOCK
+    {
+        union {
+            LONG status;
+            PVOID pointer;
+        };
+        ULONG_PTR information;
+    };
+    using Query = LONG(WINAPI *)(HANDLE, StatusBlock *, PVOID, ULONG, int);
+    constexpr int FileBasicInformation = 4;
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    BasicInformation information = {};
+    StatusBlock status = {};
+    return query && query(file, &status, &information, sizeof information, FileBasicInformation) >= 0
+               ? information.change.QuadPart
+               : 0;
+}
+
+std::optional<FileStamp> stampOf(int fileDescriptor)
+{
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &information))
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.size = (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    const FILETIME &written = information.ftLastWriteTime;
+    stamp.modified = (std::int64_t(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    stamp.changed = changeTimeOf(file);
+    return stamp;
 }
 
 bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
