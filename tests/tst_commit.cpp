@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +39,7 @@ const QString AdviceBaseSuiteHost = "warning|warning|Please install the KVA Firm
                                     "device.\n\nAfter that, you must run this tool again!";
 const QString AdviceVortan = "warning|warning|Please update the installed 'T&O VORTAN' framework\nto the 'T&O VORTAN "
                              "3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
+const QString AnalyzerDidNotRun = "warning|warning|The analyzer did not run: it could not be ";
 const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
                               "in order to change simulated options.";
 
@@ -167,6 +169,8 @@ private slots:
     void embeddedProgramIsStoredWhole();
     void configurationThatCannotBeImportedIsTold_data();
     void configurationThatCannotBeImportedIsTold();
+    void analyzerThatDidNotRunIsTold_data();
+    void analyzerThatDidNotRunIsTold();
     void testBenchIsClearedWithinTheHost_data();
     void testBenchIsClearedWithinTheHost();
     void testBenchParentSwappedForALink();
@@ -371,6 +375,62 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     const QString shown = boxes.first() + QString::fromLocal8Bit(written.readAll());
     for (const QString &text : told)
         QVERIFY2(shown.contains(text), qPrintable(shown));
+}
+
+void TestCommit::analyzerThatDidNotRunIsTold_data()
+{
+    QTest::addColumn<QString>("fault"); // of the temporary folder
+    QTest::addColumn<QStringList>("boxes"); // the start of each box
+    QTest::addColumn<QStringList>("told");  // what the analyzer's box also says
+    QTest::newRow("a temporary folder from which no program starts")
+        << "noexec" << QStringList{AnalyzerDidNotRun + "started from "} << QStringList{"Permission denied"};
+    QTest::newRow("a full temporary folder") << "full" << QStringList{RegistryFileNotWritten, AnalyzerDidNotRun + "written ("}
+                                             << QStringList{"No space left on device"};
+    QTest::newRow("a temporary folder that does not exist")
+        << "missing" << QStringList{RegistryFileNotWritten, AnalyzerDidNotRun + "written ("}
+        << QStringList{"the temporary folder does not exist"};
+}
+
+void TestCommit::analyzerThatDidNotRunIsTold()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, told);
+    HostFixture host;
+    const QString folder = temporary->filePath("tmp");
+    std::optional<SmallMedium> medium;
+    if (fault != "missing") {
+        medium.emplace(folder, "1m");
+        if (!medium->mounted())
+            QSKIP("mounting a small tmpfs is not allowed here, so this temporary folder cannot be simulated");
+    }
+    if (fault == "noexec")
+        QVERIFY(medium->remount(MS_NOEXEC));
+    else if (fault == "full")
+        medium->fill();
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    const QString analyzerLog = host.root() + "/analyzer.log";
+    qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
+    const QStringList before = fileTree(folder);
+
+    // As in a batch run: the dialog is never shown, and the boxes come all the same.
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 2;
+    dialog.winVersion = 0;
+    dialog.runAudioAnalyzer = true;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+
+    QCOMPARE(fileTree(folder), before); // a copy that did not run is not left behind
+    QVERIFY(!QFile::exists(analyzerLog));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QStringList seen = answerer.boxes();
+    QCOMPARE(seen.size(), boxes.size());
+    for (int i = 0; i < boxes.size(); ++i)
+        QVERIFY2(seen[i].startsWith(boxes[i]), qPrintable(seen[i]));
+    for (const QString &text : told)
+        QVERIFY2(seen.last().contains(text), qPrintable(seen.last()));
 }
 
 void TestCommit::testBenchIsClearedWithinTheHost_data()
