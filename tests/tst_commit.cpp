@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -289,6 +290,10 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
     QTest::newRow("a hive lock that cannot be had")
         << "lock is a folder" << NotInRegistry
         << QStringList{"HKEY_LOCAL_MACHINE.reg was left alone: its lock ", "could not be taken"};
+    // One without writer, which an open that waits would wait on for ever.
+    QTest::newRow("a hive lock that is a named pipe")
+        << "lock is a named pipe" << NotInRegistry
+        << QStringList{"HKEY_LOCAL_MACHINE.reg was left alone: its lock ", "could not be taken"};
 }
 
 void TestCommit::configurationThatCannotBeImportedIsTold()
@@ -325,8 +330,11 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
         QVERIFY(hive.open(QIODevice::WriteOnly) && hive.write(machine) == machine.size());
         hive.close();
         QVERIFY(medium->remountReadOnly());
-    } else {
+    } else if (fault == "lock is a folder") {
         QVERIFY(QDir().mkpath(registry + "/HKEY_LOCAL_MACHINE.reg.lock"));
+    } else {
+        QVERIFY(QDir().mkpath(registry));
+        QCOMPARE(mkfifo(QFile::encodeName(registry + "/HKEY_LOCAL_MACHINE.reg.lock").constData(), 0600), 0);
     }
     // What the temporary folder holds besides the host.
     const QString temporaryFolder = QFile::decodeName(qgetenv("TMPDIR"));
