@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <atomic>
@@ -21,7 +20,6 @@
 #include <sys/stat.h>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -34,6 +32,7 @@ const QString RegistryFileNotWritten = "warning|warning|The configuration is not
 const QString NotInRegistry = "warning|warning|The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\"
                               "Tarvik-Olm\\KVx Firmware does not hold the values this tool imported.\n\nThis tool must "
                               "run as administrator.";
+const QString LockNotHad = "warning|warning|The configuration is not in the registry: the registry hive ";
 const QString AdviceBaseSuiteSimulation = "warning|warning|Please update the installed 'T&O BaseSuite' framework\nto the "
                                           "'T&O VORTAN 3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
 const QString AdviceBaseSuiteHost = "warning|warning|Please install the KVA Firmware Verion 2.0 update CD on this "
@@ -272,7 +271,7 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("box");    // the start of the first box; empty: the configuration arrives
-    QTest::addColumn<QStringList>("told"); // what that box or the error output also says
+    QTest::addColumn<QStringList>("told"); // what that box also says
     QTest::newRow("a file where the temporary folder should be") << "temporary folder is a file" << RegistryFileNotWritten
                                                                  << QStringList();
     // Qt then reports an empty path.
@@ -287,13 +286,13 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
     // The registry editor fails without a word: only the read-back tells.
     QTest::newRow("a read-only registry") << "registry read-only" << NotInRegistry << QStringList();
     // A lock that no process holds and none can take over: a folder in the lock file's place.
+    // The box gives the reason: running as administrator would not mend it.
     QTest::newRow("a hive lock that cannot be had")
-        << "lock is a folder" << NotInRegistry
-        << QStringList{"HKEY_LOCAL_MACHINE.reg was left alone: its lock ", "could not be taken"};
+        << "lock is a folder" << LockNotHad << QStringList{"HKEY_LOCAL_MACHINE.reg.lock could not be taken (Is a directory)"};
     // One without writer, which an open that waits would wait on for ever.
     QTest::newRow("a hive lock that is a named pipe")
-        << "lock is a named pipe" << NotInRegistry
-        << QStringList{"HKEY_LOCAL_MACHINE.reg was left alone: its lock ", "could not be taken"};
+        << "lock is a named pipe" << LockNotHad
+        << QStringList{"HKEY_LOCAL_MACHINE.reg.lock could not be taken (it is not a file)"};
 }
 
 void TestCommit::configurationThatCannotBeImportedIsTold()
@@ -306,8 +305,6 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
     const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
     const QString registry = host.root() + "/registry";
-    QTemporaryFile errors(host.root() + "/stderr-XXXXXX");
-    QVERIFY(errors.open());
     std::optional<SmallMedium> medium;
     if (fault == "temporary folder full" || fault == "registry read-only") {
         medium.emplace(fault == "registry read-only" ? registry : temporary->filePath("tmp"), "1m");
@@ -347,8 +344,6 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     };
     const QStringList temporaryBefore = temporaryContents(), registryBefore = fileTree(registry);
 
-    const int savedStderr = dup(STDERR_FILENO);
-    dup2(errors.handle(), STDERR_FILENO);
     ModalAnswerer answerer;
     CToolDialog dialog;
     dialog.hostType = 7;
@@ -359,8 +354,6 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     clock.start();
     dialog.okClicked();
     const qint64 waited = clock.elapsed();
-    dup2(savedStderr, STDERR_FILENO);
-    close(savedStderr);
 
     // Told, since nothing else shows that the configuration did not arrive; the hive stays
     // whole, nothing is left behind, and the later steps still run.
@@ -378,11 +371,8 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     QVERIFY2(boxes.first().startsWith(box), qPrintable(boxes.first()));
     QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
     QCOMPARE(fileTree(registry), registryBefore);
-    QFile written(errors.fileName()); // the descriptor the messages went through stands at their end
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    const QString shown = boxes.first() + QString::fromLocal8Bit(written.readAll());
     for (const QString &text : told)
-        QVERIFY2(shown.contains(text), qPrintable(shown));
+        QVERIFY2(boxes.first().contains(text), qPrintable(boxes.first()));
 }
 
 void TestCommit::analyzerThatDidNotRunIsTold_data()
