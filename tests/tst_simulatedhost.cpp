@@ -214,7 +214,7 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened()
     const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
     const QString importFile = host.root() + "/import.reg";
     makeNonFile(kind, importFile);
-    QVERIFY(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()));
+    QCOMPARE(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()), std::string());
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
@@ -437,13 +437,16 @@ void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt()
     const QStringList before = fileTree(registry);
 
     const QString file = writeTemporary(host.root(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
-    QCOMPARE(host::importRegistryFile("C:\\Windows\\regedit.exe", file.toStdString()), imported);
+    const std::string failure = host::importRegistryFile("C:\\Windows\\regedit.exe", file.toStdString());
+    QCOMPARE(failure.empty(), imported);
     if (imported) {
         QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\A", "v").value_or("<none>"), QString("1"));
         QCOMPARE(fileTree(registry).size(), 1); // the hive alone: the lock is not left behind
     } else {
         QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
         QCOMPARE(fileTree(registry), before);
+        QVERIFY2(failure.find("its lock " + lock.toStdString() + " could not be taken (") != std::string::npos,
+                 failure.c_str());
     }
 }
 

@@ -62,7 +62,17 @@ void importRegistryFile(const QString &path, const QByteArray &text)
     bool ran = false;
     if (const auto systemRoot = host::environmentVariable("SystemRoot")) {
         const std::string editor = *systemRoot + "\\regedit.exe";
-        ran = editor.size() <= EditorPathLimit && host::importRegistryFile(editor, path.toStdString());
+        if (editor.size() <= EditorPathLimit) {
+            // A failure the host can name is told as it is: running as administrator would not mend it.
+            const QString failure = QString::fromStdString(host::importRegistryFile(editor, path.toStdString()));
+            if (!failure.isEmpty()) {
+                warn("warning", QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
+                                               "run this tool again.")
+                                    .arg(failure));
+                return;
+            }
+            ran = true;
+        }
     }
     const QString missing = ran ? keyNotInRegistry(text) : firstKeyOf(text);
     if (!missing.isEmpty())

@@ -24,6 +24,7 @@ HiveLock::HiveLock(const std::string &lockPath, int waitMilliseconds) : path(loc
         // Opened without waiting (a pipe would wait for a writer) and never through a link.
         const int opened = open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (opened < 0) {
+            denied = errno == EACCES || errno == EPERM || errno == EROFS;
             reason = errno == ELOOP ? "it is a link" : std::strerror(errno);
             return;
         }

@@ -22,11 +22,14 @@ public:
     bool isHeld() const { return file >= 0; }
     // Why the lock could not be taken, in words.
     const std::string &failure() const { return reason; }
+    // True when it could not be taken for want of the right to make or open the lock file.
+    bool isDenied() const { return denied; }
 
 private:
     std::string path;
     int file = -1;
     std::string reason;
+    bool denied = false;
 };
 
 } // namespace sim

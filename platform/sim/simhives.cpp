@@ -166,7 +166,8 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName)
     return hive;
 }
 
-bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations)
+bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations,
+                std::string *lockFailure)
 {
     // Only the registry folder is made here: a host root that is not there stays so.
     const std::string path = hiveFile(rootName);
@@ -175,8 +176,13 @@ bool updateHive(const std::string &rootName, const std::vector<regedit4::Operati
     const std::string lockPath = path + ".lock";
     const HiveLock lock(lockPath, LockWaitMilliseconds);
     if (!lock.isHeld()) {
-        std::fprintf(stderr, "kvxtool: the registry hive %s was left alone: its lock %s could not be taken: %s\n",
-                     path.c_str(), lockPath.c_str(), lock.failure().c_str());
+        const std::string failure = "the registry hive " + path + " was left alone: its lock " + lockPath
+                                    + " could not be taken (" + lock.failure() + ")";
+        std::fprintf(stderr, "kvxtool: %s\n", failure.c_str());
+        // A folder that takes no lock file takes no new hive either: a registry this program
+        // may not write, which the read-back tells, as it tells regedit's.
+        if (lockFailure && !lock.isDenied())
+            *lockFailure = failure;
         return false;
     }
     removeLeftOverCopies(path);

@@ -110,7 +110,7 @@ void importThroughRegedit()
     writeFile(file, "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n"
                     "\"T&O Target\"=\"KVB04\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n"
                     "@=\"1.0\"\r\n\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n");
-    check(host::importRegistryFile(editor, file), "regedit ran");
+    check(host::importRegistryFile(editor, file).empty(), "regedit ran");
     const auto target = host::readMachineString(L"SOFTWARE\\Tarvik-Olm\\KVx Firmware", L"T&O Target");
     check(target && *target == L"KVB04", "the imported value reads back");
     const auto driver = host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406");
@@ -129,7 +129,10 @@ void importThroughRegedit()
     check(host::firstValueNotAsSet(imported) == std::optional<std::size_t>(1), "other data does not read back");
     check(host::firstValueNotAsSet({imported[0], imported[2]}) == std::optional<std::size_t>(1),
           "a string does not read back as a number");
-    check(!host::importRegistryFile(systemRoot() + "\\no-such-editor.exe", file), "a missing editor is reported");
+    const std::string missing = systemRoot() + "\\no-such-editor.exe";
+    const std::string failure = host::importRegistryFile(missing, file);
+    check(failure.find("the registry editor " + missing + " could not be started (") == 0,
+          "a missing editor is reported with its reason: " + failure);
     DeleteFileW(wide(file).c_str());
 }
 
