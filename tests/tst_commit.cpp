@@ -16,10 +16,15 @@
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <optional>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -135,6 +140,50 @@ int commitKvbClearingTheTestBench()
     return dialog.result();
 }
 
+// Runs act once, when the folder at path is first opened, before that open goes on: the opener
+// waits for it (a fanotify permission event), so act comes exactly between the open and what
+// follows. Needs the right to administer the system; check isWatching().
+class OnFirstOpen
+{
+public:
+    OnFirstOpen(const QString &path, std::function<void()> act)
+    {
+        watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (watch < 0 || pipe(stop) != 0
+            || fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD, QFile::encodeName(path)) != 0)
+            return;
+        answerer = std::thread([this, act] {
+            bool acted = false;
+            pollfd ends[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            fanotify_event_metadata event;
+            while (poll(ends, 2, -1) > 0 && !ends[1].revents && read(watch, &event, sizeof event) == sizeof event) {
+                if (!std::exchange(acted, true))
+                    act();
+                const fanotify_response allow{event.fd, FAN_ALLOW};
+                write(watch, &allow, sizeof allow);
+                close(event.fd);
+            }
+        });
+    }
+    ~OnFirstOpen()
+    {
+        if (answerer.joinable()) {
+            write(stop[1], "", 1);
+            answerer.join();
+        }
+        for (int fd : {watch, stop[0], stop[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+
+    bool isWatching() const { return answerer.joinable(); }
+
+private:
+    int watch = -1;
+    int stop[2] = {-1, -1};
+    std::thread answerer;
+};
+
 void prepare(CToolDialog &dialog, const Case &c)
 {
     dialog.hostType = c.hostType;
@@ -174,6 +223,7 @@ private slots:
     void testBenchIsClearedWithinTheHost_data();
     void testBenchIsClearedWithinTheHost();
     void testBenchParentSwappedForALink();
+    void testBenchParentSwappedOnceOpened();
     void secondRunReadsTheCommittedConfiguration();
     void hiveChangedBetweenRunsIsReadAfresh();
     void batchWithoutAnalysisProbesWindows_data();
@@ -530,6 +580,29 @@ void TestCommit::testBenchParentSwappedForALink()
     swapper.join();
     QVERIFY(precious.exists());
     QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
+}
+
+void TestCommit::testBenchParentSwappedOnceOpened()
+{
+    // The moment the clean-up opens the test bench, C:\KVA becomes a link to a folder outside
+    // the host that holds an empty Testbench: the clean-up goes on in what it opened, and the
+    // folder outside stays.
+    HostFixture host;
+    QTemporaryDir outside;
+    QVERIFY(QDir().mkpath(outside.filePath("Testbench")));
+    host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    const QString folder = host.local("C:\\KVA");
+    OnFirstOpen swap(host.local("C:\\KVA\\Testbench"), [&] {
+        QDir().rename(folder, folder + "-moved");
+        QFile::link(outside.path(), folder);
+    });
+    if (!swap.isWatching())
+        QSKIP("fanotify is not allowed here, so the swap cannot come at the clean-up's open");
+
+    QCOMPARE(commitKvbClearingTheTestBench(), int(QDialog::Accepted));
+
+    QVERIFY(QFileInfo(folder).isSymLink()); // the swap came
+    QVERIFY(QFileInfo(outside.filePath("Testbench")).isDir());
 }
 
 void TestCommit::secondRunReadsTheCommittedConfiguration()
