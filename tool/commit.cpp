@@ -183,12 +183,10 @@ const char *frameworkAdvice(int frameworkType, int hostType)
 void clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
-    QStringList folders; // the test bench and its parents below the drive, innermost first
-    for (QString folder = bench.chopped(1); folder.count('\\') > 0; folder.truncate(folder.lastIndexOf('\\')))
-        folders << hostPath(folder);
+    const QStringList names = bench.mid(3).chopped(1).split(QLatin1Char('\\')); // below the drive
     host::FolderChain chain;
     chain.push_back(std::make_unique<host::Folder>(hostPath(bench.left(3)).toStdString()));
-    for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\'))) {
+    for (const QString &name : names) {
         chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
         if (!chain.back()->isOpen())
             return;
@@ -196,9 +194,13 @@ void clearTestBench()
     const host::Folder &opened = *chain.back();
     for (const QString &name : QDir(hostPath(bench)).entryList())
         opened.removeFile(name.toStdString());
-    for (const QString &folder : std::as_const(folders))
-        if (!QDir().rmdir(folder))
+    // Innermost first, each folder as an entry of the opened one above it, never by its path: a
+    // folder above swapped for a link meanwhile does not lead the removal outside.
+    for (auto name = names.crbegin(); name != names.crend(); ++name) {
+        chain.pop_back();
+        if (!chain.back()->removeFolder(name->toStdString()))
             break;
+    }
 }
 
 } // namespace

@@ -219,14 +219,28 @@ void heldFolder()
         check(folder.isStillAtPath(), "the held folder is where it was opened");
         check(folder.rename("setup.exe", "final.exe"), "an entry is renamed through it");
         check(!folder.removeFile("sub"), "a subfolder is not removed as a file");
+        check(!folder.removeFolder("final.exe"), "a file is not removed as a folder");
         check(folder.removeFile("final.exe") && folder.removeLink("final.exe"), "a file is removed through it");
+        const int kept = folder.makeFolder("full") ? host::Folder(folder, "full").createFile("kept.txt") : -1;
+        if (kept >= 0)
+            _close(kept);
+        check(kept >= 0 && !folder.removeFolder("full"), "a folder that is not empty is not removed");
+        {
+            const host::Folder held(folder, "sub");
+            check(held.isOpen() && !folder.removeFolder("sub"), "a folder held open is not removed");
+        }
+        check(folder.removeFolder("sub") && GetFileAttributesW(wide(base + "\\sub").c_str()) == INVALID_FILE_ATTRIBUTES,
+              "an empty folder is removed through it once let go");
     }
-    RemoveDirectoryW(wide(base + "\\sub").c_str());
+    DeleteFileW(wide(base + "\\full\\kept.txt").c_str());
+    RemoveDirectoryW(wide(base + "\\full").c_str());
     check(RemoveDirectoryW(wide(base).c_str()), "a folder no longer held can be removed");
     const host::Folder links("C:\\kvx-links");
     check(host::Folder(links, "target").isOpen(), "a subfolder opens through its parent");
     check(!host::Folder(links, "link").isOpen() && !host::Folder("C:\\kvx-links\\link").isOpen(),
           "a link does not open as a folder");
+    check(!links.removeFolder("link") && host::isLink("C:\\kvx-links\\link") && host::Folder(links, "target").isOpen(),
+          "a link is not removed as a folder, nor the folder it points to");
 }
 
 void readBackFromMedium()
