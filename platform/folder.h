@@ -59,6 +59,9 @@ public:
     bool removeFile(const std::string &name) const;
     // Removes the entry name when it is a link of any kind; true when no link is left there.
     bool removeLink(const std::string &name) const;
+    // Removes the subfolder name itself when it is empty; a link, a file or a folder that is not
+    // empty stays. Windows removes no folder that is held open: let a Folder of it go first.
+    bool removeFolder(const std::string &name) const;
     // Renames the entry from to to, replacing a file to.
     bool rename(const std::string &from, const std::string &to) const;
     // True when the entry name itself (a link not followed) is the open file fileDescriptor,

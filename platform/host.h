@@ -47,11 +47,12 @@ struct MachineValue
 std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &values);
 
 // Imports a REGEDIT4 file silently with the registry editor at editorPath ("/s" file; both
-// paths UTF-8) and waits for it to end. False when the import surely did not take place: the
-// editor could not be run, or the simulated host could not update a hive (it tells why on
-// stderr). True says no more than that the editor ran: whether the values arrived shows only
-// when they are read back.
-bool importRegistryFile(const std::string &editorPath, const std::string &regFile);
+// paths UTF-8) and waits for it to end. Why the import surely did not take place, in words: the
+// editor could not be started or did not end in time, or the simulated host could not have a
+// hive's lock. An empty string says no more than that the editor ran: as regedit tells nothing
+// of values it could not write (without administrator rights, say), whether they arrived shows
+// only when they are read back.
+std::string importRegistryFile(const std::string &editorPath, const std::string &regFile);
 
 // True when the entry at path (UTF-8, no trailing separator) is a symbolic link, a junction
 // or any other reparse point: something through which a deletion would reach another place.

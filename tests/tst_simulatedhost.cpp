@@ -3,6 +3,7 @@
 
 #include "platform/folder.h"
 #include "platform/host.h"
+#include "tests/support/filetree.h"
 #include "tests/support/hostfixture.h"
 #include "platform/settingsstore.h"
 #include "platform/sim/filesystems.h"
@@ -86,6 +87,8 @@ private slots:
     void importOfNonRegedit4ChangesNothing();
     void importLeavesUnparsableHiveWhole();
     void importKeepsPermissionsAndTidiesUp();
+    void hiveLockIsTakenWithoutWaitingOnIt_data();
+    void hiveLockIsTakenWithoutWaitingOnIt();
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
@@ -217,7 +220,7 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened()
     const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
     const QString importFile = host.root() + "/import.reg";
     makeNonFile(kind, importFile);
-    QVERIFY(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()));
+    QCOMPARE(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()), std::string());
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
@@ -410,6 +413,47 @@ void TestSimulatedHost::importKeepsPermissionsAndTidiesUp()
     QVERIFY(hiveOf(host, "HKEY_LOCAL_MACHINE").stringValue("SOFTWARE\\A", "v") == std::string("1"));
     QCOMPARE(QFileInfo(registry + "/HKEY_LOCAL_MACHINE.reg").permissions() & 0x0777, QFileDevice::Permissions(0x0600));
     QCOMPARE(QDir(registry).entryList(QDir::Files), (QStringList{"HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.backup"}));
+}
+
+void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt_data()
+{
+    // What lies where the lock file of the machine hive belongs. A pipe without writer or a
+    // device would hold an import that opens it for ever; a lock file that a killed import
+    // left is no lock held.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("folder") << QString("folder") << false;
+    QTest::newRow("named pipe") << QString("named pipe") << false;
+    QTest::newRow("device") << QString("device") << false;
+    QTest::newRow("a lock file a killed import left") << QString("file") << true;
+}
+
+void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, imported);
+    HostFixture host;
+    host.setClock(2100);
+    const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
+    const QString registry = host.root() + "/registry", lock = registry + "/HKEY_LOCAL_MACHINE.reg.lock";
+    if (kind == "file")
+        QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
+    else
+        makeNonFile(kind, lock);
+    const QStringList before = fileTree(registry);
+
+    const QString file = writeTemporary(host.root(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
+    const std::string failure = host::importRegistryFile("C:\\Windows\\regedit.exe", file.toStdString());
+    QCOMPARE(failure.empty(), imported);
+    if (imported) {
+        QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\A", "v").value_or("<none>"), QString("1"));
+        QCOMPARE(fileTree(registry).size(), 1); // the hive alone: the lock is not left behind
+    } else {
+        QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
+        QCOMPARE(fileTree(registry), before);
+        QVERIFY2(failure.find("its lock " + lock.toStdString() + " could not be taken (") != std::string::npos,
+                 failure.c_str());
+    }
 }
 
 void TestSimulatedHost::settingsFallBackInQtsOrder_data()

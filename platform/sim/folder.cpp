@@ -158,6 +158,13 @@ bool Folder::removeLink(const std::string &name) const
     });
 }
 
+bool Folder::removeFolder(const std::string &name) const
+{
+    // Only a folder entry itself goes: a link in its place fails, and what it points to is
+    // never reached.
+    return onName(name, error, [&] { return unlinkat(int(native), name.c_str(), AT_REMOVEDIR) == 0; });
+}
+
 bool Folder::rename(const std::string &from, const std::string &to) const
 {
     if (!isSingleName(to)) {

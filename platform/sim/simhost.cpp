@@ -104,22 +104,25 @@ std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &v
     return std::nullopt;
 }
 
-bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
+std::string importRegistryFile(const std::string &editorPath, const std::string &regFile)
 {
     // The simulated Windows has its registry editor built in, wherever the path points.
     (void)editorPath;
     const auto text = sim::readWholeFile(regFile);
     const auto operations = text ? regedit4::parse(*text) : std::nullopt;
     if (!operations)
-        return true; // the editor ran and found nothing it could import
-    bool imported = true;
+        return std::string(); // the editor ran and found nothing it could import
+    // A hive that could not be written is left to the read-back, as regedit leaves it; a lock
+    // that could not be had is this host's own, and nothing else would tell it.
+    std::string told;
     for (const char *rootName : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
         const bool touched = std::any_of(operations->begin(), operations->end(),
                                          [&](const regedit4::Operation &op) { return op.root == rootName; });
-        if (touched)
-            imported = sim::updateHive(rootName, *operations) && imported;
+        std::string lockFailure;
+        if (touched && !sim::updateHive(rootName, *operations, &lockFailure) && told.empty())
+            told = lockFailure;
     }
-    return imported;
+    return told;
 }
 
 bool isLink(const std::string &path)

@@ -176,6 +176,28 @@ bool Folder::removeLink(const std::string &name) const
     return false;
 }
 
+bool Folder::removeFolder(const std::string &name) const
+{
+    const auto path = entryPath(folderPath, name, error);
+    if (!path)
+        return false;
+    const DWORD attributes = GetFileAttributesW(path->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = lastErrorText();
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        error = "it is not a folder";
+        return false;
+    }
+    // A junction swapped in after this look is removed itself, as an entry of this held folder:
+    // RemoveDirectoryW never reaches what one points to.
+    if (RemoveDirectoryW(path->c_str()))
+        return true;
+    error = lastErrorText();
+    return false;
+}
+
 bool Folder::rename(const std::string &from, const std::string &to) const
 {
     const auto source = entryPath(folderPath, from, error);

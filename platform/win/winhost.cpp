@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace host {
@@ -150,7 +152,7 @@ std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &v
     return std::nullopt;
 }
 
-bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
+std::string importRegistryFile(const std::string &editorPath, const std::string &regFile)
 {
     const auto editor = widePath(editorPath);
     // The native editor does not see SysWOW64 as system32: a file written below system32 (the
@@ -158,14 +160,21 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
     const auto file = widePath(underWow64() ? syswow64Path(regFile, environmentVariable("SystemRoot").value_or(""))
                                             : regFile);
     if (!editor || !file)
-        return false;
+        return "the registry editor " + editorPath + " cannot be given the file " + regFile;
     HANDLE editorProcess = nullptr;
+    int startError = 0;
     {
         // For the start alone: while redirection is off, this thread's DLL loads fail.
         const NativeFileSystemView nativeView;
         editorProcess = startProgram(*editor, {L"/s", *file});
+        startError = errno;
     }
-    return awaitProgram(editorProcess, EditorLimitMs);
+    if (!editorProcess)
+        return "the registry editor " + editorPath + " could not be started (" + std::strerror(startError) + ")";
+    if (!awaitProgram(editorProcess, EditorLimitMs))
+        return "the registry editor " + editorPath + " did not end within " + std::to_string(EditorLimitMs / 1000)
+               + " s and was ended";
+    return std::string();
 }
 
 bool isLink(const std::string &path)

@@ -122,7 +122,7 @@ void importThroughRegedit()
     writeFile(file, "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n"
                     "\"T&O Target\"=\"KVB04\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n"
                     "@=\"1.0\"\r\n\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n");
-    check(host::importRegistryFile(editor, file), "regedit ran");
+    check(host::importRegistryFile(editor, file).empty(), "regedit ran");
     const auto target = host::readMachineString(L"SOFTWARE\\Tarvik-Olm\\KVx Firmware", L"T&O Target");
     check(target && *target == L"KVB04", "the imported value reads back");
     const auto driver = host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406");
@@ -141,7 +141,10 @@ void importThroughRegedit()
     check(host::firstValueNotAsSet(imported) == std::optional<std::size_t>(1), "other data does not read back");
     check(host::firstValueNotAsSet({imported[0], imported[2]}) == std::optional<std::size_t>(1),
           "a string does not read back as a number");
-    check(!host::importRegistryFile(systemRoot() + "\\no-such-editor.exe", file), "a missing editor is reported");
+    const std::string missing = systemRoot() + "\\no-such-editor.exe";
+    const std::string failure = host::importRegistryFile(missing, file);
+    check(failure.find("the registry editor " + missing + " could not be started (") == 0,
+          "a missing editor is reported with its reason: " + failure);
     DeleteFileW(wide(file).c_str());
 }
 
@@ -250,14 +253,28 @@ void heldFolder()
         check(folder.isStillAtPath(), "the held folder is where it was opened");
         check(folder.rename("setup.exe", "final.exe"), "an entry is renamed through it");
         check(!folder.removeFile("sub"), "a subfolder is not removed as a file");
+        check(!folder.removeFolder("final.exe"), "a file is not removed as a folder");
         check(folder.removeFile("final.exe") && folder.removeLink("final.exe"), "a file is removed through it");
+        const int kept = folder.makeFolder("full") ? host::Folder(folder, "full").createFile("kept.txt") : -1;
+        if (kept >= 0)
+            _close(kept);
+        check(kept >= 0 && !folder.removeFolder("full"), "a folder that is not empty is not removed");
+        {
+            const host::Folder held(folder, "sub");
+            check(held.isOpen() && !folder.removeFolder("sub"), "a folder held open is not removed");
+        }
+        check(folder.removeFolder("sub") && GetFileAttributesW(wide(base + "\\sub").c_str()) == INVALID_FILE_ATTRIBUTES,
+              "an empty folder is removed through it once let go");
     }
-    RemoveDirectoryW(wide(base + "\\sub").c_str());
+    DeleteFileW(wide(base + "\\full\\kept.txt").c_str());
+    RemoveDirectoryW(wide(base + "\\full").c_str());
     check(RemoveDirectoryW(wide(base).c_str()), "a folder no longer held can be removed");
     const host::Folder links("C:\\kvx-links");
     check(host::Folder(links, "target").isOpen(), "a subfolder opens through its parent");
     check(!host::Folder(links, "link").isOpen() && !host::Folder("C:\\kvx-links\\link").isOpen(),
           "a link does not open as a folder");
+    check(!links.removeFolder("link") && host::isLink("C:\\kvx-links\\link") && host::Folder(links, "target").isOpen(),
+          "a link is not removed as a folder, nor the folder it points to");
     const host::Folder withSeparator("C:/kvx-links/link/");
     check(!withSeparator.isOpen() && withSeparator.lastError() == "it is a link, not a folder",
           "a link with a separator after it does not open either: " + withSeparator.lastError());
