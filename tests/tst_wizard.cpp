@@ -538,6 +538,11 @@ void TestWizard::createStick_data()
                        "autorun/vortan.exe:20", "other.txt:1"}
         << ScriptStart + "call .tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd
         << QStringList{Ready} << true;
+    // A folder where a copy is to be written would fail that copy after the clean-up.
+    QTest::newRow("a folder of a setup's name leaves the stick alone") << "used"
+        << QStringList{"tool.exe:10", "vortan.exe:20", "sub:30"} << usedTree << QByteArray("xxx")
+        << QStringList{"critical|warning|<stick>/autorun/sub is a folder where a file of that name is to be written" + unchanged}
+        << false;
     // The check before the stick changes: the working set stays where the setups cannot go. The
     // room counts what the clean-up frees (old.exe); the 8 MB stick holds four pages of files.
     QTest::newRow("an 8 MB stick keeps its working set") << "used on 8 MB"
