@@ -144,6 +144,22 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
     return nullptr;
 }
 
+// The entry of the stick directory that is a folder where a file is to be written (a setup's
+// copy, the start script or its new copy), or an empty string. No file replaces a folder, so the
+// write would fail only after the clean-up.
+QString folderInTheWay(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
+{
+    QStringList names{QStringLiteral("autorun.cmd"), QStringLiteral("autorun.cmd") + QLatin1String(ReplacementSuffix)};
+    for (const SetupFile &setup : setups)
+        if (setup.isOpen())
+            names << setup.name;
+    const QString directory = QString::fromStdString(stickDirectory.path()) + QLatin1Char('/');
+    for (const QString &name : std::as_const(names))
+        if (QFileInfo(directory + name).isDir() && !isLink(directory + name))
+            return directory + name;
+    return QString();
+}
+
 } // namespace
 
 void CSetupDialog::startProgress(qint64 total)
@@ -217,6 +233,13 @@ void CSetupDialog::prepareStick(const QString &stickRoot, const host::Folder &st
                                              "copying it would destroy it. The stick was not changed; please "
                                              "choose the setup from another place.")
                                   .arg(QDir::toNativeSeparators(ownPlace->path)));
+        return;
+    }
+    if (const QString folder = folderInTheWay(stickDirectory, setups); !folder.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("warning"),
+                              QStringLiteral("%1 is a folder where a file of that name is to be written. The stick was "
+                                             "not changed; please remove or rename that entry and try again.")
+                                  .arg(QDir::toNativeSeparators(folder)));
         return;
     }
     const QStringList cleaned = entriesToClean(stickDirectory, setups);
