@@ -9,19 +9,33 @@
 //
 // Names are single entries of the folder, never paths: a name that is empty, "." or "..", or
 // holds a separator is refused, so nothing outside the folder is reached through it.
+//
+// Every file is created new: an entry of its name goes first, so that a hard link or a link in
+// the folder is never written through to a file elsewhere.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace host {
 
+// What the volume a folder lies on tells of itself.
+struct Volume
+{
+    std::int64_t freeBytes = 0;    // what this user may still write
+    std::int64_t clusterBytes = 0; // the unit a file takes its room in
+    // As Windows names it: "FAT" (FAT12 and FAT16, and any FAT where Linux cannot tell which),
+    // "FAT32", "exFAT", "NTFS"; empty where it is none of those.
+    std::string fileSystem;
+};
+
 class Folder
 {
 public:
     // Opens the folder at path (UTF-8). A path that ends in a link, junction or other reparse
-    // point does not open.
+    // point does not open, with a separator after it or not.
     explicit Folder(const std::string &path);
     // Opens the subfolder name of parent the same way.
     Folder(const Folder &parent, const std::string &name);
@@ -37,22 +51,33 @@ public:
 
     // Makes the subfolder name; false when it cannot be made (also when it exists).
     bool makeFolder(const std::string &name) const;
-    // Creates the file name, or truncates it, for writing: a C runtime file descriptor that
-    // the caller closes, or -1. An entry of that name that is a link fails the open.
+    // Creates the file name anew for writing: an entry of that name that is a file or a link
+    // is removed first, then the file is created where none is (an entry that appears in
+    // between fails the creation). A C runtime file descriptor that the caller closes, or -1.
     int createFile(const std::string &name) const;
     // Removes the entry name itself when it is a file or a link; a folder stays.
     bool removeFile(const std::string &name) const;
     // Removes the entry name when it is a link of any kind; true when no link is left there.
     bool removeLink(const std::string &name) const;
+    // Removes the subfolder name itself when it is empty; a link, a file or a folder that is not
+    // empty stays. Windows removes no folder that is held open: let a Folder of it go first.
+    bool removeFolder(const std::string &name) const;
     // Renames the entry from to to, replacing a file to.
     bool rename(const std::string &from, const std::string &to) const;
-    // True when the entry name is the file at otherPath (UTF-8), found by identity.
-    bool holdsSameFile(const std::string &name, const std::string &otherPath) const;
+    // True when the entry name itself (a link not followed) is the open file fileDescriptor,
+    // found by identity: whatever name or link the file was opened through.
+    bool holdsSameFile(const std::string &name, int fileDescriptor) const;
+    // The room that removing the entry name gives back: what a file with no other name takes
+    // on the medium; 0 for a folder, a link, a file with other hard links or a missing entry.
+    std::int64_t roomFreedByRemoving(const std::string &name) const;
+    // The volume the folder lies on; nullopt when the system does not tell.
+    std::optional<Volume> volume() const;
 
     // Why the last operation that failed did so, in words.
     const std::string &lastError() const { return error; }
 
 private:
+    // Opens the folder without a parent, or within parent; each backend names it its own way.
     void open(const Folder *parent, const std::string &name);
 
     std::string folderPath;

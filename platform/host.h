@@ -47,11 +47,12 @@ struct MachineValue
 std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &values);
 
 // Imports a REGEDIT4 file silently with the registry editor at editorPath ("/s" file; both
-// paths UTF-8) and waits for it to end. False when the import surely did not take place: the
-// editor could not be run, or the simulated host could not update a hive (it tells why on
-// stderr). True says no more than that the editor ran: whether the values arrived shows only
-// when they are read back.
-bool importRegistryFile(const std::string &editorPath, const std::string &regFile);
+// paths UTF-8) and waits for it to end. Why the import surely did not take place, in words: the
+// editor could not be started or did not end in time, or the simulated host could not have a
+// hive's lock. An empty string says no more than that the editor ran: as regedit tells nothing
+// of values it could not write (without administrator rights, say), whether they arrived shows
+// only when they are read back.
+std::string importRegistryFile(const std::string &editorPath, const std::string &regFile);
 
 // True when the entry at path (UTF-8, no trailing separator) is a symbolic link, a junction
 // or any other reparse point: something through which a deletion would reach another place.
@@ -60,6 +61,29 @@ bool isLink(const std::string &path);
 
 // Writes what the file descriptor holds through to the medium; false on failure.
 bool flushToMedium(int fileDescriptor);
+
+// Opens the file at path (UTF-8) for reading, following links, without ever waiting: a named
+// pipe put in the file's place does not hold the open until a writer comes. Only a regular
+// file is kept open, as checked on what was opened, not on the path. A C runtime file
+// descriptor that the caller closes, or -1 with reason set, in words: "it is not there any
+// more", "it is not a file", or the system's.
+int openRegularFile(const std::string &path, std::string &reason);
+
+// What changes whenever an open file's content or attributes do: its size, its last
+// modification and its last change (of content or attributes, which nobody can set back).
+struct FileStamp
+{
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp &other) const
+    {
+        return size == other.size && modified == other.modified && changed == other.changed;
+    }
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+};
+// The stamp of the open file fileDescriptor; nullopt when the system does not tell.
+std::optional<FileStamp> stampOf(int fileDescriptor);
 
 // Reads the file at path (UTF-8) back from the medium itself, not from the system's cache of
 // what was written, and hands its bytes to consume in order, in blocks of at most

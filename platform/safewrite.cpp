@@ -82,7 +82,7 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
 
 QString replaceFile(const host::Folder &folder, const QString &name, const QByteArray &bytes)
 {
-    const std::string target = name.toStdString(), fresh = target + ".new";
+    const std::string target = name.toStdString(), fresh = target + ReplacementSuffix;
     if (!folder.removeLink(target))
         return QString::fromStdString(folder.lastError());
     const int descriptor = folder.createFile(fresh);

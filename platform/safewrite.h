@@ -15,6 +15,10 @@ class Folder;
 // the reason of a failure in words, or an empty string.
 QString replaceFile(const QString &path, const QByteArray &bytes);
 
+// What the new content's file is named while it is written beside the file it replaces: the
+// file's name with this added.
+inline constexpr char ReplacementSuffix[] = ".new";
+
 // Replaces the entry name of an opened folder the same way, all or nothing, through the folder
-// itself: the new file is written as name + ".new" beside it and renamed over it.
+// itself: the new file is written as name + ReplacementSuffix beside it and renamed over it.
 QString replaceFile(const host::Folder &folder, const QString &name, const QByteArray &bytes);

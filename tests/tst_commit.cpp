@@ -11,15 +11,20 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <atomic>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -32,12 +37,14 @@ const QString RegistryFileNotWritten = "warning|warning|The configuration is not
 const QString NotInRegistry = "warning|warning|The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\"
                               "Tarvik-Olm\\KVx Firmware does not hold the values this tool imported.\n\nThis tool must "
                               "run as administrator.";
+const QString LockNotHad = "warning|warning|The configuration is not in the registry: the registry hive ";
 const QString AdviceBaseSuiteSimulation = "warning|warning|Please update the installed 'T&O BaseSuite' framework\nto the "
                                           "'T&O VORTAN 3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
 const QString AdviceBaseSuiteHost = "warning|warning|Please install the KVA Firmware Verion 2.0 update CD on this "
                                     "device.\n\nAfter that, you must run this tool again!";
 const QString AdviceVortan = "warning|warning|Please update the installed 'T&O VORTAN' framework\nto the 'T&O VORTAN "
                              "3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
+const QString AnalyzerDidNotRun = "warning|warning|The analyzer did not run: it could not be ";
 const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
                               "in order to change simulated options.";
 
@@ -133,6 +140,50 @@ int commitKvbClearingTheTestBench()
     return dialog.result();
 }
 
+// Runs act once, when the folder at path is first opened, before that open goes on: the opener
+// waits for it (a fanotify permission event), so act comes exactly between the open and what
+// follows. Needs the right to administer the system; check isWatching().
+class OnFirstOpen
+{
+public:
+    OnFirstOpen(const QString &path, std::function<void()> act)
+    {
+        watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        if (watch < 0 || pipe(stop) != 0
+            || fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD, QFile::encodeName(path)) != 0)
+            return;
+        answerer = std::thread([this, act] {
+            bool acted = false;
+            pollfd ends[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            fanotify_event_metadata event;
+            while (poll(ends, 2, -1) > 0 && !ends[1].revents && read(watch, &event, sizeof event) == sizeof event) {
+                if (!std::exchange(acted, true))
+                    act();
+                const fanotify_response allow{event.fd, FAN_ALLOW};
+                write(watch, &allow, sizeof allow);
+                close(event.fd);
+            }
+        });
+    }
+    ~OnFirstOpen()
+    {
+        if (answerer.joinable()) {
+            write(stop[1], "", 1);
+            answerer.join();
+        }
+        for (int fd : {watch, stop[0], stop[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+
+    bool isWatching() const { return answerer.joinable(); }
+
+private:
+    int watch = -1;
+    int stop[2] = {-1, -1};
+    std::thread answerer;
+};
+
 void prepare(CToolDialog &dialog, const Case &c)
 {
     dialog.hostType = c.hostType;
@@ -167,9 +218,12 @@ private slots:
     void embeddedProgramIsStoredWhole();
     void configurationThatCannotBeImportedIsTold_data();
     void configurationThatCannotBeImportedIsTold();
+    void analyzerThatDidNotRunIsTold_data();
+    void analyzerThatDidNotRunIsTold();
     void testBenchIsClearedWithinTheHost_data();
     void testBenchIsClearedWithinTheHost();
     void testBenchParentSwappedForALink();
+    void testBenchParentSwappedOnceOpened();
     void secondRunReadsTheCommittedConfiguration();
     void hiveChangedBetweenRunsIsReadAfresh();
     void batchWithoutAnalysisProbesWindows_data();
@@ -267,7 +321,7 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("box");    // the start of the first box; empty: the configuration arrives
-    QTest::addColumn<QStringList>("told"); // what that box or the error output also says
+    QTest::addColumn<QStringList>("told"); // what that box also says
     QTest::newRow("a file where the temporary folder should be") << "temporary folder is a file" << RegistryFileNotWritten
                                                                  << QStringList();
     // Qt then reports an empty path.
@@ -282,9 +336,13 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
     // The registry editor fails without a word: only the read-back tells.
     QTest::newRow("a read-only registry") << "registry read-only" << NotInRegistry << QStringList();
     // A lock that no process holds and none can take over: a folder in the lock file's place.
+    // The box gives the reason: running as administrator would not mend it.
     QTest::newRow("a hive lock that cannot be had")
-        << "lock is a folder" << NotInRegistry
-        << QStringList{"HKEY_LOCAL_MACHINE.reg was left alone: its lock ", "could not be taken"};
+        << "lock is a folder" << LockNotHad << QStringList{"HKEY_LOCAL_MACHINE.reg.lock could not be taken (Is a directory)"};
+    // One without writer, which an open that waits would wait on for ever.
+    QTest::newRow("a hive lock that is a named pipe")
+        << "lock is a named pipe" << LockNotHad
+        << QStringList{"HKEY_LOCAL_MACHINE.reg.lock could not be taken (it is not a file)"};
 }
 
 void TestCommit::configurationThatCannotBeImportedIsTold()
@@ -297,8 +355,6 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
     const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
     const QString registry = host.root() + "/registry";
-    QTemporaryFile errors(host.root() + "/stderr-XXXXXX");
-    QVERIFY(errors.open());
     std::optional<SmallMedium> medium;
     if (fault == "temporary folder full" || fault == "registry read-only") {
         medium.emplace(fault == "registry read-only" ? registry : temporary->filePath("tmp"), "1m");
@@ -321,8 +377,11 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
         QVERIFY(hive.open(QIODevice::WriteOnly) && hive.write(machine) == machine.size());
         hive.close();
         QVERIFY(medium->remountReadOnly());
-    } else {
+    } else if (fault == "lock is a folder") {
         QVERIFY(QDir().mkpath(registry + "/HKEY_LOCAL_MACHINE.reg.lock"));
+    } else {
+        QVERIFY(QDir().mkpath(registry));
+        QCOMPARE(mkfifo(QFile::encodeName(registry + "/HKEY_LOCAL_MACHINE.reg.lock").constData(), 0600), 0);
     }
     // What the temporary folder holds besides the host.
     const QString temporaryFolder = QFile::decodeName(qgetenv("TMPDIR"));
@@ -335,8 +394,6 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     };
     const QStringList temporaryBefore = temporaryContents(), registryBefore = fileTree(registry);
 
-    const int savedStderr = dup(STDERR_FILENO);
-    dup2(errors.handle(), STDERR_FILENO);
     ModalAnswerer answerer;
     CToolDialog dialog;
     dialog.hostType = 7;
@@ -347,8 +404,6 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     clock.start();
     dialog.okClicked();
     const qint64 waited = clock.elapsed();
-    dup2(savedStderr, STDERR_FILENO);
-    close(savedStderr);
 
     // Told, since nothing else shows that the configuration did not arrive; the hive stays
     // whole, nothing is left behind, and the later steps still run.
@@ -366,11 +421,64 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     QVERIFY2(boxes.first().startsWith(box), qPrintable(boxes.first()));
     QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
     QCOMPARE(fileTree(registry), registryBefore);
-    QFile written(errors.fileName()); // the descriptor the messages went through stands at their end
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    const QString shown = boxes.first() + QString::fromLocal8Bit(written.readAll());
     for (const QString &text : told)
-        QVERIFY2(shown.contains(text), qPrintable(shown));
+        QVERIFY2(boxes.first().contains(text), qPrintable(boxes.first()));
+}
+
+void TestCommit::analyzerThatDidNotRunIsTold_data()
+{
+    QTest::addColumn<QString>("fault"); // of the temporary folder
+    QTest::addColumn<QStringList>("boxes"); // the start of each box
+    QTest::addColumn<QStringList>("told");  // what the analyzer's box also says
+    QTest::newRow("a temporary folder from which no program starts")
+        << "noexec" << QStringList{AnalyzerDidNotRun + "started from "} << QStringList{"Permission denied"};
+    QTest::newRow("a full temporary folder") << "full" << QStringList{RegistryFileNotWritten, AnalyzerDidNotRun + "written ("}
+                                             << QStringList{"No space left on device"};
+    QTest::newRow("a temporary folder that does not exist")
+        << "missing" << QStringList{RegistryFileNotWritten, AnalyzerDidNotRun + "written ("}
+        << QStringList{"the temporary folder does not exist"};
+}
+
+void TestCommit::analyzerThatDidNotRunIsTold()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, told);
+    HostFixture host;
+    const QString folder = temporary->filePath("tmp");
+    std::optional<SmallMedium> medium;
+    if (fault != "missing") {
+        medium.emplace(folder, "1m");
+        if (!medium->mounted())
+            QSKIP("mounting a small tmpfs is not allowed here, so this temporary folder cannot be simulated");
+    }
+    if (fault == "noexec")
+        QVERIFY(medium->remount(MS_NOEXEC));
+    else if (fault == "full")
+        medium->fill();
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    const QString analyzerLog = host.root() + "/analyzer.log";
+    qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
+    const QStringList before = fileTree(folder);
+
+    // As in a batch run: the dialog is never shown, and the boxes come all the same.
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = 2;
+    dialog.winVersion = 0;
+    dialog.runAudioAnalyzer = true;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+
+    QCOMPARE(fileTree(folder), before); // a copy that did not run is not left behind
+    QVERIFY(!QFile::exists(analyzerLog));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QStringList seen = answerer.boxes();
+    QCOMPARE(seen.size(), boxes.size());
+    for (int i = 0; i < boxes.size(); ++i)
+        QVERIFY2(seen[i].startsWith(boxes[i]), qPrintable(seen[i]));
+    for (const QString &text : told)
+        QVERIFY2(seen.last().contains(text), qPrintable(seen.last()));
 }
 
 void TestCommit::testBenchIsClearedWithinTheHost_data()
@@ -472,6 +580,29 @@ void TestCommit::testBenchParentSwappedForALink()
     swapper.join();
     QVERIFY(precious.exists());
     QVERIFY(QFileInfo(QFile::decodeName(link)).isSymLink());
+}
+
+void TestCommit::testBenchParentSwappedOnceOpened()
+{
+    // The moment the clean-up opens the test bench, C:\KVA becomes a link to a folder outside
+    // the host that holds an empty Testbench: the clean-up goes on in what it opened, and the
+    // folder outside stays.
+    HostFixture host;
+    QTemporaryDir outside;
+    QVERIFY(QDir().mkpath(outside.filePath("Testbench")));
+    host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    const QString folder = host.local("C:\\KVA");
+    OnFirstOpen swap(host.local("C:\\KVA\\Testbench"), [&] {
+        QDir().rename(folder, folder + "-moved");
+        QFile::link(outside.path(), folder);
+    });
+    if (!swap.isWatching())
+        QSKIP("fanotify is not allowed here, so the swap cannot come at the clean-up's open");
+
+    QCOMPARE(commitKvbClearingTheTestBench(), int(QDialog::Accepted));
+
+    QVERIFY(QFileInfo(folder).isSymLink()); // the swap came
+    QVERIFY(QFileInfo(outside.filePath("Testbench")).isDir());
 }
 
 void TestCommit::secondRunReadsTheCommittedConfiguration()

@@ -6,6 +6,7 @@
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/smallmedium.h"
+#include "tests/support/withoutoverridingpermissions.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +15,7 @@
 
 #include <optional>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -41,27 +39,6 @@ const QByteArray MasterFile = "..KVA02..OptA02\r\n"
 
 const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
                               "in order to change simulated options.";
-
-// While it lives, this thread meets file permissions as a user without administrator rights
-// does, even when the tests run as root: the rights to pass over them are set aside.
-class WithoutOverridingPermissions
-{
-public:
-    WithoutOverridingPermissions()
-    {
-        syscall(SYS_capget, &header, saved);
-        __user_cap_data_struct lowered[2] = {saved[0], saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &header, lowered);
-    }
-    ~WithoutOverridingPermissions() { syscall(SYS_capset, &header, saved); }
-    WithoutOverridingPermissions(const WithoutOverridingPermissions &) = delete;
-    WithoutOverridingPermissions &operator=(const WithoutOverridingPermissions &) = delete;
-
-private:
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved[2] = {};
-};
 
 } // namespace
 

@@ -3,7 +3,9 @@
 #include "tool/CToolDialog.h"
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/filetree.h"
 #include "tests/support/smallmedium.h"
+#include "tests/support/withoutoverridingpermissions.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -28,6 +30,8 @@ private slots:
     void editAndClose();
     void editorWindow();
     void failedSaveKeepsFileAndText();
+    void unreadableFileIsLeftAlone_data();
+    void unreadableFileIsLeftAlone();
 };
 
 void TestOptionsEditor::editAndClose_data()
@@ -155,6 +159,50 @@ void TestOptionsEditor::failedSaveKeepsFileAndText()
     QCOMPARE(secondText, QString(8192, 'n')); // the edit is not lost
     QCOMPARE(answerer.boxes().size(), 1);
     QVERIFY(answerer.boxes().first().startsWith("warning|warning|The installed options could not be saved"));
+}
+
+void TestOptionsEditor::unreadableFileIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason"); // what the box says after the path
+    QTest::newRow("no read permission") << "write-only file" << "Permission denied";
+    QTest::newRow("a folder in the file's place") << "folder" << "It is not a file.";
+}
+
+void TestOptionsEditor::unreadableFileIsLeftAlone()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    HostFixture host;
+    const QString config = host.local("c:\\KVA\\Config"), file = host.local(Installed);
+    if (fault == "folder") {
+        QVERIFY(QDir().mkpath(file + "/kept"));
+    } else {
+        host.writeFile(Installed, "old\n");
+        QVERIFY(QFile::setPermissions(file, QFileDevice::WriteOwner));
+    }
+    const QStringList before = fileTree(config);
+
+    ModalAnswerer answerer;
+    int editorOpened = 0;
+    answerer.onDialog = [&](QDialog *editor) { // OK, by a user who did not see that it is empty; then Cancel
+        const QList<QPushButton *> buttons = editor->findChildren<QPushButton *>();
+        (++editorOpened == 1 ? buttons.last() : buttons.first())->click();
+    };
+    {
+        WithoutOverridingPermissions user;
+        CToolDialog dialog;
+        dialog.optionsbutt->click();
+    }
+
+    QCOMPARE(fileTree(config), before);
+    QCOMPARE(editorOpened, 0);
+    const QStringList boxes = answerer.boxes();
+    QCOMPARE(boxes.size(), 1);
+    const QString told = "warning|warning|The installed options could not be read from "
+                         "c:\\KVA\\Config\\installedOptions.txt:\n" + reason + "\n\n";
+    QVERIFY2(boxes.first().startsWith(told), qPrintable(boxes.first()));
+    QVERIFY(!answerer.seen.first().hasParent);
 }
 
 QTEST_MAIN(TestOptionsEditor)

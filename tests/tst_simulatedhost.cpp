@@ -1,9 +1,12 @@
 // The simulated Windows host: path mapping, REGEDIT4 hives, their import under the hive's
 // lock, the settings store, the host root.
 
+#include "platform/folder.h"
 #include "platform/host.h"
+#include "tests/support/filetree.h"
 #include "tests/support/hostfixture.h"
 #include "platform/settingsstore.h"
+#include "platform/sim/filesystems.h"
 #include "platform/sim/regedit4.h"
 #include "tests/support/smallmedium.h"
 
@@ -84,12 +87,18 @@ private slots:
     void importOfNonRegedit4ChangesNothing();
     void importLeavesUnparsableHiveWhole();
     void importKeepsPermissionsAndTidiesUp();
+    void hiveLockIsTakenWithoutWaitingOnIt_data();
+    void hiveLockIsTakenWithoutWaitingOnIt();
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
     void settingsRemovalFromAReadOnlyHiveFails();
     void hostRootMustBeAFolder_data();
     void hostRootMustBeAFolder();
+    void folderOpensNoLink_data();
+    void folderOpensNoLink();
+    void fileSystemAsWindowsNamesIt_data();
+    void fileSystemAsWindowsNamesIt();
 };
 
 void TestSimulatedHost::pathMapping_data()
@@ -211,7 +220,7 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened()
     const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
     const QString importFile = host.root() + "/import.reg";
     makeNonFile(kind, importFile);
-    QVERIFY(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()));
+    QCOMPARE(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()), std::string());
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
@@ -406,6 +415,47 @@ void TestSimulatedHost::importKeepsPermissionsAndTidiesUp()
     QCOMPARE(QDir(registry).entryList(QDir::Files), (QStringList{"HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.backup"}));
 }
 
+void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt_data()
+{
+    // What lies where the lock file of the machine hive belongs. A pipe without writer or a
+    // device would hold an import that opens it for ever; a lock file that a killed import
+    // left is no lock held.
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("folder") << QString("folder") << false;
+    QTest::newRow("named pipe") << QString("named pipe") << false;
+    QTest::newRow("device") << QString("device") << false;
+    QTest::newRow("a lock file a killed import left") << QString("file") << true;
+}
+
+void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, imported);
+    HostFixture host;
+    host.setClock(2100);
+    const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
+    const QString registry = host.root() + "/registry", lock = registry + "/HKEY_LOCAL_MACHINE.reg.lock";
+    if (kind == "file")
+        QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
+    else
+        makeNonFile(kind, lock);
+    const QStringList before = fileTree(registry);
+
+    const QString file = writeTemporary(host.root(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
+    const std::string failure = host::importRegistryFile("C:\\Windows\\regedit.exe", file.toStdString());
+    QCOMPARE(failure.empty(), imported);
+    if (imported) {
+        QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\A", "v").value_or("<none>"), QString("1"));
+        QCOMPARE(fileTree(registry).size(), 1); // the hive alone: the lock is not left behind
+    } else {
+        QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
+        QCOMPARE(fileTree(registry), before);
+        QVERIFY2(failure.find("its lock " + lock.toStdString() + " could not be taken (") != std::string::npos,
+                 failure.c_str());
+    }
+}
+
 void TestSimulatedHost::settingsFallBackInQtsOrder_data()
 {
     QTest::addColumn<QStringList>("places"); // "HIVE|key|value" lines, all for the name "T&O Target"
@@ -506,6 +556,73 @@ void TestSimulatedHost::hostRootMustBeAFolder()
         QVERIFY2(QString::fromStdString(*reason).contains("KVX_HOST_ROOT=\"" + scratch.filePath(chosen) + "\""), reason->c_str());
     else if (chosen == "<unset>")
         QCOMPARE(QDir(scratch.filePath("kvxtool/host")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestSimulatedHost::folderOpensNoLink_data()
+{
+    QTest::addColumn<QString>("path");   // below a scratch folder holding a folder, a link to it and a file
+    QTest::addColumn<bool>("throughParent"); // opened as an entry of the scratch folder, else by its path
+    QTest::addColumn<QString>("reason"); // empty: it opens
+    QTest::newRow("a folder") << "folder" << false << "";
+    QTest::newRow("a folder with a separator after it") << "folder/" << false << "";
+    QTest::newRow("a folder through its parent") << "folder" << true << "";
+    // O_DIRECTORY alone says "Not a directory" of a link, and a "/" after it follows it.
+    QTest::newRow("a link") << "link" << false << "it is a link, not a folder";
+    QTest::newRow("a link with a separator after it") << "link/" << false << "it is a link, not a folder";
+    QTest::newRow("a link with separators after it") << "link//" << false << "it is a link, not a folder";
+    QTest::newRow("a link through its parent") << "link" << true << "it is a link, not a folder";
+    QTest::newRow("a file") << "file" << false << "it is not a folder";
+    QTest::newRow("a file through its parent") << "file" << true << "it is not a folder";
+    QTest::newRow("nothing") << "missing" << false << "No such file or directory";
+}
+
+void TestSimulatedHost::folderOpensNoLink()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, throughParent);
+    QFETCH(QString, reason);
+    QTemporaryDir scratch;
+    QVERIFY(QDir(scratch.path()).mkdir("folder"));
+    QVERIFY(QFile::link(scratch.filePath("folder"), scratch.filePath("link")));
+    QVERIFY(QFile(scratch.filePath("file")).open(QIODevice::WriteOnly));
+    const host::Folder parent(scratch.path().toStdString());
+    const auto folder = throughParent ? std::make_unique<host::Folder>(parent, path.toStdString())
+                                      : std::make_unique<host::Folder>(scratch.filePath(path).toStdString());
+    QCOMPARE(folder->isOpen(), reason.isEmpty());
+    QCOMPARE(QString::fromStdString(folder->lastError()), reason);
+}
+
+void TestSimulatedHost::fileSystemAsWindowsNamesIt_data()
+{
+    QTest::addColumn<qulonglong>("magic"); // statfs's f_type
+    QTest::addColumn<QString>("simulated"); // KVX_SIM_FILE_SYSTEM
+    QTest::addColumn<QString>("name");
+    // Linux tells no FAT12, FAT16 or FAT32 apart: each holds no file of 4 GiB.
+    QTest::newRow("vfat or msdos") << qulonglong(0x4d44) << "" << "FAT";
+    QTest::newRow("exFAT") << qulonglong(0x2011bab0) << "" << "exFAT";
+    QTest::newRow("ntfs") << qulonglong(0x5346544e) << "" << "NTFS";
+    QTest::newRow("ntfs3") << qulonglong(0x7366746e) << "" << "NTFS";
+    QTest::newRow("ext4") << qulonglong(0xef53) << "" << "";
+    QTest::newRow("tmpfs") << qulonglong(0x01021994) << "" << "";
+    QTest::newRow("behind FUSE") << qulonglong(0x65735546) << "" << "";
+    // A FAT stick where the kernel has no vfat.
+    QTest::newRow("told by the simulated host") << qulonglong(0x01021994) << "FAT32" << "FAT32";
+}
+
+void TestSimulatedHost::fileSystemAsWindowsNamesIt()
+{
+    QFETCH(qulonglong, magic);
+    QFETCH(QString, simulated);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromStdString(sim::windowsFileSystemName(magic)), simulated.isEmpty() ? name : QString());
+    qputenv("KVX_SIM_FILE_SYSTEM", simulated.toUtf8());
+    QCOMPARE(QString::fromStdString(sim::reportedFileSystem(magic)), name);
+    // What a folder's volume reports: a scratch folder is on tmpfs or a disk, never FAT here.
+    QTemporaryDir scratch;
+    const auto volume = host::Folder(scratch.path().toStdString()).volume();
+    qunsetenv("KVX_SIM_FILE_SYSTEM");
+    QVERIFY(volume && volume->freeBytes > 0 && volume->clusterBytes > 0);
+    QCOMPARE(QString::fromStdString(volume->fileSystem), simulated);
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedHost)

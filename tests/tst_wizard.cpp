@@ -10,15 +10,20 @@
 #include "wizard/progressscale.h"
 #include "tests/support/smallmedium.h"
 #include "wizard/startscript.h"
+#include "wizard/stickcheck.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,12 +40,16 @@ protected:
     void createSlot() override { calls << "createSlot"; }
 };
 
+// Writes size bytes of fill; a file of more than 64 MiB is made sparse, all zeros.
 void writeBytes(const QString &path, qint64 size, char fill = 'x')
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QVERIFY(file.write(QByteArray(size, fill)) == size);
+    if (size > (qint64(64) << 20))
+        QVERIFY(file.resize(size));
+    else
+        QVERIFY(file.write(QByteArray(size, fill)) == size);
 }
 
 QByteArray contents(const QString &path)
@@ -52,7 +61,8 @@ QByteArray contents(const QString &path)
 const QByteArray ScriptStart = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
 const QByteArray ScriptEnd = "shutdown /f /r /t 0\r\n";
 const QString Ready = "information||the boot stick is ready to use now. Please remove it from your computer.";
-const QString Full = "critical|copy error|destination stick is full. Please remove some files.";
+// The box for a stick that cannot take the setups; the reason follows on a line of its own.
+const QString Full = "critical|copy error|destination stick is full. Please remove some files.\n";
 const QString Damaged = "critical|copy error|the stick returned other data than was written: it may be damaged or "
                         "smaller than it claims. Please use another stick.";
 
@@ -75,6 +85,8 @@ private slots:
     void progressScaleFitsTheBar();
     void startScriptNames_data();
     void startScriptNames();
+    void stickRoom_data();
+    void stickRoom();
     void createStick_data();
     void createStick();
     void stickFolderSwappedForALinkDuringTheCopy();
@@ -317,6 +329,10 @@ void TestWizard::startScriptNames_data()
     QTest::newRow("a device name is refused") << QStringList{"a.exe", "CON", "c.exe"} << QByteArray() << "\"CON\": " + device;
     QTest::newRow("a device name with an extension is refused") << QStringList{"a.exe", "b.exe", "lPt1.exe"} << QByteArray()
                                                                << "\"lPt1.exe\": " + device;
+    QTest::newRow("the console input is refused") << QStringList{"CONIN$", "b.exe", "c.exe"} << QByteArray()
+                                                  << "\"CONIN$\": " + device;
+    QTest::newRow("the console output is refused") << QStringList{"a.exe", "conout$.exe", "c.exe"} << QByteArray()
+                                                   << "\"conout$.exe\": " + device;
     QTest::newRow("names that only begin like devices are called")
         << QStringList{"CONSOLE.exe", "COM10.exe", "NULL.exe"}
         << QByteArray("call CONSOLE.exe /i\r\ncall COM10.exe /i\r\ncall NULL.exe /i0\r\n") << "";
@@ -334,6 +350,68 @@ void TestWizard::startScriptNames_data()
                                                        << "\"CON:\": the name holds \\, /, :, *, ?, <, > or |";
     QTest::newRow("the start script's own name is refused") << QStringList{"a.exe", "b.exe", "c.exe", "AutoRun.CMD"}
                                                             << QByteArray() << "\"AutoRun.CMD\": the name is that of the start script";
+    // The script is written under this name first: the copy of the setup would be replaced.
+    QTest::newRow("the start script's name while it is written is refused")
+        << QStringList{"a.exe", "autorun.cmd.NEW", "c.exe"} << QByteArray()
+        << "\"autorun.cmd.NEW\": the name is the one the start script is written under";
+}
+
+void TestWizard::stickRoom_data()
+{
+    QTest::addColumn<QList<StickFile>>("files");
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<qint64>("cluster");
+    QTest::addColumn<QString>("fileSystem");
+    QTest::addColumn<QString>("reason"); // empty: the stick takes them
+    const qint64 MB = 1 << 20, GB = qint64(1) << 30;
+    const QList<StickFile> working{{"tool.exe", 4190000}, {"vortan.exe", 4190000}, {"fw.exe", 4190000}, {"autorun.cmd", 120}};
+    const QString fat = ": the stick's %1 file system holds files up to 4 GB. Use a stick formatted with NTFS or exFAT.";
+    // clang-format off
+    QTest::newRow("setups that fit") << working << 12 * MB << qint64(4096) << "NTFS" << "";
+    // Figures in Windows' megabytes of 1024 KB, to a tenth: the need rounded up, the room down.
+    QTest::newRow("setups that do not fit") << working << 2045 * qint64(4096) << qint64(4096) << "FAT32"
+        << "The setups need 12.0 MB; the stick has 7.9 MB free.";
+    QTest::newRow("the figures never meet") << QList<StickFile>{{"a.exe", 8 * MB - 40000}} << 8 * MB - 50000 << qint64(1) << ""
+        << "The setups need 8.0 MB; the stick has 7.9 MB free.";
+    // A file takes whole clusters, the script too.
+    QTest::newRow("every file takes whole clusters") << QList<StickFile>{{"a.exe", 1}, {"autorun.cmd", 100}} << qint64(32768)
+        << qint64(32768) << "FAT32" << "The setups need 64.0 KB; the stick has 32.0 KB free.";
+    QTest::newRow("an empty setup takes no cluster") << QList<StickFile>{{"a.exe", 0}, {"autorun.cmd", 100}} << qint64(32768)
+        << qint64(32768) << "FAT32" << "";
+    QTest::newRow("a stick with no room") << QList<StickFile>{{"autorun.cmd", 100}} << qint64(0) << qint64(4096) << ""
+        << "The setups need 4.0 KB; the stick has 0.0 KB free.";
+    // Both figures in the unit of the need, so that they compare at a glance.
+    QTest::newRow("less than a megabyte free") << QList<StickFile>{{"a.exe", 10 * MB}} << qint64(500000) << qint64(4096)
+        << "FAT32" << "The setups need 10.0 MB; the stick has 0.4 MB free.";
+    QTest::newRow("gigabytes") << QList<StickFile>{{"a.exe", 5 * GB}} << 2 * GB + GB / 2 << qint64(4096) << "NTFS"
+        << "The setups need 5.0 GB; the stick has 2.5 GB free.";
+    // FAT keeps a size in 32 bits; Windows names FAT12 and FAT16 "FAT", Linux any FAT.
+    QTest::newRow("4 GiB and one byte on FAT32") << QList<StickFile>{{"tool.exe", 10}, {"FW.exe", 4 * GB + 1}} << 100 * GB
+        << qint64(32768) << "FAT32" << "FW.exe is 4.1 GB" + fat.arg("FAT32");
+    QTest::newRow("4.2 GB on FAT") << QList<StickFile>{{"FW.exe", 4 * GB + GB / 5}} << 100 * GB << qint64(32768) << "FAT"
+        << "FW.exe is 4.2 GB" + fat.arg("FAT");
+    QTest::newRow("4 GiB on FAT32") << QList<StickFile>{{"FW.exe", 4 * GB}} << 100 * GB << qint64(32768) << "FAT32"
+        << "FW.exe is 4.0 GB" + fat.arg("FAT32");
+    QTest::newRow("the largest file FAT32 holds") << QList<StickFile>{{"FW.exe", 4 * GB - 1}} << 100 * GB << qint64(32768)
+        << "FAT32" << "";
+    QTest::newRow("4 GiB and one byte on exFAT") << QList<StickFile>{{"FW.exe", 4 * GB + 1}} << 100 * GB << qint64(32768)
+        << "exFAT" << "";
+    QTest::newRow("4 GiB and one byte on NTFS") << QList<StickFile>{{"FW.exe", 4 * GB + 1}} << 100 * GB << qint64(4096)
+        << "NTFS" << "";
+    // Room cannot help a file the file system cannot hold.
+    QTest::newRow("a file FAT cannot hold comes before room") << QList<StickFile>{{"FW.exe", 5 * GB}} << GB << qint64(32768)
+        << "FAT32" << "FW.exe is 5.0 GB" + fat.arg("FAT32");
+    // clang-format on
+}
+
+void TestWizard::stickRoom()
+{
+    QFETCH(QList<StickFile>, files);
+    QFETCH(qint64, room);
+    QFETCH(qint64, cluster);
+    QFETCH(QString, fileSystem);
+    QFETCH(QString, reason);
+    QCOMPARE(whyStickCannotTake(files, room, cluster, fileSystem), reason);
 }
 
 void TestWizard::startScriptNames()
@@ -354,10 +432,15 @@ void TestWizard::startScriptNames()
 
 void TestWizard::createStick_data()
 {
+    // "plain", "image", "used" (a working set: the script, old.exe, a hidden file and a
+    // subfolder), "used on 8 MB" (the same on an 8 MB stick), "used on FAT32" (the same where the
+    // simulated host reports FAT32), "file", "link", "image link", "stick link" (the stick folder
+    // chosen is a link), "script link", "hidden setup link", "hidden setup hard link"
     QTest::addColumn<QString>("stickKind");
     // tool, framework, firmware[, add-on]: "name:size", "---" for none, "<stick>name" a file in
     // the stick directory, "<folder>name" a folder where the setup should be, "<gone>name" a
-    // setup that was chosen and is no longer there
+    // setup that was chosen and is no longer there, "name@target" a link to the entry target of
+    // the stick directory
     QTest::addColumn<QStringList>("sources");
     QTest::addColumn<QStringList>("expectedTree"); // "<script>" stands for the script's size
     QTest::addColumn<QByteArray>("script");   // script bytes in the stick directory; empty: none
@@ -370,6 +453,8 @@ void TestWizard::createStick_data()
     const QByteArray allCalls = "call tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\ncall dolby.exe /i\r\n";
     const QByteArray threeCalls = "call tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\n";
     const QString unchanged = ". The stick was not changed; please remove or rename that entry and try again.";
+    const QStringList usedTree{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
+                               "autorun/sub/keep.txt:1", "other.txt:1"};
     // clang-format off
     QTest::newRow("plain stick") << "plain" << all
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>",
@@ -398,6 +483,10 @@ void TestWizard::createStick_data()
     QTest::newRow("autorun that is a link is not followed") << "link" << three
         << QStringList{"autorun@", "other.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick>/autorun is a link, not a folder" + unchanged} << false;
+    // The stick root ends in "/", which would have an open follow the link.
+    QTest::newRow("a stick folder that is a link is not followed") << "stick link" << three
+        << QStringList{"precious.txt:1"} << QByteArray()
+        << QStringList{"critical|warning|<stick> is a link, not a folder" + unchanged} << false;
     QTest::newRow("Installation that is a link is not followed") << "image link" << three
         << QStringList{"Installation@", "other.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick>/Installation is a link, not a folder" + unchanged} << false;
@@ -427,17 +516,42 @@ void TestWizard::createStick_data()
     QTest::newRow("one setup chosen twice is copied once") << "plain" << QStringList{"tool.exe:10", "tool.exe:10", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10", "other.txt:1"}
         << ScriptStart + "call tool.exe /i\r\ncall tool.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
-    // Only a row never chosen is left out: a setup that cannot be read fails the stick.
-    QTest::newRow("a setup that cannot be read is a copy error") << "used" << QStringList{"tool.exe:10", "<folder>vortan.exe", "fw.exe:30"}
-        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/sub/", "autorun/sub/keep.txt:1",
-                       "autorun/tool.exe:10", "other.txt:1"}
-        << QByteArray("xxx") << QStringList{"critical|copy error|setup <sources>/vortan.exe cannot be read: *"} << false;
+    // Only a row never chosen is left out: a setup that cannot be read fails the stick, before it
+    // changes.
+    QTest::newRow("a setup that cannot be read leaves the stick alone") << "used" << QStringList{"tool.exe:10", "<folder>vortan.exe", "fw.exe:30"}
+        << usedTree << QByteArray("xxx")
+        << QStringList{"critical|copy error|setup <sources>/vortan.exe cannot be read: it is not a file.*"} << false;
     // A setup chosen, then deleted (or its share gone) before the copy: the stick must not call it.
-    QTest::newRow("a chosen setup that is gone is a copy error") << "used" << QStringList{"tool.exe:10", "<gone>vortan.exe", "fw.exe:30"}
-        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/sub/", "autorun/sub/keep.txt:1",
-                       "autorun/tool.exe:10", "other.txt:1"}
-        << QByteArray("xxx")
+    QTest::newRow("a chosen setup that is gone leaves the stick alone") << "used" << QStringList{"tool.exe:10", "<gone>vortan.exe", "fw.exe:30"}
+        << usedTree << QByteArray("xxx")
         << QStringList{"critical|copy error|setup <sources>/vortan.exe cannot be read: it is not there any more.*"} << false;
+    // The clean-up knows the setups by what was opened, whatever name reached them.
+    QTest::newRow("a setup reached through a link into the stick folder stays") << "used"
+        << QStringList{"tool.exe@old.exe", "vortan.exe:20", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/old.exe:3",
+                       "autorun/sub/", "autorun/sub/keep.txt:1", "autorun/tool.exe:3", "autorun/vortan.exe:20", "other.txt:1"}
+        << ScriptStart + threeCalls + ScriptEnd << QStringList{Ready} << true;
+    // Each copy is created new: the file of another name is not written through.
+    QTest::newRow("a hidden hard link of a setup's name is replaced, not written through") << "hidden setup hard link"
+        << QStringList{".tool.exe:10", "vortan.exe:20", "fw.exe:30"}
+        << QStringList{"autorun/", "autorun/.tool.exe:10", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30",
+                       "autorun/vortan.exe:20", "other.txt:1"}
+        << ScriptStart + "call .tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd
+        << QStringList{Ready} << true;
+    // A folder where a copy is to be written would fail that copy after the clean-up.
+    QTest::newRow("a folder of a setup's name leaves the stick alone") << "used"
+        << QStringList{"tool.exe:10", "vortan.exe:20", "sub:30"} << usedTree << QByteArray("xxx")
+        << QStringList{"critical|warning|<stick>/autorun/sub is a folder where a file of that name is to be written" + unchanged}
+        << false;
+    // The check before the stick changes: the working set stays where the setups cannot go. The
+    // room counts what the clean-up frees (old.exe); the 8 MB stick holds four pages of files.
+    QTest::newRow("an 8 MB stick keeps its working set") << "used on 8 MB"
+        << QStringList{"tool.exe:4190000", "vortan.exe:4190000", "fw.exe:4190000"} << usedTree << QByteArray("xxx")
+        << QStringList{Full + "The setups need 12.0 MB; the stick has 7.9 MB free."} << false;
+    QTest::newRow("a setup of 4 GiB and one byte on a FAT stick is refused") << "used on FAT32"
+        << QStringList{"tool.exe:10", "vortan.exe:20", "FW.exe:4294967297"} << usedTree << QByteArray("xxx")
+        << QStringList{Full + "FW.exe is 4.1 GB: the stick's FAT32 file system holds files up to 4 GB. Use a stick "
+                              "formatted with NTFS or exFAT."} << false;
     // clang-format on
 }
 
@@ -453,6 +567,21 @@ void TestWizard::createStick()
     QTemporaryDir folder;
     const QString stick = folder.filePath("stick");
     const QString outside = folder.filePath("outside");
+    std::optional<SmallMedium> medium;
+    if (stickKind.endsWith("on 8 MB")) {
+        medium.emplace(stick, "8m");
+        if (!medium->mounted())
+            QSKIP("mounting a small tmpfs is not allowed here, so a stick without room cannot be simulated");
+    }
+    // The simulated host reports the file system it is told, as Windows names it.
+    const QByteArray reported = qgetenv("KVX_SIM_FILE_SYSTEM");
+    const auto restore = qScopeGuard([&] {
+        if (reported.isNull())
+            qunsetenv("KVX_SIM_FILE_SYSTEM");
+        else
+            qputenv("KVX_SIM_FILE_SYSTEM", reported);
+    });
+    qputenv("KVX_SIM_FILE_SYSTEM", stickKind.endsWith("on FAT32") ? "FAT32" : "");
     writeBytes(stick + "/other.txt", 1);
     writeBytes(outside + "/precious.txt", 1);
     QString stickDirectory = stick + "/autorun";
@@ -461,7 +590,7 @@ void TestWizard::createStick()
         writeBytes(stickDirectory + "/AutoRun.cmd", 7);
         writeBytes(stickDirectory + "/stale.exe", 7);
         writeBytes(stick + "/Installation/other.txt", 1);
-    } else if (stickKind == "used") {
+    } else if (stickKind.startsWith("used")) {
         writeBytes(stickDirectory + "/autorun.cmd", 3);
         writeBytes(stickDirectory + "/old.exe", 3);
         writeBytes(stickDirectory + "/.hidden", 1);
@@ -481,6 +610,13 @@ void TestWizard::createStick()
     } else if (stickKind == "hidden setup link") {
         QDir().mkpath(stickDirectory);
         QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/.tool.exe")); // the clean-up leaves it
+    } else if (stickKind == "stick link") {
+        QVERIFY(QDir(stick).removeRecursively() && QFile::link(outside, stick));
+    } else if (stickKind == "hidden setup hard link") {
+        QDir().mkpath(stickDirectory);
+        QCOMPARE(::link(QFile::encodeName(outside + "/precious.txt").constData(),
+                        QFile::encodeName(stickDirectory + "/.tool.exe").constData()),
+                 0);
     }
     const QStringList outsideBefore = fileTree(outside);
 
@@ -503,6 +639,12 @@ void TestWizard::createStick()
         if (source.startsWith("<folder>")) {
             labels[i]->setText(folder.filePath("sources/" + source.mid(8)));
             QDir().mkpath(labels[i]->text());
+            continue;
+        }
+        if (source.contains('@')) {
+            labels[i]->setText(folder.filePath("sources/" + source.section('@', 0, 0)));
+            QDir().mkpath(folder.filePath("sources"));
+            QVERIFY(QFile::link(stickDirectory + '/' + source.section('@', 1), labels[i]->text()));
             continue;
         }
         const QString path = folder.filePath("sources/" + source.section(':', 0, 0));
@@ -661,9 +803,11 @@ void TestWizard::cancelledDirectoryChangesNothing()
 
 void TestWizard::stickThatCannotTakeTheData_data()
 {
-    // "smaller": a stick smaller than the first setup; "full": one filled; "read-only"; "pulled":
-    // the stick's folder goes; "setup shrinks": the tool's setup, not the stick; "change NAME",
-    // "remove NAME", "change NAME on the device": the copy on the stick; "none": a good stick
+    // "smaller": a stick smaller than the setups; "full": one filled; "read-only"; "pulled": the
+    // stick's folder goes; "too large": a stick whose file system holds no file as large as the
+    // tool's setup; "setup shrinks", "setup rewritten" (in place, its size and time kept): the
+    // tool's setup, not the stick; "change NAME", "remove NAME", "change NAME on the device": the
+    // copy on the stick; "none": a good stick
     QTest::addColumn<QString>("fault");
     // "before the copy", "in the first copy" (between its two blocks), "after the first copy",
     // or "at the read-back" (once the copies and the script are flushed)
@@ -677,27 +821,37 @@ void TestWizard::stickThatCannotTakeTheData_data()
     const QString created = "critical|copy error|<stick>/autorun/<name> cannot be created on the stick: ";
     const QString script = "critical|copy error|the start script <stick>/autorun/autorun.cmd cannot be written: ";
     // clang-format off
-    // Where a copy failed, the user removes the earlier script through the offer.
-    QTest::newRow("a stick smaller than the first setup") << "smaller" << "before the copy" << true << Full << 2
-        << QStringList();
-    QTest::newRow("a stick full between two blocks") << "full" << "in the first copy" << true << Full << 2 << QStringList();
+    const QString noRoom = "could not be written to the stick: No space left on device.";
+    // Where a copy failed, the user removes the earlier script through the offer. A stick too
+    // small is found before it changes; both figures are told.
+    QTest::newRow("a stick smaller than the setups") << "smaller" << "before the copy" << true
+        << Full + "The setups need 10.2 MB; the stick has 0.9 MB free." << 2 << QStringList();
+    // Filled from elsewhere after the check: the copy that fails tells why.
+    QTest::newRow("a stick full between two blocks") << "full" << "in the first copy" << true << Full + "tool.exe " + noRoom
+        << 2 << QStringList();
     // The tool's whole copy stays for the user to remove; the framework's partial copy is gone.
-    QTest::newRow("a stick full at the next copy's first write") << "full" << "after the first copy" << true << Full << 2
-        << QStringList{tool};
+    QTest::newRow("a stick full at the next copy's first write") << "full" << "after the first copy" << true
+        << Full + "vortan.exe " + noRoom << 2 << QStringList{tool};
+    QTest::newRow("a stick that holds no file as large as a setup") << "too large" << "before the copy" << true
+        << Full + "tool.exe could not be written to the stick: File too large." << 2 << QStringList();
     // A write-protected stick keeps what the user chose to remove.
     QTest::newRow("a write-protected stick, a setup to copy") << "read-only" << "before the copy" << true
         << QString(created).replace("<name>", "tool.exe") << 2 << QStringList{oldScript};
     // An earlier script stays whole where the new one cannot be written.
     QTest::newRow("a write-protected stick, only the script") << "read-only" << "before the copy" << false << script << 0
         << QStringList{oldScript};
-    QTest::newRow("a full stick, only the script") << "full" << "before the copy" << false << script << 0
-        << QStringList{oldScript};
+    QTest::newRow("a full stick, only the script") << "full" << "before the copy" << false
+        << Full + "The setups need 4.0 KB; the stick has 0.0 KB free." << 2 << QStringList();
     // Nothing is left to remove: the offer is cancelled.
     QTest::newRow("a stick pulled between two copies") << "pulled" << "in the first copy" << true
         << QString(created).replace("<name>", "vortan.exe") << 1 << QStringList();
     // Not the stick: the copy would not be the setup as it was opened.
     QTest::newRow("a setup that shrinks between two blocks") << "setup shrinks" << "in the first copy" << true
         << "critical|copy error|setup <sources>/tool.exe cannot be read: it changed while it was copied." << 2
+        << QStringList();
+    // Its size and modification time tell nothing; its change time cannot be set back.
+    QTest::newRow("a setup rewritten between two blocks, its size and time kept") << "setup rewritten" << "in the first copy"
+        << true << "critical|copy error|setup <sources>/tool.exe cannot be read: it changed while it was copied." << 2
         << QStringList();
     // A failed read-back leaves no start script, so the stick runs nothing on the target PC, and
     // offers no room, since room is not what is missing.
@@ -755,6 +909,8 @@ void TestWizard::stickThatCannotTakeTheData()
         for (int i = 0; i < 3; ++i)
             labels[i]->setText(folder.filePath("sources/" + setups[i]));
     }
+    rlimit limitBefore{};
+    getrlimit(RLIMIT_FSIZE, &limitBefore);
     const auto strike = [&] {
         const QString target = stickDirectory + '/' + fault.section(' ', 1, 1);
         QFile file(target);
@@ -766,6 +922,19 @@ void TestWizard::stickThatCannotTakeTheData()
             return QDir(stick).removeRecursively();
         else if (fault == "setup shrinks")
             return QFile::resize(folder.filePath("sources/tool.exe"), 5242880 + 10);
+        else if (fault == "setup rewritten") {
+            QFile setup(folder.filePath("sources/tool.exe"));
+            const QDateTime modified = QFileInfo(setup).lastModified();
+            QTest::qSleep(20); // past the clock's tick, which file times take
+            return setup.open(QIODevice::ReadWrite) && setup.write("!") == 1 && setup.flush()
+                   && setup.setFileTime(modified, QFileDevice::FileModificationTime)
+                   && QFileInfo(setup).lastModified() == modified && QFileInfo(setup).size() == sizes[0];
+        } else if (fault == "too large") {
+            // As FAT32 or a quota would refuse it: the setup, of 5 MiB and more, gets "File too large".
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{5242880, limitBefore.rlim_max};
+            return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+        }
         else if (fault.endsWith("on the device"))
             return device->changeOnDevice(target);
         else if (fault.startsWith("change"))
@@ -777,6 +946,7 @@ void TestWizard::stickThatCannotTakeTheData()
     std::optional<bool> struck;
     if (strikes == "before the copy")
         struck = strike();
+    const auto restoreLimit = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &limitBefore); });
     const QString usualFormat = wizard.copyProgress->format();
     QList<int> verifying; // the bar's values while it says "verifying"
     bool busy = true, eventsDuringVerifying = false;

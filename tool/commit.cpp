@@ -32,15 +32,15 @@ void warn(const char *title, const QString &text)
     QMessageBox::warning(nullptr, QString::fromLatin1(title), text);
 }
 
-// Writes the file in text mode into the private folder. The reason when it cannot be created
-// or written whole (regedit must not import half a configuration), else an empty string.
-QString writeRegistryFile(const QString &path, const QByteArray &text)
+// Writes a new file into the private folder. The reason when it cannot be created or written
+// whole (regedit must not import half a configuration, nor the analyzer start half a program),
+// else an empty string.
+QString writeNewFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
         return file.errorString();
-    const std::string bytes = toTextModeBytes(text.toStdString());
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+    if (file.write(bytes) != bytes.size())
         return file.errorString();
     return QString();
 }
@@ -62,7 +62,17 @@ void importRegistryFile(const QString &path, const QByteArray &text)
     bool ran = false;
     if (const auto systemRoot = host::environmentVariable("SystemRoot")) {
         const std::string editor = *systemRoot + "\\regedit.exe";
-        ran = editor.size() <= EditorPathLimit && host::importRegistryFile(editor, path.toStdString());
+        if (editor.size() <= EditorPathLimit) {
+            // A failure the host can name is told as it is: running as administrator would not mend it.
+            const QString failure = QString::fromStdString(host::importRegistryFile(editor, path.toStdString()));
+            if (!failure.isEmpty()) {
+                warn("warning", QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
+                                               "run this tool again.")
+                                    .arg(failure));
+                return;
+            }
+            ran = true;
+        }
     }
     const QString missing = ran ? keyNotInRegistry(text) : firstKeyOf(text);
     if (!missing.isEmpty())
@@ -71,51 +81,73 @@ void importRegistryFile(const QString &path, const QByteArray &text)
                             .arg(missing));
 }
 
-// Extracts the embedded analyzer and runs it. False when the copy must stay because the
-// program did not finish in time (it may still be running).
-bool runEmbeddedAnalyzer(const QString &path)
+// The analyzer did not run, and the user would otherwise take the commit for complete.
+void tellAnalyzerDidNotRun(const QString &why)
 {
+    warn("warning", QStringLiteral("The analyzer did not run: %1.\n\nPlease name a temporary folder that has room and "
+                                   "from which programs may start, and run this tool again.")
+                        .arg(why));
+}
+
+// What became of the embedded analyzer.
+enum class AnalyzerRun { Ended, MayStillRun, DidNotRun };
+
+// Extracts the embedded analyzer into the private folder and runs it; why tells why it did not run.
+AnalyzerRun runEmbeddedAnalyzer(const QTemporaryDir &privateFolder, const QString &temporaryPath, QString &why)
+{
+    const QString path = privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"));
     QFile resource(QStringLiteral(":/AUDIOANALYZER.EXE"));
-    if (!resource.open(QIODevice::ReadOnly))
-        return true;
-    QFile program(path);
-    if (!program.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return true;
-    program.write(resource.readAll());
-    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    program.close();
+    QString failure = resource.open(QIODevice::ReadOnly) ? writeNewFile(path, resource.readAll()) : resource.errorString();
+    if (failure.isEmpty()
+        && !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        failure = QStringLiteral("it cannot be made a program");
+    if (!failure.isEmpty()) {
+        why = QStringLiteral("it could not be written (%1: %2)").arg(QDir::toNativeSeparators(temporaryPath), failure);
+        return AnalyzerRun::DidNotRun;
+    }
 
     QProcess process;
     process.start(path, QStringList());
-    return process.waitForStarted(30000) && process.waitForFinished(30000);
+    if (process.waitForStarted(30000))
+        return process.waitForFinished(30000) ? AnalyzerRun::Ended : AnalyzerRun::MayStillRun;
+    // A start that took longer than the wait may still succeed.
+    if (process.error() != QProcess::FailedToStart)
+        return AnalyzerRun::MayStillRun;
+    // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
+    why = QStringLiteral("it could not be started from %1 (%2)")
+              .arg(QDir::toNativeSeparators(temporaryPath), process.errorString());
+    return AnalyzerRun::DidNotRun;
 }
 
 // Writes and imports the registry file, then runs the embedded analyzer if asked, both in a
-// private folder: nobody else can swap the files between writing and using them.
-void recordAndRunAnalyzer(const Configuration &configuration, bool runAnalyzer)
+// private folder: nobody else can swap the files between writing and using them. The reason the
+// analyzer did not run, when it was asked to and did not, else an empty string.
+QString recordAndRunAnalyzer(const Configuration &configuration, bool runAnalyzer)
 {
     const QByteArray text = registryFileText(configuration);
     // Qt reports a temporary path that does not exist as an empty one.
     const QString temporaryPath = QDir::tempPath();
-    if (temporaryPath.isEmpty()) {
-        tellRegistryFileNotWritten(QStringLiteral("the temporary folder does not exist"));
-        return;
-    }
+    const auto noPrivateFolder = [&](const QString &reason) {
+        tellRegistryFileNotWritten(reason);
+        return runAnalyzer ? QStringLiteral("it could not be written (%1)").arg(reason) : QString();
+    };
+    if (temporaryPath.isEmpty())
+        return noPrivateFolder(QStringLiteral("the temporary folder does not exist"));
     QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
-    if (!privateFolder.isValid()) {
-        tellRegistryFileNotWritten(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ")
-                                   + privateFolder.errorString());
-        return;
-    }
+    if (!privateFolder.isValid())
+        return noPrivateFolder(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ") + privateFolder.errorString());
     const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
-    const QString failure = writeRegistryFile(registryFile, text);
+    const QString failure = writeNewFile(registryFile, QByteArray::fromStdString(toTextModeBytes(text.toStdString())));
     if (failure.isEmpty())
         importRegistryFile(registryFile, text);
     else
         tellRegistryFileNotWritten(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ") + failure);
     QFile::remove(registryFile);
+    QString why;
+    // A copy that may still be running stays; one that ran or never did goes with the folder.
     if (runAnalyzer)
-        privateFolder.setAutoRemove(runEmbeddedAnalyzer(privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"))));
+        privateFolder.setAutoRemove(runEmbeddedAnalyzer(privateFolder, temporaryPath, why) != AnalyzerRun::MayStillRun);
+    return why;
 }
 
 const char *frameworkAdvice(int frameworkType, int hostType)
@@ -151,12 +183,10 @@ const char *frameworkAdvice(int frameworkType, int hostType)
 void clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
-    QStringList folders; // the test bench and its parents below the drive, innermost first
-    for (QString folder = bench.chopped(1); folder.count('\\') > 0; folder.truncate(folder.lastIndexOf('\\')))
-        folders << hostPath(folder);
+    const QStringList names = bench.mid(3).chopped(1).split(QLatin1Char('\\')); // below the drive
     host::FolderChain chain;
     chain.push_back(std::make_unique<host::Folder>(hostPath(bench.left(3)).toStdString()));
-    for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\'))) {
+    for (const QString &name : names) {
         chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
         if (!chain.back()->isOpen())
             return;
@@ -164,9 +194,13 @@ void clearTestBench()
     const host::Folder &opened = *chain.back();
     for (const QString &name : QDir(hostPath(bench)).entryList())
         opened.removeFile(name.toStdString());
-    for (const QString &folder : std::as_const(folders))
-        if (!QDir().rmdir(folder))
+    // Innermost first, each folder as an entry of the opened one above it, never by its path: a
+    // folder above swapped for a link meanwhile does not lead the removal outside.
+    for (auto name = names.crbegin(); name != names.crend(); ++name) {
+        chain.pop_back();
+        if (!chain.back()->removeFolder(name->toStdString()))
             break;
+    }
 }
 
 } // namespace
@@ -198,7 +232,10 @@ void CToolDialog::okClicked()
     showConfiguration(configuration);
 
     const bool analyzerHost = hostType == Host::Qmb7 || hostType == Host::Qmb9;
-    recordAndRunAnalyzer(configuration, winVersion == 0 && analyzerHost && runAudioAnalyzer);
+    const QString analyzerDidNotRun =
+        recordAndRunAnalyzer(configuration, winVersion == 0 && analyzerHost && runAudioAnalyzer);
+    if (!analyzerDidNotRun.isEmpty())
+        tellAnalyzerDidNotRun(analyzerDidNotRun);
 
     if (showFrameworkHint)
         if (const char *advice = frameworkAdvice(frameworkType, hostType))

@@ -15,6 +15,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 // The editor's text with each line break as one LF. Not toPlainText(), which turns every
@@ -25,24 +27,50 @@ QString editedText(const QTextEdit &edit)
         .replace(QChar::LineSeparator, QLatin1Char('\n'));
 }
 
+// The file's bytes; nullopt when there is no file. unread says why something that is there
+// could not be read.
+std::optional<QByteArray> readInstalledOptions(const QString &path, QString &unread)
+{
+    const QFileInfo entry(path);
+    if (!entry.exists())
+        return std::nullopt;
+    QFile file(path);
+    // Only a regular file is read: a FIFO or a device in its place would be read forever.
+    if (!entry.isFile())
+        unread = QStringLiteral("It is not a file.");
+    else if (!file.open(QIODevice::ReadOnly))
+        unread = file.errorString();
+    else if (const QByteArray content = file.readAll(); file.error() == QFileDevice::NoError)
+        return content;
+    else
+        unread = file.errorString();
+    return std::nullopt;
+}
+
 } // namespace
 
 void CToolDialog::optionsClicked()
 {
+    const QString path = hostPath(QLatin1String(InstalledOptions::Path));
+    QString unread;
+    const std::optional<QByteArray> content = readInstalledOptions(path, unread);
+    // An editor opened empty over a file that is there would save nothing over it on OK.
+    if (!unread.isEmpty()) {
+        QMessageBox::warning(nullptr, QStringLiteral("warning"),
+                             QStringLiteral("The installed options could not be read from %1:\n%2\n\n"
+                                            "The editor was not opened, so that nothing is saved over them.")
+                                 .arg(QLatin1String(InstalledOptions::Path), unread));
+        return;
+    }
+
     QDialog editor(this);
     auto *layout = new QVBoxLayout;
     editor.setLayout(layout);
     auto *text = new QTextEdit(&editor);
     text->setLineWrapMode(QTextEdit::NoWrap);
-
-    const QString path = hostPath(QLatin1String(InstalledOptions::Path));
-    QFile file(path);
-    // Only a regular file is read: a FIFO or a device in its place would be read forever.
-    const bool fileRead = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
-    if (fileRead) {
-        text->setPlainText(QString::fromLatin1(file.readAll()));
-        file.close();
-    }
+    const bool fileRead = content.has_value();
+    if (fileRead)
+        text->setPlainText(QString::fromLatin1(*content));
     // The editor keeps one kind of line break, so the file's own line ends (CR LF, LF or a
     // lone CR) are known only to the file: text left as it was is not written back at all.
     const QString shown = editedText(*text);

@@ -6,9 +6,12 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace host {
 class Folder;
 }
+class SetupFile;
 
 // The "KVx Image Wizard": the user picks setup programs and has an installation stick written.
 class CSetupDialog : public CSetupBase
@@ -31,8 +34,6 @@ public:
     // source is "---" (a row never chosen). Otherwise false, with problem set to what the user
     // is told; a partial destination is removed.
     bool copyFile(const QString &source, const QString &destination, QString *problem = nullptr);
-    // The same into the entry name of an opened folder, created and removed through it.
-    bool copyFile(const QString &source, const host::Folder &folder, const QString &name, QString *problem);
 
 protected slots:
     void toolSlot() override;
@@ -48,10 +49,18 @@ private:
     // are shown scaled down.
     void startProgress(qint64 total);
     void showProgress();
-    // Copies the setups into the opened stick directory, then writes the start script.
-    void writeStick(const QString &stickRoot, const host::Folder &stickDirectory,
-                    const QStringList &sources, const QByteArray &script);
-    // After a failed copy the user may delete files on the stick one by one.
+    // Opens the setups and checks them and the stick; only then empties the stick directory
+    // and writes the stick. Nothing on the stick changes while a check fails.
+    void prepareStick(const QString &stickRoot, const host::Folder &stickDirectory, const QStringList &sources,
+                      const QByteArray &script);
+    // Copies the opened setups into the stick directory, then writes the start script.
+    void writeStick(const QString &stickRoot, const host::Folder &stickDirectory, std::vector<SetupFile> &setups,
+                    const QByteArray &script);
+    // copyFile for a setup opened before, into the entry name of an opened folder, created and
+    // removed through it.
+    bool copySetup(SetupFile &setup, const host::Folder &folder, const QString &name, QString *problem);
+    // After a failed copy, or a check that found the stick unable to take the setups, the user
+    // may delete files on the stick one by one.
     void offerRemovals(const QString &stickRoot);
     // Reads every written file back from the medium with the bar showing "verifying" and
     // compares it with what was written. True when all match; otherwise the first file that

@@ -4,6 +4,7 @@
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "wizard/checksum.h"
+#include "wizard/stickcheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,37 +25,26 @@ bool failed(QString *problem, const QString &text)
     return false;
 }
 
-QString cannotRead(const QString &source, const QString &reason)
-{
-    return QStringLiteral("setup %1 cannot be read: %2. Please check the file and try again.")
-        .arg(QDir::toNativeSeparators(source), reason);
-}
-
 } // namespace
 
 bool CSetupDialog::copyFile(const QString &source, const QString &destination, QString *problem)
 {
     const QFileInfo target(destination);
-    return copyFile(source, host::Folder(target.absolutePath().toStdString()), target.fileName(), problem);
+    SetupFile setup(source);
+    return copySetup(setup, host::Folder(target.absolutePath().toStdString()), target.fileName(), problem);
 }
 
-bool CSetupDialog::copyFile(const QString &source, const host::Folder &folder, const QString &name, QString *problem)
+bool CSetupDialog::copySetup(SetupFile &setup, const host::Folder &folder, const QString &name, QString *problem)
 {
     // Only a row never chosen names no source; a chosen setup that is gone, or exists but
-    // cannot be read, would leave a stick that calls a missing file.
-    if (!isChosen(source))
+    // cannot be read, would leave a stick that calls a missing file. A named pipe or a device
+    // did not open: only a file is a setup.
+    if (!setup.isChosen())
         return true;
-    const QFileInfo sourceInfo(source);
-    if (!sourceInfo.exists())
-        return failed(problem, cannotRead(source, QStringLiteral("it is not there any more")));
-    // A named pipe would hold the open until some writer comes, a device would be read forever
-    // or give nothing: only a file is a setup.
-    if (!sourceInfo.isFile())
-        return failed(problem, cannotRead(source, QStringLiteral("it is not a file")));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return failed(problem, cannotRead(source, in.errorString()));
-    const qint64 size = in.size(); // of the file as opened
+    if (!setup.isOpen())
+        return failed(problem, setupUnreadableText(setup.path, setup.problem));
+    QFile &in = *setup.file;
+    const qint64 size = setup.stamp.size; // of the file as opened
     const QString destination = QString::fromStdString(folder.path()) + QLatin1Char('/') + name;
     const std::string entry = name.toStdString();
     QFile out;
@@ -67,7 +57,8 @@ bool CSetupDialog::copyFile(const QString &source, const host::Folder &folder, c
     qint64 copied = 0;
     qint64 written = 0;
     bool readFailed = false;
-    bool changed = false; // the source shrank or grew while it was copied
+    bool changed = false; // the source shrank, grew or was written while it was copied
+    QString writeError;   // why the stick took fewer bytes than were written, in the system's words
     // The bytes as read from the source: the read-back at the end of the creation compares
     // the copy with them.
     Checksum sourceHash;
@@ -80,7 +71,15 @@ bool CSetupDialog::copyFile(const QString &source, const host::Folder &folder, c
         }
         copied += read;
         sourceHash.addData(copyBuffer, read);
-        written += qMax<qint64>(0, out.write(copyBuffer, read));
+        // A write that stops short is tried again for the rest, so that the error that stopped
+        // it (a full stick, a file too large, a failing medium) is the one told.
+        qint64 taken = 0;
+        for (qint64 more = 0; taken < read; taken += more)
+            if ((more = out.write(copyBuffer + taken, read - taken)) <= 0)
+                break;
+        written += taken;
+        if (taken < read && writeError.isEmpty())
+            writeError = out.errorString();
         copiedBytes += read;
         showProgress();
         QCoreApplication::processEvents();
@@ -90,14 +89,20 @@ bool CSetupDialog::copyFile(const QString &source, const host::Folder &folder, c
         readFailed = beyond < 0;
         changed = beyond > 0;
     }
+    // Written in place with its size kept, or its time set back: the change time still tells.
+    const auto now = host::stampOf(in.handle());
+    changed = changed || !now || *now != setup.stamp;
     // The stick may be pulled as soon as the user is told it is ready: the data must be on it.
-    const bool onMedium = host::flushToMedium(out.handle());
+    const bool onMedium = written == copied && host::flushToMedium(out.handle());
     out.close();
     if (readFailed || changed || written < copied || !onMedium) {
         folder.removeFile(entry);
-        return failed(problem, readFailed ? cannotRead(source, in.errorString())
-                               : changed  ? cannotRead(source, QStringLiteral("it changed while it was copied"))
-                                          : QStringLiteral("destination stick is full. Please remove some files."));
+        const QString why = !writeError.isEmpty() ? QStringLiteral("%1 could not be written to the stick: %2.").arg(name, writeError)
+                            : written < copied    ? QStringLiteral("the stick took fewer bytes of %1 than were written.").arg(name)
+                                                  : QStringLiteral("%1 could not be written through to the stick.").arg(name);
+        return failed(problem, readFailed ? setupUnreadableText(setup.path, in.errorString())
+                               : changed  ? setupUnreadableText(setup.path, QStringLiteral("it changed while it was copied"))
+                                          : stickFullText() + QLatin1Char('\n') + why);
     }
     writtenFiles << WrittenFile{destination, written, sourceHash.result()};
     return true;

@@ -1,4 +1,5 @@
 #include "wizard/startscript.h"
+#include "platform/safewrite.h"
 
 namespace {
 
@@ -20,14 +21,14 @@ bool containsAny(const QString &text, const QString &characters)
 
 bool isControl(QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }
 
-// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices in every folder, with any
-// extension and in any case: "call NUL.exe" reaches no file.
+// CON, CONIN$, CONOUT$, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices in every
+// folder, with any extension and in any case: "call NUL.exe" reaches no file.
 bool isDeviceName(const QString &name)
 {
     const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    if (base == QLatin1String("CON") || base == QLatin1String("PRN") || base == QLatin1String("AUX")
-        || base == QLatin1String("NUL"))
-        return true;
+    for (const char *device : {"CON", "CONIN$", "CONOUT$", "PRN", "AUX", "NUL"})
+        if (base == QLatin1String(device))
+            return true;
     return base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))
            && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
 }
@@ -48,11 +49,14 @@ const char *whyNotCallable(const QString &name)
     if (containsAny(name, NotInWindowsNames))
         return "holds \\, /, :, *, ?, <, > or |, which a Windows file name cannot hold";
     if (isDeviceName(name))
-        return "is that of a Windows device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), not of a file";
+        return "is that of a Windows device (CON, CONIN$, CONOUT$, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), "
+               "not of a file";
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         return "ends in a dot or a space, which Windows drops, so the stick would hold another name";
     if (name.compare(QLatin1String("autorun.cmd"), Qt::CaseInsensitive) == 0)
         return "is that of the start script, which would replace the setup";
+    if (name.compare(QLatin1String("autorun.cmd") + QLatin1String(ReplacementSuffix), Qt::CaseInsensitive) == 0)
+        return "is the one the start script is written under before it takes its place, which would replace the setup";
     return nullptr;
 }
 

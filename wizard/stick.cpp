@@ -7,26 +7,67 @@
 #include "wizard/progressscale.h"
 #include "platform/safewrite.h"
 #include "wizard/startscript.h"
+#include "wizard/stickcheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
 using host::FolderChain;
 
-// Empties the stick directory but for "autorun.cmd", which the new script replaces.
-// Subdirectories, hidden and system files stay. Each entry goes by its own name within the
-// opened directory.
-void cleanStickDirectory(const host::Folder &stickDirectory)
+// The entries the clean-up removes: all but "autorun.cmd", which the new script replaces, and
+// the chosen setups themselves, by identity, whatever name or link they were chosen through.
+// Subdirectories, hidden and system files are not listed, and a subdirectory does not go.
+QStringList entriesToClean(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
+    QStringList names;
     const QDir directory(QString::fromStdString(stickDirectory.path()));
-    for (const QString &name : directory.entryList())
-        if (name != QLatin1String(".") && name != QLatin1String("..") && name != QLatin1String("autorun.cmd"))
-            stickDirectory.removeFile(name.toStdString());
+    for (const QString &name : directory.entryList()) {
+        if (name == QLatin1String(".") || name == QLatin1String("..") || name == QLatin1String("autorun.cmd"))
+            continue;
+        const bool aSetup = std::any_of(setups.begin(), setups.end(), [&](const SetupFile &setup) {
+            return setup.isOpen() && stickDirectory.holdsSameFile(name.toStdString(), setup.file->handle());
+        });
+        if (!aSetup)
+            names << name;
+    }
+    return names;
+}
+
+// Why the stick cannot take the setups and the script, or an empty string. The room counts what
+// goes before anything is written: the clean-up's entries and the entries the copies replace.
+// A stick that tells nothing of itself is not refused: a copy that fails still says so.
+QString stickProblem(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups,
+                     const QStringList &cleaned, const QByteArray &script)
+{
+    const auto volume = stickDirectory.volume();
+    if (!volume)
+        return QString();
+    QList<StickFile> files;
+    QSet<QString> goes(cleaned.begin(), cleaned.end());
+    for (const SetupFile &setup : setups) {
+        // A setup chosen twice is one file on the stick.
+        if (!setup.isOpen()
+            || std::any_of(files.begin(), files.end(), [&](const StickFile &file) { return file.first == setup.name; }))
+            continue;
+        files << StickFile(setup.name, setup.stamp.size);
+        // An entry of the copy's name that the clean-up leaves (a hidden one) goes before the
+        // copy; none is a setup, which would have been refused as its own copy's place.
+        goes << setup.name;
+    }
+    files << StickFile(QStringLiteral("autorun.cmd"), script.size());
+    qint64 freed = 0;
+    for (const QString &name : std::as_const(goes))
+        freed += stickDirectory.roomFreedByRemoving(name.toStdString());
+    return whyStickCannotTake(files, volume->freeBytes + freed, volume->clusterBytes,
+                              QString::fromStdString(volume->fileSystem));
 }
 
 // Opens the stick directory (a path below the stick root) through every folder on the way,
@@ -38,7 +79,8 @@ FolderChain openStickDirectory(const QString &stickRoot, const QString &stickPat
 {
     FolderChain chain;
     chain.push_back(std::make_unique<host::Folder>(stickRoot.toStdString()));
-    QString path = stickRoot;
+    // The folder chosen as it is shown: without the "/" that ends it, but for a drive's root.
+    QString path = stickRoot.endsWith(QLatin1String(":/")) || stickRoot == QLatin1String("/") ? stickRoot : stickRoot.chopped(1);
     const auto refuse = [&](const QString &what) {
         QMessageBox::critical(parent, QStringLiteral("warning"),
                               QStringLiteral("%1 is %2. The stick was not changed; please "
@@ -46,6 +88,15 @@ FolderChain openStickDirectory(const QString &stickRoot, const QString &stickPat
                                   .arg(QDir::toNativeSeparators(path), what));
         return FolderChain();
     };
+    // The folder's own words for a link or a file in its place, or the system's.
+    const auto unopened = [&] {
+        const QString reason = QString::fromStdString(chain.back()->lastError());
+        return reason.startsWith(QLatin1String("it is ")) ? reason.mid(6)
+                                                           : QStringLiteral("a folder that cannot be opened (%1)").arg(reason);
+    };
+    if (!chain.back()->isOpen())
+        return refuse(unopened());
+    path = stickRoot;
     for (const QString &name : stickPath.split(QLatin1Char('/'))) {
         path += name;
         const bool link = isLink(path);
@@ -55,8 +106,7 @@ FolderChain openStickDirectory(const QString &stickRoot, const QString &stickPat
             chain.back()->makeFolder(name.toStdString());
         chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
         if (!chain.back()->isOpen())
-            return refuse(QStringLiteral("a folder that cannot be opened (%1)")
-                              .arg(QString::fromStdString(chain.back()->lastError())));
+            return refuse(unopened());
         path += QLatin1Char('/');
     }
     return chain;
@@ -85,14 +135,28 @@ QString sharedName(const QStringList &sources)
 }
 
 // The chosen setup that is itself the file its copy would replace in the stick directory
-// (found by identity: another name, a hard link), or an empty string. Opening the copy would
-// empty it.
-QString setupOnItsOwnPlace(const QStringList &sources, const host::Folder &stickDirectory)
+// (found by identity: another name, a hard link), or nullptr. Its copy would destroy it.
+const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
 {
-    for (const QString &source : sources)
-        if (CSetupDialog::isChosen(source)
-            && stickDirectory.holdsSameFile(QFileInfo(source).fileName().toStdString(), source.toStdString()))
-            return source;
+    for (const SetupFile &setup : setups)
+        if (setup.isOpen() && stickDirectory.holdsSameFile(setup.name.toStdString(), setup.file->handle()))
+            return &setup;
+    return nullptr;
+}
+
+// The entry of the stick directory that is a folder where a file is to be written (a setup's
+// copy, the start script or its new copy), or an empty string. No file replaces a folder, so the
+// write would fail only after the clean-up.
+QString folderInTheWay(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
+{
+    QStringList names{QStringLiteral("autorun.cmd"), QStringLiteral("autorun.cmd") + QLatin1String(ReplacementSuffix)};
+    for (const SetupFile &setup : setups)
+        if (setup.isOpen())
+            names << setup.name;
+    const QString directory = QString::fromStdString(stickDirectory.path()) + QLatin1Char('/');
+    for (const QString &name : std::as_const(names))
+        if (QFileInfo(directory + name).isDir() && !isLink(directory + name))
+            return directory + name;
     return QString();
 }
 
@@ -139,49 +203,72 @@ void CSetupDialog::createSlot()
                                   .arg(shared));
     else if (script.isEmpty())
         QMessageBox::critical(this, QStringLiteral("warning"), problem);
-    else if (const FolderChain folders = openStickDirectory(stickRoot, stickPath, this); !folders.empty()) {
-        const host::Folder &stickDirectory = *folders.back();
-        const QString ownPlace = setupOnItsOwnPlace(sources, stickDirectory);
-        if (!ownPlace.isEmpty()) {
-            QMessageBox::critical(this, QStringLiteral("warning"),
-                                  QStringLiteral("setup %1 is the very file its copy on the stick would replace: "
-                                                 "copying it would destroy it. The stick was not changed; please "
-                                                 "choose the setup from another place.")
-                                      .arg(QDir::toNativeSeparators(ownPlace)));
-        } else {
-            cleanStickDirectory(stickDirectory);
-            writeStick(stickRoot, stickDirectory, sources, script);
-        }
-    }
+    else if (const FolderChain folders = openStickDirectory(stickRoot, stickPath, this); !folders.empty())
+        prepareStick(stickRoot, *folders.back(), sources, script);
 
     copyProgress->setValue(0);
     okbutt->setEnabled(true);
     createbutt->setEnabled(true);
 }
 
-void CSetupDialog::writeStick(const QString &stickRoot, const host::Folder &stickDirectory,
-                              const QStringList &sources, const QByteArray &script)
+void CSetupDialog::prepareStick(const QString &stickRoot, const host::Folder &stickDirectory, const QStringList &sources,
+                                const QByteArray &script)
 {
-    // Taken once, after the clean-up: a choice made while the copies run changes neither
-    // the copies nor the script.
-    QList<QFileInfo> setups;
-    for (const QString &source : sources)
-        setups << QFileInfo(source);
+    // Every setup is opened as it is chosen now, before the stick changes: a setup that cannot
+    // be read leaves a working stick alone, and a choice made while the copies run changes
+    // neither the copies nor the script.
+    std::vector<SetupFile> setups;
+    for (const QString &source : sources) {
+        setups.emplace_back(source);
+        const SetupFile &setup = setups.back();
+        if (setup.isChosen() && !setup.isOpen()) {
+            QMessageBox::critical(this, QStringLiteral("copy error"), setupUnreadableText(setup.path, setup.problem));
+            offerRemovals(stickRoot);
+            return;
+        }
+    }
+    if (const SetupFile *ownPlace = setupOnItsOwnPlace(setups, stickDirectory)) {
+        QMessageBox::critical(this, QStringLiteral("warning"),
+                              QStringLiteral("setup %1 is the very file its copy on the stick would replace: "
+                                             "copying it would destroy it. The stick was not changed; please "
+                                             "choose the setup from another place.")
+                                  .arg(QDir::toNativeSeparators(ownPlace->path)));
+        return;
+    }
+    if (const QString folder = folderInTheWay(stickDirectory, setups); !folder.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("warning"),
+                              QStringLiteral("%1 is a folder where a file of that name is to be written. The stick was "
+                                             "not changed; please remove or rename that entry and try again.")
+                                  .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
+    const QStringList cleaned = entriesToClean(stickDirectory, setups);
+    const QString reason = stickProblem(stickDirectory, setups, cleaned, script);
+    if (!reason.isEmpty()) {
+        QMessageBox::critical(this, QStringLiteral("copy error"), stickFullText() + QLatin1Char('\n') + reason);
+        offerRemovals(stickRoot);
+        return;
+    }
+    for (const QString &name : cleaned)
+        stickDirectory.removeFile(name.toStdString());
+    writeStick(stickRoot, stickDirectory, setups, script);
+}
 
+void CSetupDialog::writeStick(const QString &stickRoot, const host::Folder &stickDirectory,
+                              std::vector<SetupFile> &setups, const QByteArray &script)
+{
     qint64 total = 0;
-    for (const QFileInfo &setup : std::as_const(setups))
-        total += setup.size();
+    for (const SetupFile &setup : setups)
+        total += setup.isOpen() ? setup.stamp.size : 0;
     startProgress(total);
     writtenFiles.clear();
 
-    for (const QFileInfo &setup : std::as_const(setups)) {
-        // An entry of the copy's name that is a link goes itself, so that the file is written
-        // on the stick, never where the link points: the clean-up leaves "autorun.cmd" and
-        // hidden and system entries in place.
-        stickDirectory.removeLink(setup.fileName().toStdString());
+    for (SetupFile &setup : setups) {
+        // Each copy is made new through the checked folder (Folder::createFile): an entry of
+        // its name that the clean-up left (a hidden one, a link, a hard link) goes first and is
+        // never written through.
         QString problem;
-        const QString source = isChosen(setup.filePath()) ? setup.absoluteFilePath() : setup.filePath();
-        if (!copyFile(source, stickDirectory, setup.fileName(), &problem)) {
+        if (!copySetup(setup, stickDirectory, setup.name, &problem)) {
             QMessageBox::critical(this, QStringLiteral("copy error"), problem);
             offerRemovals(stickRoot);
             return;

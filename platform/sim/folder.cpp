@@ -2,13 +2,42 @@
 // O_NOFOLLOW, so that neither the folder nor an entry is looked up again by path.
 
 #include "platform/folder.h"
+#include "platform/sim/filesystems.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+namespace sim {
+
+std::string windowsFileSystemName(unsigned long statfsMagic)
+{
+    switch (statfsMagic) {
+    case 0x4d44: // MSDOS_SUPER_MAGIC: the msdos and vfat drivers
+        return "FAT";
+    case 0x2011bab0: // EXFAT_SUPER_MAGIC
+        return "exFAT";
+    case 0x5346544e: // NTFS_SB_MAGIC: the old ntfs driver
+    case 0x7366746e: // the ntfs3 driver
+        return "NTFS";
+    default:
+        return std::string();
+    }
+}
+
+std::string reportedFileSystem(unsigned long statfsMagic)
+{
+    const char *simulated = std::getenv("KVX_SIM_FILE_SYSTEM");
+    return simulated && *simulated ? std::string(simulated) : windowsFileSystemName(statfsMagic);
+}
+
+} // namespace sim
 
 namespace host {
 namespace {
@@ -27,9 +56,18 @@ std::string entryOf(const std::string &path, const std::string &name)
     return !path.empty() && path.back() == '/' ? path + name : path + "/" + name;
 }
 
+// The path of the folder itself: a separator after it would have the open follow a link there
+// ("stick/" is the folder a link "stick" points to).
+std::string ownPath(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
 } // namespace
 
-Folder::Folder(const std::string &path) : folderPath(path) { open(nullptr, path); }
+Folder::Folder(const std::string &path) : folderPath(path) { open(nullptr, ownPath(path)); }
 
 Folder::Folder(const Folder &parent, const std::string &name) : folderPath(entryOf(parent.path(), name))
 {
@@ -42,9 +80,17 @@ Folder::Folder(const Folder &parent, const std::string &name) : folderPath(entry
 void Folder::open(const Folder *parent, const std::string &name)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    native = parent ? openat(int(parent->native), name.c_str(), flags) : ::open(name.c_str(), flags);
-    if (native < 0)
-        error = errno == ELOOP ? "it is a link, not a folder" : std::strerror(errno);
+    const int parentDescriptor = parent ? int(parent->native) : AT_FDCWD;
+    native = openat(parentDescriptor, name.c_str(), flags);
+    if (native >= 0)
+        return;
+    // O_DIRECTORY answers a link with "Not a directory", as it answers a file.
+    const int why = errno;
+    struct stat entry;
+    if ((why == ENOTDIR || why == ELOOP) && fstatat(parentDescriptor, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
+        error = S_ISLNK(entry.st_mode) ? "it is a link, not a folder" : "it is not a folder";
+    else
+        error = std::strerror(why);
 }
 
 Folder::~Folder()
@@ -58,7 +104,7 @@ bool Folder::isOpen() const { return native >= 0; }
 bool Folder::isStillAtPath() const
 {
     struct stat opened, there;
-    return isOpen() && fstat(int(native), &opened) == 0 && lstat(folderPath.c_str(), &there) == 0
+    return isOpen() && fstat(int(native), &opened) == 0 && lstat(ownPath(folderPath).c_str(), &there) == 0
            && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
 }
 
@@ -87,7 +133,11 @@ int Folder::createFile(const std::string &name) const
     if (!isOpen())
         return file; // the reason the folder did not open stays the one told
     onName(name, error, [&] {
-        file = openat(int(native), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // A file opened where it is would be written through every other name it has: a hard
+        // link in the folder leads to a file elsewhere. A folder of that name stays and fails.
+        if (unlinkat(int(native), name.c_str(), 0) != 0 && errno != ENOENT)
+            return false;
+        file = openat(int(native), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         return file >= 0;
     });
     return file;
@@ -108,6 +158,13 @@ bool Folder::removeLink(const std::string &name) const
     });
 }
 
+bool Folder::removeFolder(const std::string &name) const
+{
+    // Only a folder entry itself goes: a link in its place fails, and what it points to is
+    // never reached.
+    return onName(name, error, [&] { return unlinkat(int(native), name.c_str(), AT_REMOVEDIR) == 0; });
+}
+
 bool Folder::rename(const std::string &from, const std::string &to) const
 {
     if (!isSingleName(to)) {
@@ -117,11 +174,33 @@ bool Folder::rename(const std::string &from, const std::string &to) const
     return onName(from, error, [&] { return renameat(int(native), from.c_str(), int(native), to.c_str()) == 0; });
 }
 
-bool Folder::holdsSameFile(const std::string &name, const std::string &otherPath) const
+bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
 {
     struct stat entry, other;
     return isSingleName(name) && fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0
-           && stat(otherPath.c_str(), &other) == 0 && entry.st_dev == other.st_dev && entry.st_ino == other.st_ino;
+           && fstat(fileDescriptor, &other) == 0 && entry.st_dev == other.st_dev && entry.st_ino == other.st_ino;
+}
+
+std::int64_t Folder::roomFreedByRemoving(const std::string &name) const
+{
+    struct stat entry;
+    if (!isSingleName(name) || fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(entry.st_mode) || entry.st_nlink != 1)
+        return 0;
+    return std::int64_t(entry.st_blocks) * 512; // st_blocks counts 512-byte units, whatever the medium's
+}
+
+std::optional<Volume> Folder::volume() const
+{
+    struct statvfs room;
+    struct statfs kind;
+    if (!isOpen() || fstatvfs(int(native), &room) != 0 || fstatfs(int(native), &kind) != 0)
+        return std::nullopt;
+    Volume volume;
+    volume.freeBytes = std::int64_t(room.f_bavail) * std::int64_t(room.f_frsize);
+    volume.clusterBytes = std::int64_t(room.f_frsize);
+    volume.fileSystem = sim::reportedFileSystem(static_cast<unsigned long>(kind.f_type));
+    return volume;
 }
 
 } // namespace host

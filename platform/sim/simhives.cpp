@@ -1,8 +1,6 @@
 #include "platform/sim/simhives.h"
 #include "platform/sim/hivedocument.h"
-
-#include <QFile>
-#include <QLockFile>
+#include "platform/sim/hivelock.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -34,11 +32,9 @@ const char *chosenHostRoot()
     return root && *root ? root : nullptr;
 }
 
-// An update holds the hive's lock for well under this, even for a hive of a million keys: a
-// lock file older than it whose owner cannot be found alive is left over and is taken over.
-constexpr int StaleLockMilliseconds = 20000;
-// How long an update waits for the lock: a few seconds beyond the longest update of another.
-constexpr int LockWaitMilliseconds = StaleLockMilliseconds + 5000;
+// How long an update waits for the hive's lock: another update holds it for well under 20 s,
+// even for a hive of a million keys, and this is a few seconds beyond.
+constexpr int LockWaitMilliseconds = 25000;
 // The new hive file is written beside the old one under a name of this tool's own, then
 // mkstemp's pattern: the clean-up after a killed update must take no file of the user's, such
 // as a "HKEY_LOCAL_MACHINE.reg.backup" kept beside the hive.
@@ -170,22 +166,23 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName)
     return hive;
 }
 
-bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations)
+bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations,
+                std::string *lockFailure)
 {
     // Only the registry folder is made here: a host root that is not there stays so.
     const std::string path = hiveFile(rootName);
     if (mkdir(registryFolder().c_str(), 0777) != 0 && errno != EEXIST)
         return false;
     const std::string lockPath = path + ".lock";
-    QLockFile lock(QFile::decodeName(lockPath.c_str()));
-    lock.setStaleLockTime(StaleLockMilliseconds);
-    if (!lock.tryLock(LockWaitMilliseconds)) {
-        const std::string why = lock.error() == QLockFile::LockFailedError
-                                    ? "another program held it for " + std::to_string(LockWaitMilliseconds / 1000) + " s"
-                                : lock.error() == QLockFile::PermissionError ? "it cannot be created here"
-                                                                             : "it cannot be used";
-        std::fprintf(stderr, "kvxtool: the registry hive %s was left alone: its lock %s could not be taken: %s\n",
-                     path.c_str(), lockPath.c_str(), why.c_str());
+    const HiveLock lock(lockPath, LockWaitMilliseconds);
+    if (!lock.isHeld()) {
+        const std::string failure = "the registry hive " + path + " was left alone: its lock " + lockPath
+                                    + " could not be taken (" + lock.failure() + ")";
+        std::fprintf(stderr, "kvxtool: %s\n", failure.c_str());
+        // A folder that takes no lock file takes no new hive either: a registry this program
+        // may not write, which the read-back tells, as it tells regedit's.
+        if (lockFailure && !lock.isDenied())
+            *lockFailure = failure;
         return false;
     }
     removeLeftOverCopies(path);

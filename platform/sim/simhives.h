@@ -28,7 +28,10 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName);
 // name. Programs on one host take turns (a lock file beside the hive), so none loses
 // another's update. The file is replaced atomically: a new file is written, flushed and
 // renamed over the old one, so a failure leaves the old hive whole. A file that cannot be
-// read or is no REGEDIT4 text is left alone. False when the hive could not be updated.
-bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations);
+// read or is no REGEDIT4 text is left alone. False when the hive could not be updated. A lock
+// that could not be had is told on stderr and, when lockFailure is given and the lock was not
+// denied for want of the right to write there, in lockFailure too.
+bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations,
+                std::string *lockFailure = nullptr);
 
 } // namespace sim

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -103,22 +104,25 @@ std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &v
     return std::nullopt;
 }
 
-bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
+std::string importRegistryFile(const std::string &editorPath, const std::string &regFile)
 {
     // The simulated Windows has its registry editor built in, wherever the path points.
     (void)editorPath;
     const auto text = sim::readWholeFile(regFile);
     const auto operations = text ? regedit4::parse(*text) : std::nullopt;
     if (!operations)
-        return true; // the editor ran and found nothing it could import
-    bool imported = true;
+        return std::string(); // the editor ran and found nothing it could import
+    // A hive that could not be written is left to the read-back, as regedit leaves it; a lock
+    // that could not be had is this host's own, and nothing else would tell it.
+    std::string told;
     for (const char *rootName : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
         const bool touched = std::any_of(operations->begin(), operations->end(),
                                          [&](const regedit4::Operation &op) { return op.root == rootName; });
-        if (touched)
-            imported = sim::updateHive(rootName, *operations) && imported;
+        std::string lockFailure;
+        if (touched && !sim::updateHive(rootName, *operations, &lockFailure) && told.empty())
+            told = lockFailure;
     }
-    return imported;
+    return told;
 }
 
 bool isLink(const std::string &path)
@@ -128,6 +132,36 @@ bool isLink(const std::string &path)
 }
 
 bool flushToMedium(int fileDescriptor) { return fsync(fileDescriptor) == 0; }
+
+int openRegularFile(const std::string &path, std::string &reason)
+{
+    // O_NONBLOCK: the open of a FIFO waits for a writer without it. O_NOCTTY: a terminal put
+    // there does not become this process's own.
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        reason = errno == ENOENT ? "it is not there any more" : std::strerror(errno);
+        return -1;
+    }
+    struct stat status;
+    const bool told = fstat(file, &status) == 0;
+    if (!told || !S_ISREG(status.st_mode)) {
+        reason = told ? "it is not a file" : std::strerror(errno);
+        close(file);
+        return -1;
+    }
+    // A regular file's reads never wait anyway; the flag goes, so that none reports EAGAIN.
+    fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
+std::optional<FileStamp> stampOf(int fileDescriptor)
+{
+    struct stat status;
+    if (fstat(fileDescriptor, &status) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec &time) { return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return FileStamp{std::int64_t(status.st_size), nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
+}
 
 bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
 {

@@ -25,6 +25,16 @@ bool removeEntry(const std::wstring &path, DWORD attributes)
     return DeleteFileW(path.c_str());
 }
 
+// The path of the folder itself: a separator after it would have Windows open the folder a link
+// there points to. A drive's root keeps its own.
+std::string ownPath(std::string path)
+{
+    const auto isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    while (path.size() > 1 && isSeparator(path.back()) && !(path.size() == 3 && path[1] == ':'))
+        path.pop_back();
+    return path;
+}
+
 // Why an operation on name was refused.
 std::string notAName(const std::string &name) { return "\"" + name + "\" is no name of a folder entry"; }
 
@@ -36,19 +46,20 @@ std::string entryOf(const std::string &path, const std::string &name)
 
 } // namespace
 
-Folder::Folder(const std::string &path) : folderPath(path) { open(nullptr, path); }
+Folder::Folder(const std::string &path) : folderPath(path) { open(nullptr, ownPath(path)); }
 
 Folder::Folder(const Folder &parent, const std::string &name) : folderPath(entryOf(parent.path(), name))
 {
     if (isSingleName(name))
-        open(&parent, name);
+        open(&parent, folderPath);
     else
         error = notAName(name);
 }
 
-void Folder::open(const Folder *parent, const std::string &)
+void Folder::open(const Folder *parent, const std::string &path)
 {
-    const auto wide = widePath(folderPath);
+    // By its path, within the parent or not: Win32 opens nothing relative to a folder handle.
+    const auto wide = widePath(path);
     if (!wide || (parent && !parent->isOpen())) {
         error = "the folder cannot be named";
         return;
@@ -83,7 +94,7 @@ bool Folder::isOpen() const { return handleOf(native) != INVALID_HANDLE_VALUE; }
 
 bool Folder::isStillAtPath() const
 {
-    const auto wide = widePath(folderPath);
+    const auto wide = widePath(ownPath(folderPath));
     const auto opened = identityOf(handleOf(native));
     return isOpen() && wide && opened && identityOf(*wide, true) == opened;
 }
@@ -112,18 +123,24 @@ int Folder::createFile(const std::string &name) const
     const auto path = entryPath(folderPath, name, error);
     if (!path)
         return -1;
+    // A file opened where it is would be written through every other name it has: a hard link
+    // in the folder leads to a file elsewhere. So the entry goes, and the file is made new.
     const DWORD attributes = GetFileAttributesW(path->c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        error = "it is a link";
-        return -1;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            error = "it is a folder";
+            return -1;
+        }
+        if (!removeEntry(*path, attributes)) {
+            error = lastErrorText();
+            return -1;
+        }
     }
-    // Opened, then cut: CREATE_ALWAYS refuses a hidden or system file.
-    const HANDLE file = CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE || !SetEndOfFile(file)) {
+    // CREATE_NEW: an entry that appeared since fails the creation rather than being written.
+    const HANDLE file = CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         error = lastErrorText();
-        if (file != INVALID_HANDLE_VALUE)
-            CloseHandle(file);
         return -1;
     }
     const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
@@ -159,6 +176,28 @@ bool Folder::removeLink(const std::string &name) const
     return false;
 }
 
+bool Folder::removeFolder(const std::string &name) const
+{
+    const auto path = entryPath(folderPath, name, error);
+    if (!path)
+        return false;
+    const DWORD attributes = GetFileAttributesW(path->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = lastErrorText();
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        error = "it is not a folder";
+        return false;
+    }
+    // A junction swapped in after this look is removed itself, as an entry of this held folder:
+    // RemoveDirectoryW never reaches what one points to.
+    if (RemoveDirectoryW(path->c_str()))
+        return true;
+    error = lastErrorText();
+    return false;
+}
+
 bool Folder::rename(const std::string &from, const std::string &to) const
 {
     const auto source = entryPath(folderPath, from, error);
@@ -170,13 +209,63 @@ bool Folder::rename(const std::string &from, const std::string &to) const
     return false;
 }
 
-bool Folder::holdsSameFile(const std::string &name, const std::string &otherPath) const
+bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
 {
     std::string ignored;
     const auto path = entryPath(folderPath, name, ignored);
-    const auto other = widePath(otherPath);
     const auto entry = path ? identityOf(*path, true) : std::nullopt;
-    return entry && other && identityOf(*other, false) == entry;
+    return entry && identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor))) == entry;
+}
+
+std::int64_t Folder::roomFreedByRemoving(const std::string &name) const
+{
+    std::string ignored;
+    const auto path = entryPath(folderPath, name, ignored);
+    const DWORD attributes = path ? GetFileAttributesW(path->c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES
+        || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return 0;
+    const HANDLE entry = CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool told = entry != INVALID_HANDLE_VALUE && GetFileInformationByHandle(entry, &information);
+    if (entry != INVALID_HANDLE_VALUE)
+        CloseHandle(entry);
+    if (!told || information.nNumberOfLinks != 1)
+        return 0;
+    // A file takes whole clusters.
+    const std::int64_t size = (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    const auto room = volume();
+    const std::int64_t cluster = room && room->clusterBytes > 0 ? room->clusterBytes : 1;
+    return (size + cluster - 1) / cluster * cluster;
+}
+
+std::optional<Volume> Folder::volume() const
+{
+    auto path = widePath(folderPath);
+    if (!path || path->empty())
+        return std::nullopt;
+    for (wchar_t &c : *path)
+        if (c == L'/')
+            c = L'\\';
+    if (path->back() != L'\\')
+        *path += L'\\';
+    wchar_t root[MAX_PATH + 1] = {};
+    ULARGE_INTEGER available;
+    DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0;
+    if (!GetVolumePathNameW(path->c_str(), root, MAX_PATH + 1)
+        || !GetDiskFreeSpaceExW(path->c_str(), &available, nullptr, nullptr)
+        || !GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+        return std::nullopt;
+    Volume volume;
+    volume.freeBytes = std::int64_t(available.QuadPart);
+    volume.clusterBytes = std::int64_t(sectorsPerCluster) * bytesPerSector;
+    wchar_t name[MAX_PATH + 1] = {};
+    if (GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1))
+        for (const wchar_t *c = name; *c; ++c)
+            volume.fileSystem += *c < 0x80 ? char(*c) : '?'; // the names are ASCII
+    return volume;
 }
 
 } // namespace host

@@ -8,9 +8,12 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace host {
@@ -149,7 +152,7 @@ std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &v
     return std::nullopt;
 }
 
-bool importRegistryFile(const std::string &editorPath, const std::string &regFile)
+std::string importRegistryFile(const std::string &editorPath, const std::string &regFile)
 {
     const auto editor = widePath(editorPath);
     // The native editor does not see SysWOW64 as system32: a file written below system32 (the
@@ -157,14 +160,21 @@ bool importRegistryFile(const std::string &editorPath, const std::string &regFil
     const auto file = widePath(underWow64() ? syswow64Path(regFile, environmentVariable("SystemRoot").value_or(""))
                                             : regFile);
     if (!editor || !file)
-        return false;
+        return "the registry editor " + editorPath + " cannot be given the file " + regFile;
     HANDLE editorProcess = nullptr;
+    int startError = 0;
     {
         // For the start alone: while redirection is off, this thread's DLL loads fail.
         const NativeFileSystemView nativeView;
         editorProcess = startProgram(*editor, {L"/s", *file});
+        startError = errno;
     }
-    return awaitProgram(editorProcess, EditorLimitMs);
+    if (!editorProcess)
+        return "the registry editor " + editorPath + " could not be started (" + std::strerror(startError) + ")";
+    if (!awaitProgram(editorProcess, EditorLimitMs))
+        return "the registry editor " + editorPath + " did not end within " + std::to_string(EditorLimitMs / 1000)
+               + " s and was ended";
+    return std::string();
 }
 
 bool isLink(const std::string &path)
@@ -181,6 +191,80 @@ bool flushToMedium(int fileDescriptor)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+}
+
+int openRegularFile(const std::string &path, std::string &reason)
+{
+    const auto wide = widePath(path);
+    if (!wide || wide->empty()) {
+        reason = "its name cannot be given to Windows";
+        return -1;
+    }
+    // Backup semantics let a folder open too, so that it is told apart on what was opened. An
+    // open never waits on Windows: a pipe's name leads to no file below a folder.
+    const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD why = GetLastError();
+        reason = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? std::string("it is not there any more")
+                                                                            : lastErrorText();
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)
+        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        reason = "it is not a file";
+        CloseHandle(file);
+        return -1;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+        reason = "no file descriptor is left";
+        CloseHandle(file);
+    }
+    return descriptor;
+}
+
+// The last change of the file's content or attributes, which Win32 names no call for before
+// Vista; ntdll has told it since Windows NT. 0 where it cannot be had.
+static std::int64_t changeTimeOf(HANDLE file)
+{
+    struct BasicInformation // FILE_BASIC_INFORMATION
+    {
+        LARGE_INTEGER creation, lastAccess, lastWrite, change;
+        ULONG attributes;
+    };
+    struct StatusBlock // IO_STATUS_BLOCK
+    {
+        union {
+            LONG status;
+            PVOID pointer;
+        };
+        ULONG_PTR information;
+    };
+    using Query = LONG(WINAPI *)(HANDLE, StatusBlock *, PVOID, ULONG, int);
+    constexpr int FileBasicInformation = 4;
+    static const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+    BasicInformation information = {};
+    StatusBlock status = {};
+    return query && query(file, &status, &information, sizeof information, FileBasicInformation) >= 0
+               ? information.change.QuadPart
+               : 0;
+}
+
+std::optional<FileStamp> stampOf(int fileDescriptor)
+{
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &information))
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.size = (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    const FILETIME &written = information.ftLastWriteTime;
+    stamp.modified = (std::int64_t(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    stamp.changed = changeTimeOf(file);
+    return stamp;
 }
 
 bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)

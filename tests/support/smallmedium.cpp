@@ -23,9 +23,11 @@ void SmallMedium::fill()
     }
 }
 
-bool SmallMedium::remountReadOnly()
+bool SmallMedium::remountReadOnly() { return remount(MS_RDONLY); }
+
+bool SmallMedium::remount(unsigned long flags)
 {
-    return mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    return mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_REMOUNT | flags, nullptr) == 0;
 }
 
 void SmallMedium::unmount()

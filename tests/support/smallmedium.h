@@ -16,6 +16,8 @@ public:
     // Fills the medium to its last block with a file named "filler".
     void fill();
     bool remountReadOnly();
+    // Mounts it again with the mount flags given (MS_NOEXEC, say), its content kept.
+    bool remount(unsigned long flags);
     // Unmounts now (the folder's own content shows again).
     void unmount();
 

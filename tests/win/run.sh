@@ -30,6 +30,25 @@ if ! timeout 180 wineboot -i >/dev/null 2>&1 || ! timeout 60 wineserver -w; then
     exit 77
 fi
 
+# Drive S: is a folder whose device ("s::") is the boot sector of a FAT32 file system, 512 MiB in
+# clusters of 4 KiB: Wine's mount manager reads it when it starts, so before the first program
+# after wineboot runs, and reports the drive as FAT32. The device lies inside the drive's own
+# folder, for Wine asks the drive a device belongs to by the folder it lies in.
+fat32_boot_sector() { # FILE
+    head -c 2048 /dev/zero >"$1"
+    local field
+    # offset:bytes, little-endian: bytes per sector, sectors per cluster, reserved sectors, FATs,
+    # total sectors, sectors per FAT, the extended signature, the type, the end mark
+    for field in '11:\x00\x02' '13:\x08' '14:\x20\x00' '16:\x02' '32:\x00\x00\x10\x00' '36:\x00\x04\x00\x00' \
+        '66:\x29' '82:FAT32   ' '510:\x55\xaa'; do
+        printf "${field#*:}" | dd of="$1" bs=1 seek="${field%%:*}" conv=notrunc status=none
+    done
+}
+mkdir -p "$work/fat32-stick"
+fat32_boot_sector "$work/fat32-stick/.boot-sector"
+ln -s "$work/fat32-stick" "$WINEPREFIX/dosdevices/s:"
+ln -s "$work/fat32-stick/.boot-sector" "$WINEPREFIX/dosdevices/s::"
+
 failed=0
 # A Portable Executable: "MZ", then "PE\0\0" where the header's offset field points.
 offset=$(od -An -t u4 -j 60 -N 4 "$work/AUDIOANALYZER.EXE" | tr -d ' ')

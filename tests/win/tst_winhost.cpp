@@ -73,6 +73,17 @@ void writeFile(const std::string &path, const std::string &bytes)
     std::fclose(stream);
 }
 
+std::string readFile(const std::string &path)
+{
+    std::string bytes;
+    if (FILE *stream = _wfopen(wide(path).c_str(), L"rb")) {
+        char buffer[256];
+        bytes.append(buffer, std::fread(buffer, 1, sizeof buffer, stream));
+        std::fclose(stream);
+    }
+    return bytes;
+}
+
 void clockTable()
 {
     const struct
@@ -111,7 +122,7 @@ void importThroughRegedit()
     writeFile(file, "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n"
                     "\"T&O Target\"=\"KVB04\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n"
                     "@=\"1.0\"\r\n\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n");
-    check(host::importRegistryFile(editor, file), "regedit ran");
+    check(host::importRegistryFile(editor, file).empty(), "regedit ran");
     const auto target = host::readMachineString(L"SOFTWARE\\Tarvik-Olm\\KVx Firmware", L"T&O Target");
     check(target && *target == L"KVB04", "the imported value reads back");
     const auto driver = host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406");
@@ -130,7 +141,10 @@ void importThroughRegedit()
     check(host::firstValueNotAsSet(imported) == std::optional<std::size_t>(1), "other data does not read back");
     check(host::firstValueNotAsSet({imported[0], imported[2]}) == std::optional<std::size_t>(1),
           "a string does not read back as a number");
-    check(!host::importRegistryFile(systemRoot() + "\\no-such-editor.exe", file), "a missing editor is reported");
+    const std::string missing = systemRoot() + "\\no-such-editor.exe";
+    const std::string failure = host::importRegistryFile(missing, file);
+    check(failure.find("the registry editor " + missing + " could not be started (") == 0,
+          "a missing editor is reported with its reason: " + failure);
     DeleteFileW(wide(file).c_str());
 }
 
@@ -209,22 +223,110 @@ void heldFolder()
         check(file >= 0 && _write(file, "abc", 3) == 3, "a file is created through it");
         if (file >= 0)
             _close(file);
-        check(folder.holdsSameFile("setup.exe", base + "\\setup.exe"), "an entry is the file its path names");
-        check(!folder.holdsSameFile("sub", base + "\\setup.exe"), "another entry is another file");
+        // The identity of an open file, whatever name it was opened by: a hard link's.
+        CreateHardLinkW(wide(base + "\\linked.exe").c_str(), wide(base + "\\setup.exe").c_str(), nullptr);
+        std::string reason;
+        const int opened = host::openRegularFile(base + "\\linked.exe", reason);
+        check(opened >= 0, "a file opens for reading: " + reason);
+        check(folder.holdsSameFile("setup.exe", opened), "an entry is the open file another name of it reached");
+        check(!folder.holdsSameFile("sub", opened), "another entry is another file");
+        check(folder.roomFreedByRemoving("setup.exe") == 0, "removing a file with another name frees nothing");
+        if (opened >= 0)
+            _close(opened);
+        // Created new: a hard link of the name is not written through.
+        const int fresh = folder.createFile("linked.exe");
+        check(fresh >= 0 && _write(fresh, "new!", 4) == 4, "a file is created anew over a hard link");
+        if (fresh >= 0)
+            _close(fresh);
+        check(readFile(base + "\\setup.exe") == "abc" && readFile(base + "\\linked.exe") == "new!",
+              "the file the hard link shared keeps its content");
+        const auto room = folder.volume();
+        check(room && room->freeBytes > 0 && room->clusterBytes > 0, "the volume tells its room");
+        check(room && folder.roomFreedByRemoving("setup.exe") == room->clusterBytes,
+              "removing a file of one name frees the clusters it takes");
+        check(folder.roomFreedByRemoving("sub") == 0 && folder.roomFreedByRemoving("missing") == 0,
+              "removing a folder or nothing frees nothing");
+        DeleteFileW(wide(base + "\\linked.exe").c_str());
         check(folder.createFile("sub\\..\\..\\escape.exe") < 0 && folder.createFile("..") < 0,
               "a name that is no single entry is refused");
         check(!MoveFileW(wide(base).c_str(), wide(base + "-moved").c_str()), "the held folder cannot be renamed");
         check(folder.isStillAtPath(), "the held folder is where it was opened");
         check(folder.rename("setup.exe", "final.exe"), "an entry is renamed through it");
         check(!folder.removeFile("sub"), "a subfolder is not removed as a file");
+        check(!folder.removeFolder("final.exe"), "a file is not removed as a folder");
         check(folder.removeFile("final.exe") && folder.removeLink("final.exe"), "a file is removed through it");
+        const int kept = folder.makeFolder("full") ? host::Folder(folder, "full").createFile("kept.txt") : -1;
+        if (kept >= 0)
+            _close(kept);
+        check(kept >= 0 && !folder.removeFolder("full"), "a folder that is not empty is not removed");
+        {
+            const host::Folder held(folder, "sub");
+            check(held.isOpen() && !folder.removeFolder("sub"), "a folder held open is not removed");
+        }
+        check(folder.removeFolder("sub") && GetFileAttributesW(wide(base + "\\sub").c_str()) == INVALID_FILE_ATTRIBUTES,
+              "an empty folder is removed through it once let go");
     }
-    RemoveDirectoryW(wide(base + "\\sub").c_str());
+    DeleteFileW(wide(base + "\\full\\kept.txt").c_str());
+    RemoveDirectoryW(wide(base + "\\full").c_str());
     check(RemoveDirectoryW(wide(base).c_str()), "a folder no longer held can be removed");
     const host::Folder links("C:\\kvx-links");
     check(host::Folder(links, "target").isOpen(), "a subfolder opens through its parent");
     check(!host::Folder(links, "link").isOpen() && !host::Folder("C:\\kvx-links\\link").isOpen(),
           "a link does not open as a folder");
+    check(!links.removeFolder("link") && host::isLink("C:\\kvx-links\\link") && host::Folder(links, "target").isOpen(),
+          "a link is not removed as a folder, nor the folder it points to");
+    const host::Folder withSeparator("C:/kvx-links/link/");
+    check(!withSeparator.isOpen() && withSeparator.lastError() == "it is a link, not a folder",
+          "a link with a separator after it does not open either: " + withSeparator.lastError());
+    check(host::Folder("C:/kvx-links/target/").isOpen() && host::Folder("C:/").isOpen(),
+          "a folder or a drive with a separator after it opens");
+}
+
+// A setup opened only as a file, and whether it changed since it was opened.
+void regularFiles()
+{
+    std::string reason;
+    check(host::openRegularFile(temporaryFile("kvx-missing.exe"), reason) < 0 && reason == "it is not there any more",
+          "a missing file: " + reason);
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    check(host::openRegularFile(folder, reason) < 0 && reason == "it is not a file", "a folder is not a file: " + reason);
+    check(host::openRegularFile("NUL", reason) < 0 && reason == "it is not a file", "a device is not a file: " + reason);
+
+    const std::string path = temporaryFile("kvx-setup.exe");
+    writeFile(path, "setup");
+    const int file = host::openRegularFile(path, reason);
+    const auto opened = host::stampOf(file);
+    check(file >= 0 && opened && opened->size == 5 && opened->modified != 0 && opened->changed != 0,
+          "a file's stamp tells its size and times");
+    // Written in place with its size kept and its time set back: the change time still tells.
+    Sleep(50);
+    const HANDLE writer = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    FILETIME created, accessed, written;
+    DWORD count = 0;
+    const bool rewritten = GetFileTime(writer, &created, &accessed, &written) && WriteFile(writer, "S", 1, &count, nullptr)
+                           && FlushFileBuffers(writer) && SetFileTime(writer, nullptr, nullptr, &written);
+    CloseHandle(writer);
+    const auto now = host::stampOf(file);
+    check(rewritten && now && now->size == opened->size && now->modified == opened->modified,
+          "the rewritten file keeps its size and modification time");
+    check(now && now->changed != opened->changed, "the rewritten file's change time tells");
+    if (file >= 0)
+        _close(file);
+    DeleteFileW(wide(path).c_str());
+}
+
+// run.sh made S: a folder whose device is a FAT32 boot sector: Wine reports its file system.
+void fatVolume()
+{
+    const std::string stick = "S:\\autorun";
+    CreateDirectoryW(wide(stick).c_str(), nullptr);
+    const auto room = host::Folder(stick).volume();
+    check(room && room->fileSystem == "FAT32", "a FAT32 stick is told as one: " + (room ? room->fileSystem : "no volume"));
+    const auto system = host::Folder(systemRoot()).volume();
+    check(system && system->fileSystem == "NTFS", "the system drive is NTFS");
+    RemoveDirectoryW(wide(stick).c_str());
 }
 
 void readBackFromMedium()
@@ -348,6 +450,8 @@ int main(int argc, char **argv)
     flushToMedium();
     links();
     heldFolder();
+    regularFiles();
+    fatVolume();
     readBackFromMedium();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
