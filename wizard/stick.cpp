@@ -14,7 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 
@@ -41,6 +41,15 @@ QStringList entriesToClean(const host::Folder &stickDirectory, const std::vector
     return names;
 }
 
+// The Windows spelling of a file name: Windows compares names ignoring case and drops
+// trailing dots and spaces.
+QString windowsSpelling(QString name)
+{
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name.toCaseFolded();
+}
+
 // Why the stick cannot take the setups and the script, or an empty string. The room counts what
 // goes before anything is written: the clean-up's entries and the entries the copies replace.
 // A stick that tells nothing of itself is not refused: a copy that fails still says so.
@@ -51,7 +60,12 @@ QString stickProblem(const host::Folder &stickDirectory, const std::vector<Setup
     if (!volume)
         return QString();
     QList<StickFile> files;
-    QSet<QString> goes(cleaned.begin(), cleaned.end());
+    // Each entry that goes counts once, by its Windows spelling: on Windows "TOOL.EXE" on the
+    // stick is the entry the copy "tool.exe" replaces, and its room is freed once. The name kept
+    // is the first, the entry's own.
+    QHash<QString, QString> goes;
+    for (const QString &name : cleaned)
+        goes.insert(windowsSpelling(name), name);
     for (const SetupFile &setup : setups) {
         // A setup chosen twice is one file on the stick.
         if (!setup.isOpen()
@@ -60,7 +74,8 @@ QString stickProblem(const host::Folder &stickDirectory, const std::vector<Setup
         files << StickFile(setup.name, setup.stamp.size);
         // An entry of the copy's name that the clean-up leaves (a hidden one) goes before the
         // copy; none is a setup, which would have been refused as its own copy's place.
-        goes << setup.name;
+        if (!goes.contains(windowsSpelling(setup.name)))
+            goes.insert(windowsSpelling(setup.name), setup.name);
     }
     files << StickFile(QStringLiteral("autorun.cmd"), script.size());
     qint64 freed = 0;
@@ -110,15 +125,6 @@ FolderChain openStickDirectory(const QString &stickRoot, const QString &stickPat
         path += QLatin1Char('/');
     }
     return chain;
-}
-
-// The Windows spelling of a file name: Windows compares names ignoring case and drops
-// trailing dots and spaces.
-QString windowsSpelling(QString name)
-{
-    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
-        name.chop(1);
-    return name.toCaseFolded();
 }
 
 // The name that two different setups share, or an empty string. The stick, as Windows,
