@@ -27,7 +27,10 @@ build_project build -DKVX_WINE_ARCH="$WINE_ARCH"
 # tests build or use their own programs and run once, above.
 build_project build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON -DKVX_QT=Qt5
 cd "$PROJECT_DIR/build-sanitizers"
-# Leaks inside system libraries that Qt loads for a real display are suppressed by name.
-ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# Leaks inside system libraries that Qt loads for a real display are suppressed by name. Mesa's
+# software GL driver, which Qt's xcb plugin loads at start though no widget draws with GL, leaks
+# a block and is unloaded before the leak check, so that the report names no library to
+# suppress: the end-to-end runs go without GL.
+QT_XCB_GL_INTEGRATION=none ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions="$PROJECT_DIR/tests/lsan.supp" \
     ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -E 'windows_backend|windows_program|fuzz'
