@@ -53,12 +53,13 @@ bool hasTitle(Display *display, Window window, const char *title)
 // The major opcode of the DAMAGE extension's requests.
 int damageRequests = 0;
 
-// A window may be gone before its damage object is asked for, or be one that takes input only
-// (Wine makes those) and cannot be drawn into: such a request fails and the window is not the
-// dialog. Any other error ends the benchmark, as Xlib's default handler would.
-int ignoreDamageErrors(Display *display, XErrorEvent *error)
+// A window may be gone before its damage object or its title is asked for (Wine makes and
+// destroys short-lived windows), or be one that takes input only and cannot be drawn into: such
+// a request fails and the window is not the dialog. Any other error ends the benchmark, as
+// Xlib's default handler would.
+int ignoreOtherWindowsErrors(Display *display, XErrorEvent *error)
 {
-    if (error->request_code == damageRequests)
+    if (error->request_code == damageRequests || error->error_code == BadWindow)
         return 0;
     char text[256];
     XGetErrorText(display, error->error_code, text, sizeof text);
@@ -162,7 +163,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_startup: the X display has no DAMAGE extension\n");
         return 2;
     }
-    XSetErrorHandler(ignoreDamageErrors);
+    XSetErrorHandler(ignoreOtherWindowsErrors);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
 
