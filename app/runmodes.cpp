@@ -1,9 +1,9 @@
 #include "app/runmodes.h"
-#include "platform/bringtofront.h"
+#include "app/bringtofront.h"
 #include "tool/CToolDialog.h"
 #include "platform/settingsstore.h"
 #include "app/batchfile.h"
-#include "tool/devices.h"
+#include "core/devices.h"
 #include "platform/host.h"
 #include "platform/textmode.h"
 

@@ -6,7 +6,7 @@
 // and for Windows (run under Wine by bench/wine-checksum.sh).
 // Usage: bench_checksum [SIZE_MIB [PAIRS]]
 
-#include "wizard/checksum.h"
+#include "core/stick/checksum.h"
 #include "bench/pairs.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // its 64-byte stripes, its 256-byte input buffer, its 1024-byte blocks and the copy's 5 MiB
 // blocks.
 
-#include "wizard/checksum.h"
+#include "core/stick/checksum.h"
 
 #include <QTest>
 

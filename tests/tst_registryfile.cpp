@@ -1,6 +1,6 @@
 // The REGEDIT4 file that records the configuration.
 
-#include "tool/registryfile.h"
+#include "core/registryfile.h"
 #include "platform/textmode.h"
 
 #include <QTest>

@@ -9,8 +9,8 @@
 #include "tests/support/modalanswerer.h"
 #include "wizard/progressscale.h"
 #include "tests/support/smallmedium.h"
-#include "wizard/startscript.h"
-#include "wizard/stickcheck.h"
+#include "core/stick/startscript.h"
+#include "core/stick/stickcheck.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,7 @@
 #include "tool/CToolDialog.h"
+#include "core/version.h"
 
 #include <cstring>
-
-const char *const CToolDialog::Version = "1.5.0";
 
 CToolDialog::CToolDialog()
     : showFrameworkHint(false)
@@ -15,7 +14,7 @@ CToolDialog::CToolDialog()
     , deviceSelectable(false)
     , deviceChanged(false)
 {
-    setWindowTitle(QStringLiteral("KVA Installation Information V") + QLatin1String(Version));
+    setWindowTitle(QStringLiteral("KVA Installation Information V") + QLatin1String(ToolVersion));
     kvabutt->setChecked(false);
     kva66butt->setChecked(false);
     kvbbutt->setChecked(false);

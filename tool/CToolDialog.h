@@ -1,7 +1,7 @@
 #pragma once
 
 #include "forms/CToolBase.h"
-#include "tool/configuration.h"
+#include "core/configuration.h"
 
 #include <QString>
 
@@ -35,9 +35,6 @@ public:
     Configuration chosenConfiguration() const;
     // The widgets show the configuration: lxibutt its LXI support.
     void showConfiguration(const Configuration &configuration);
-
-    // The tool's version, shown in the title and stored with each configuration.
-    static const char *const Version;
 
     // The state of the run, in the order the run fills it.
     bool showFrameworkHint;

@@ -1,9 +1,10 @@
 // The precondition analysis that prepares the dialog before it is shown.
 
 #include "tool/CToolDialog.h"
-#include "tool/devices.h"
+#include "core/devices.h"
+#include "core/version.h"
 #include "platform/hostpath.h"
-#include "tool/installedoptionsfile.h"
+#include "core/installedoptionsfile.h"
 #include "platform/settingsstore.h"
 #include "platform/textmode.h"
 
@@ -102,12 +103,12 @@ bool CToolDialog::analyse(const char *argument)
         lxibutt->setChecked(true);
 
     storedVersion = settings.value(QStringLiteral("T&O Version"));
-    if (storedVersion != QLatin1String(Version))
+    if (storedVersion != QLatin1String(ToolVersion))
         cancelbutt->hide();
 
     target = settings.value(QStringLiteral("T&O Target"));
 
-    if (target.isEmpty() || storedVersion != QLatin1String(Version)) {
+    if (target.isEmpty() || storedVersion != QLatin1String(ToolVersion)) {
         if (const char *message = refusal(programFiles, frameworkType, hostType)) {
             QMessageBox::warning(nullptr, QStringLiteral("warning"), QString::fromLatin1(message));
             return false;

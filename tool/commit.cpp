@@ -2,13 +2,13 @@
 // run the embedded analyzer where needed, advise, regenerate options, clear the test bench.
 
 #include "tool/CToolDialog.h"
-#include "tool/devices.h"
+#include "core/devices.h"
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "platform/hostpath.h"
-#include "tool/installedoptionsfile.h"
-#include "tool/registryfile.h"
-#include "tool/registryreadback.h"
+#include "core/installedoptionsfile.h"
+#include "core/registryfile.h"
+#include "core/registryreadback.h"
 #include "platform/textmode.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // Regenerating the installed-options file of a simulated device from the master file.
 
 #include "tool/CToolDialog.h"
-#include "tool/devices.h"
+#include "core/devices.h"
 #include "platform/hostpath.h"
-#include "tool/installedoptionsfile.h"
-#include "tool/optionsfilter.h"
+#include "core/installedoptionsfile.h"
+#include "core/optionsfilter.h"
 #include "platform/safewrite.h"
 #include "platform/textmode.h"
 

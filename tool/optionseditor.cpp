@@ -2,7 +2,7 @@
 
 #include "tool/CToolDialog.h"
 #include "platform/hostpath.h"
-#include "tool/installedoptionsfile.h"
+#include "core/installedoptionsfile.h"
 #include "platform/safewrite.h"
 
 #include <QDialog>

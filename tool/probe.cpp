@@ -1,9 +1,9 @@
 // Recognising the host computer and the Windows version.
 
 #include "tool/CToolDialog.h"
-#include "tool/hostclocks.h"
+#include "core/hostclocks.h"
 #include "platform/hostpath.h"
-#include "tool/oemmodel.h"
+#include "core/oemmodel.h"
 #include "platform/textmode.h"
 
 #include <QFileInfo>

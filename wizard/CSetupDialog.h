@@ -26,9 +26,6 @@ public:
     // True once the user has chosen an add-on setup.
     bool addonSelected;
 
-    // False for "---", the text a source's label keeps while nothing was chosen for it.
-    static bool isChosen(const QString &source) { return source != QLatin1String("---"); }
-
     // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
     // True when the whole source, as it was when opened, reached the destination, or when the
     // source is "---" (a row never chosen). Otherwise false, with problem set to what the user

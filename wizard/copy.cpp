@@ -3,8 +3,8 @@
 #include "wizard/CSetupDialog.h"
 #include "platform/folder.h"
 #include "platform/host.h"
-#include "wizard/checksum.h"
-#include "wizard/stickcheck.h"
+#include "core/stick/checksum.h"
+#include "core/stick/stickcheck.h"
 
 #include <QCoreApplication>
 #include <QDir>

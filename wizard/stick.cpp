@@ -1,13 +1,13 @@
 // Writing an installation stick: the setups and the start script that runs them.
 
 #include "wizard/CSetupDialog.h"
-#include "wizard/checksum.h"
+#include "core/stick/checksum.h"
 #include "platform/folder.h"
 #include "platform/hostpath.h"
 #include "wizard/progressscale.h"
 #include "platform/safewrite.h"
-#include "wizard/startscript.h"
-#include "wizard/stickcheck.h"
+#include "core/stick/startscript.h"
+#include "core/stick/stickcheck.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // overwrites earlier data).
 
 #include "wizard/CSetupDialog.h"
-#include "wizard/checksum.h"
+#include "core/stick/checksum.h"
 #include "platform/host.h"
 #include "wizard/progressscale.h"
 

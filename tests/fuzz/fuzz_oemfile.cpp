@@ -1,7 +1,7 @@
 // The OEM information file: any content gives a host code of the table, and the answer
 // depends on the driver file only for a QMB6 model line.
 #include "tests/fuzz/fuzzinput.h"
-#include "tool/oemmodel.h"
+#include "core/oemmodel.h"
 
 #include <cstdlib>
 

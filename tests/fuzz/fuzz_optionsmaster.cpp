@@ -1,7 +1,7 @@
 // The options master file: the output for a token is made of option lines of the input, and
 // a wildcard-tagged model yields at least what any single variant of it does not exclude.
 #include "tests/fuzz/fuzzinput.h"
-#include "tool/optionsfilter.h"
+#include "core/optionsfilter.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 
 #include "platform/folder.h"
 #include "platform/host.h"
-#include "tool/hostclocks.h"
+#include "core/hostclocks.h"
 #include "platform/textmode.h"
 #include "platform/win/awaitedrun.h"
 #include "platform/win/sysnative.h"

@@ -1,7 +1,10 @@
 // The REGEDIT4 file that records the configuration.
 
-#include "tool/registryfile.h"
-#include "tool/CToolDialog.h"
+#include "core/registryfile.h"
+#include "core/version.h"
+
+#include <QList>
+#include <QString>
 
 namespace {
 
@@ -27,7 +30,7 @@ QByteArray valueBlock(const Configuration &c)
     block += stringValue("T&O WinVer", c.winVersion == 1 ? "WIN7" : "WINXP");
     block += stringValue("T&O InstallReboot", "Force");
     block += stringValue("T&O RebootMsg", "Suppress");
-    block += stringValue("T&O Version", QLatin1String(CToolDialog::Version));
+    block += stringValue("T&O Version", QLatin1String(ToolVersion));
     if (c.hostNamed)
         block += stringValue("T&O Host", QLatin1String(Host::name(c.hostType)));
     block += stringValue("T&O LxiSupport", c.lxiEnabled ? "Enabled" : "Disabled");

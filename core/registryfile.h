@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tool/configuration.h"
+#include "core/configuration.h"
 
 #include <QByteArray>
 

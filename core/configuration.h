@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tool/devices.h"
-#include "tool/hosts.h"
+#include "core/devices.h"
+#include "core/hosts.h"
 
 // The configuration a commit records, resolved from the dialog's choices and the probes.
 struct Configuration

@@ -1,4 +1,4 @@
-#include "wizard/checksum.h"
+#include "core/stick/checksum.h"
 
 // xxHash compiled into this file alone: both programs carry it, none loads or links a library.
 #define XXH_INLINE_ALL

@@ -1,6 +1,6 @@
 // Reading the imported configuration back through the host layer's registry reads.
 
-#include "tool/registryreadback.h"
+#include "core/registryreadback.h"
 #include "platform/host.h"
 
 #include <QList>

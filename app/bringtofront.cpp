@@ -1,4 +1,4 @@
-#include "platform/bringtofront.h"
+#include "app/bringtofront.h"
 #include "platform/host.h"
 
 #include <QWidget>

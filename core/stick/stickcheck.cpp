@@ -1,5 +1,4 @@
-#include "wizard/stickcheck.h"
-#include "wizard/CSetupDialog.h"
+#include "core/stick/stickcheck.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,7 +37,7 @@ QString setupUnreadableText(const QString &path, const QString &reason)
 }
 
 SetupFile::SetupFile(const QString &chosen)
-    : path(CSetupDialog::isChosen(chosen) ? QFileInfo(chosen).absoluteFilePath() : chosen),
+    : path(isChosenSource(chosen) ? QFileInfo(chosen).absoluteFilePath() : chosen),
       name(QFileInfo(chosen).fileName())
 {
     if (!isChosen())
@@ -64,7 +63,7 @@ SetupFile::SetupFile(const QString &chosen)
     stamp = *opened;
 }
 
-bool SetupFile::isChosen() const { return CSetupDialog::isChosen(path); }
+bool SetupFile::isChosen() const { return isChosenSource(path); }
 
 QString whyStickCannotTake(const QList<StickFile> &files, qint64 room, qint64 clusterBytes, const QString &fileSystem)
 {

@@ -1,4 +1,4 @@
-#include "wizard/startscript.h"
+#include "core/stick/startscript.h"
 #include "platform/safewrite.h"
 
 namespace {

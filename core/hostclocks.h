@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tool/hosts.h"
+#include "core/hosts.h"
 
 #include <cstdint>
 #include <optional>

@@ -12,6 +12,9 @@
 
 #include <memory>
 
+// False for "---", the text a source's label keeps while nothing was chosen for it.
+inline bool isChosenSource(const QString &source) { return source != QLatin1String("---"); }
+
 // The first sentence of the "copy error" box for a stick that cannot take the setups; the
 // reason follows on a line of its own.
 inline QString stickFullText() { return QStringLiteral("destination stick is full. Please remove some files."); }
