@@ -43,13 +43,6 @@ void showDialog(CToolDialog &dialog)
     dialog.exec();
 }
 
-// The analysis argument that goes with a requested automatic installation; empty for a word
-// that names no device.
-std::string automaticInstallationArgument(const QString &word)
-{
-    const Device *device = findDevice(&Device::autoInstallWord, word.toStdString());
-    return device ? std::string("-dev:") + device->target : std::string();
-}
 
 } // namespace
 
@@ -76,16 +69,17 @@ int runTool(int argc, char **argv)
 
     CToolDialog dialog;
     if (argument && std::strcmp(argument, "-usb") == 0) {
-        if (dialog.analyse("-dev:USB"))
+        if (dialog.analyse(AnalysisRequest::device(QLatin1String(StickTarget))))
             dialog.exec();
     } else if (argument && std::strcmp(argument, "-auto") == 0) {
         if (!autoInstall.isEmpty() && hostName.isEmpty()) {
-            const std::string request = automaticInstallationArgument(autoInstall);
-            if (!request.empty() && dialog.analyse(request.c_str())) {
+            // The device the word asks for; a word that names none installs nothing.
+            const Device *device = findDevice(&Device::autoInstallWord, autoInstall.toStdString());
+            if (device && dialog.analyse(AnalysisRequest::device(QLatin1String(device->target)))) {
                 dialog.okClicked();
                 settings.remove(QStringLiteral("T&O AutoInstall"));
             }
-        } else if (dialog.analyse("-auto")) {
+        } else if (dialog.analyse(AnalysisRequest())) { // "-auto" with nothing to install: a plain analysis
             showDialog(dialog);
         }
     } else if (dialog.analyse(argument)) {

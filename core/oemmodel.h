@@ -11,7 +11,7 @@
 // (QMB7, QMB9, QMB6 with or without its driver file, else a simulation PC); a simulation PC
 // when no line does. Lines are read in pieces of at most 2047 characters, each piece counting
 // as a line and ending, as a C string, at its first NUL.
-inline int hostFromOemFile(TextModeReader &oemFile, const std::function<bool()> &tnt488DriverExists)
+inline Host::Code hostFromOemFile(TextModeReader &oemFile, const std::function<bool()> &tnt488DriverExists)
 {
     std::string line;
     while (oemFile.readPiece(line, 2047)) {

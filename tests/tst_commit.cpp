@@ -133,7 +133,7 @@ int commitKvbClearingTheTestBench()
 {
     ModalAnswerer answerer;
     CToolDialog dialog;
-    dialog.hostType = 7;
+    dialog.hostType = Host::SimulationPc;
     dialog.kvbbutt->setChecked(true);
     dialog.cancelbutt->hide();
     dialog.okClicked();
@@ -186,7 +186,7 @@ private:
 
 void prepare(CToolDialog &dialog, const Case &c)
 {
-    dialog.hostType = c.hostType;
+    dialog.hostType = Host::Code(c.hostType);
     if (c.labHost) {
         dialog.labMode = true;
         if (*c.labHost)
@@ -194,10 +194,10 @@ void prepare(CToolDialog &dialog, const Case &c)
     }
     chooseDevice(dialog, c.device);
     dialog.lxibutt->setChecked(c.lxi);
-    dialog.winVersion = c.winVersion;
+    dialog.winVersion = WindowsVersion(c.winVersion);
     dialog.runAudioAnalyzer = c.runAudioAnalyzer;
     dialog.showFrameworkHint = c.showFrameworkHint;
-    dialog.frameworkType = c.frameworkType;
+    dialog.frameworkType = Framework(c.frameworkType);
     dialog.deviceChanged = c.deviceChanged;
     dialog.cancelbutt->setHidden(c.cancelHidden);
     dialog.target = c.target;
@@ -295,7 +295,7 @@ void TestCommit::refusedCommitCanBeRepeated()
     host.setClock(2100);
     ModalAnswerer answerer;
     CToolDialog dialog;
-    dialog.hostType = 2;
+    dialog.hostType = Host::Qmb9;
     dialog.okClicked();
     QCOMPARE(answerer.boxes(), QStringList{Refusal});
     QCOMPARE(registryOf(host), QString("<none>"));
@@ -396,7 +396,7 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
 
     ModalAnswerer answerer;
     CToolDialog dialog;
-    dialog.hostType = 7;
+    dialog.hostType = Host::SimulationPc;
     dialog.kvbbutt->setChecked(true);
     dialog.showFrameworkHint = true;
     dialog.cancelbutt->hide();
@@ -464,8 +464,8 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     // As in a batch run: the dialog is never shown, and the boxes come all the same.
     ModalAnswerer answerer;
     CToolDialog dialog;
-    dialog.hostType = 2;
-    dialog.winVersion = 0;
+    dialog.hostType = Host::Qmb9;
+    dialog.winVersion = WindowsVersion::Older;
     dialog.runAudioAnalyzer = true;
     dialog.kvabutt->setChecked(true);
     dialog.okClicked();

@@ -208,7 +208,7 @@ void TestInstalledOptions::optionsFolderTakesNoNewFile()
     {
         WithoutOverridingPermissions user;
         CToolDialog dialog;
-        dialog.hostType = 7;
+        dialog.hostType = Host::SimulationPc;
         dialog.kvbbutt->setChecked(true); // sets deviceChanged, as the user's click does
         dialog.kvbCheck->setCurrentIndex(2);
         dialog.okClicked();

@@ -133,7 +133,7 @@ void TestProbe::probeWindows()
     if (!version.isEmpty())
         host.setWindowsVersion(version);
     CToolDialog dialog;
-    QCOMPARE(dialog.probeWindows(), expected);
+    QCOMPARE(int(dialog.probeWindows()), expected);
 }
 
 QTEST_MAIN(TestProbe)

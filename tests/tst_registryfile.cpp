@@ -69,8 +69,8 @@ void TestRegistryFile::workedExamplesByteForByte()
         "\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n"
         "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\ialm]\r\n"
         "\"Start\"=dword:00000003\r\n";
-    const Configuration kva66{&Devices[DeviceType::Kva66], 1, Host::Qmb9, true, 0, true};
-    const std::string first = toTextModeBytes(registryFileText(kva66).toStdString());
+    const Configuration kva66{&Devices[DeviceType::Kva66], 1, Host::Qmb9, true, WindowsVersion::Older, true};
+    const std::string first = toTextModeBytes(registryFileText(registryRecords(kva66)).toStdString());
     QCOMPARE(QByteArray::fromStdString(first), kva66OnQmb9);
     QCOMPARE(kva66OnQmb9.count("\r\n"), 29);
 
@@ -81,8 +81,8 @@ void TestRegistryFile::workedExamplesByteForByte()
     const QByteArray kvb08OnSimulationPc = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n" + block
                                            + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm]\r\n" + block
                                            + "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n";
-    const Configuration kvb08{&Devices[DeviceType::Kvb08], 4, Host::SimulationPc, false, 1, true};
-    const std::string second = toTextModeBytes(registryFileText(kvb08).toStdString());
+    const Configuration kvb08{&Devices[DeviceType::Kvb08], 4, Host::SimulationPc, false, WindowsVersion::Windows7, true};
+    const std::string second = toTextModeBytes(registryFileText(registryRecords(kvb08)).toStdString());
     QCOMPARE(QByteArray::fromStdString(second), kvb08OnSimulationPc);
     QCOMPARE(kvb08OnSimulationPc.count("\r\n"), 22);
 }
@@ -126,9 +126,9 @@ void TestRegistryFile::linesByConfiguration()
     QFETCH(int, winVersion);
     QFETCH(bool, lxi);
     QFETCH(QStringList, expected);
-    const Configuration configuration{findDevice(&Device::target, target.toStdString()), deviceType, hostType,
-                                      hostNamed, winVersion, lxi};
-    const QString text = QString::fromLatin1(registryFileText(configuration));
+    const Configuration configuration{findDevice(&Device::target, target.toStdString()), deviceType,
+                                      Host::Code(hostType), hostNamed, WindowsVersion(winVersion), lxi};
+    const QString text = QString::fromLatin1(registryFileText(registryRecords(configuration)));
     QVERIFY(text.endsWith('\n'));
     QCOMPARE(text.chopped(1).split('\n'), expected);
 }

@@ -6,10 +6,10 @@
 CToolDialog::CToolDialog()
     : showFrameworkHint(false)
     , runAudioAnalyzer(false)
-    , hostType(0)
-    , frameworkType(0)
+    , hostType(Host::OemFileUnreadable)
+    , frameworkType(Framework::None)
     , deviceType(0)
-    , winVersion(-1)
+    , winVersion(WindowsVersion::NotProbed)
     , labMode(false)
     , deviceSelectable(false)
     , deviceChanged(false)
@@ -29,16 +29,8 @@ bool CToolDialog::parseOptions(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const char *option = argv[i] ? argv[i] : "";
         const auto is = [option](const char *word) { return std::strcmp(option, word) == 0; };
-        if (is("-hqmb6"))
-            hostType = Host::Qmb6;
-        if (is("-hqmb7"))
-            hostType = Host::Qmb7;
-        if (is("-hqmb9"))
-            hostType = Host::Qmb9;
-        if (is("-hqmb11"))
-            hostType = Host::Qmb11;
-        if (is("-hpnx"))
-            hostType = Host::Pnx;
+        if (const HostModel *host = Host::forOption(option))
+            hostType = host->code;
         if (const Device *device = findDevice(&Device::option, option)) {
             // A KVA model asked for by name runs the embedded analyzer; a KVB does not.
             if (device->kvbVariant < 0)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "forms/CToolBase.h"
+#include "core/analysis.h"
 #include "core/configuration.h"
+#include "core/framework.h"
+#include "core/toolstate.h"
 
 #include <QString>
 
@@ -17,16 +20,15 @@ public:
 
     // Applies command-line options (argv[1] to argv[argc - 1]); always true.
     bool parseOptions(int argc, char **argv);
-    // Prepares the dialog for this host; false when a refusal message was shown.
+    // Prepares the dialog for this host; false when a refusal message was shown. The argument
+    // is the command line's: "-lab", "-dev:" and a target word, or anything else for neither.
     bool analyse(const char *argument);
-    // Host code (Host::Code).
-    int probeHost();
-    // 1 on Windows 7, else 0.
-    int probeWindows();
+    bool analyse(const AnalysisRequest &request);
+    Host::Code probeHost();
+    WindowsVersion probeWindows();
     // Regenerates the installed-options file for the configuration's device from the master
-    // file. False when the master file cannot be read, or when the new file cannot be written;
-    // the reason of the latter goes to writeFailure when one is given.
-    static bool writeInstalledOptions(const Configuration &configuration, QString *writeFailure = nullptr);
+    // file. False when the master file cannot be read or the new file cannot be written.
+    static bool writeInstalledOptions(const Configuration &configuration);
 
     // The configuration the dialog holds: the device of the checked radio button (a KVB with
     // kvbCheck's variant) and its deviceType, else none and the last deviceType; hostType and
@@ -35,15 +37,18 @@ public:
     Configuration chosenConfiguration() const;
     // The widgets show the configuration: lxibutt its LXI support.
     void showConfiguration(const Configuration &configuration);
+    // The run's fields and what the widgets show, as values.
+    ToolState state() const;
+    // Sets the fields and the widgets to the state; the device handlers do not run again.
+    void showState(const ToolState &state);
 
     // The state of the run, in the order the run fills it.
     bool showFrameworkHint;
     bool runAudioAnalyzer;
-    int hostType; // Host::Code
-    int frameworkType;
+    Host::Code hostType;
+    Framework frameworkType;
     int deviceType; // DeviceType::Code
-    // 1 on Windows 7, 0 on an older Windows; -1 until the analysis or the commit probed it.
-    int winVersion;
+    WindowsVersion winVersion;
     bool labMode;
     bool deviceSelectable;
     bool deviceChanged;
@@ -69,14 +74,7 @@ private:
     void checkDevice(const Device &device);
     // The host of the checked host radio button; a simulation PC when none of the five
     // maker's hosts is checked.
-    int chosenHost() const;
-    // Checks the radio button that shows the host code.
-    void checkHost(int host);
-
-    // kvabutt, kva66butt, kvbbutt, kvbCheck and lxibutt together.
-    void setDeviceWidgetsEnabled(bool enabled);
-    // Checks or opens the device choices for the stored or requested target.
-    void preselectDevice();
-    // Shows "SW Options..." on a simulation PC whose master file can be read.
-    void offerOptionsEditor();
+    Host::Code chosenHost() const;
+    // A device radio button was checked or unchecked.
+    void deviceToggled(DeviceButton button, bool on);
 };

@@ -1,209 +1,10 @@
-// The commit behind OK: resolve host and device, record the configuration in the registry,
-// run the embedded analyzer where needed, advise, regenerate options, clear the test bench.
+// The commit behind OK: host and device are resolved from the widgets, the core does the rest.
 
 #include "tool/CToolDialog.h"
-#include "core/devices.h"
-#include "platform/folder.h"
-#include "platform/host.h"
-#include "platform/hostpath.h"
-#include "core/installedoptionsfile.h"
-#include "core/registryfile.h"
-#include "core/registryreadback.h"
-#include "platform/textmode.h"
-
-#include <QDir>
-#include <QFile>
-#include <QMessageBox>
-#include <QProcess>
-#include <QTemporaryDir>
-
-#include <memory>
-
-namespace {
-
-// The registry editor's command buffer holds 2052 bytes, its terminator included.
-constexpr std::size_t EditorPathLimit = 2051;
-
-const char *const TestBench = "C:\\KVA\\Testbench\\";
-
-// A box of the commit: no parent window, one OK button, the warning icon whatever the title.
-void warn(const char *title, const QString &text)
-{
-    QMessageBox::warning(nullptr, QString::fromLatin1(title), text);
-}
-
-// Writes a new file into the private folder. The reason when it cannot be created or written
-// whole (regedit must not import half a configuration, nor the analyzer start half a program),
-// else an empty string.
-QString writeNewFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size())
-        return file.errorString();
-    return QString();
-}
-
-// Nothing was imported because the registry file could not be written: the user would
-// otherwise never learn that the configuration did not arrive.
-void tellRegistryFileNotWritten(const QString &reason)
-{
-    warn("warning", QStringLiteral("The configuration is not in the registry: the registry file could not be "
-                                   "written (%1).\n\nPlease make room in the temporary folder, or name one that can "
-                                   "be written, and run this tool again.")
-                        .arg(reason));
-}
-
-// Imports the file with the registry editor, then reads back what it sets: "regedit /s" tells
-// nothing of its outcome, and without administrator rights the configuration never arrives.
-void importRegistryFile(const QString &path, const QByteArray &text)
-{
-    bool ran = false;
-    if (const auto systemRoot = host::environmentVariable("SystemRoot")) {
-        const std::string editor = *systemRoot + "\\regedit.exe";
-        if (editor.size() <= EditorPathLimit) {
-            // A failure the host can name is told as it is: running as administrator would not mend it.
-            const QString failure = QString::fromStdString(host::importRegistryFile(editor, path.toStdString()));
-            if (!failure.isEmpty()) {
-                warn("warning", QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
-                                               "run this tool again.")
-                                    .arg(failure));
-                return;
-            }
-            ran = true;
-        }
-    }
-    const QString missing = ran ? keyNotInRegistry(text) : firstKeyOf(text);
-    if (!missing.isEmpty())
-        warn("warning", QStringLiteral("The configuration is not in the registry: %1 does not hold the values this "
-                                       "tool imported.\n\nThis tool must run as administrator.")
-                            .arg(missing));
-}
-
-// The analyzer did not run, and the user would otherwise take the commit for complete.
-void tellAnalyzerDidNotRun(const QString &why)
-{
-    warn("warning", QStringLiteral("The analyzer did not run: %1.\n\nPlease name a temporary folder that has room and "
-                                   "from which programs may start, and run this tool again.")
-                        .arg(why));
-}
-
-// What became of the embedded analyzer.
-enum class AnalyzerRun { Ended, MayStillRun, DidNotRun };
-
-// Extracts the embedded analyzer into the private folder and runs it; why tells why it did not run.
-AnalyzerRun runEmbeddedAnalyzer(const QTemporaryDir &privateFolder, const QString &temporaryPath, QString &why)
-{
-    const QString path = privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"));
-    QFile resource(QStringLiteral(":/AUDIOANALYZER.EXE"));
-    QString failure = resource.open(QIODevice::ReadOnly) ? writeNewFile(path, resource.readAll()) : resource.errorString();
-    if (failure.isEmpty()
-        && !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        failure = QStringLiteral("it cannot be made a program");
-    if (!failure.isEmpty()) {
-        why = QStringLiteral("it could not be written (%1: %2)").arg(QDir::toNativeSeparators(temporaryPath), failure);
-        return AnalyzerRun::DidNotRun;
-    }
-
-    QProcess process;
-    process.start(path, QStringList());
-    if (process.waitForStarted(30000))
-        return process.waitForFinished(30000) ? AnalyzerRun::Ended : AnalyzerRun::MayStillRun;
-    // A start that took longer than the wait may still succeed.
-    if (process.error() != QProcess::FailedToStart)
-        return AnalyzerRun::MayStillRun;
-    // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
-    why = QStringLiteral("it could not be started from %1 (%2)")
-              .arg(QDir::toNativeSeparators(temporaryPath), process.errorString());
-    return AnalyzerRun::DidNotRun;
-}
-
-// Writes and imports the registry file, then runs the embedded analyzer if asked, both in a
-// private folder: nobody else can swap the files between writing and using them. The reason the
-// analyzer did not run, when it was asked to and did not, else an empty string.
-QString recordAndRunAnalyzer(const Configuration &configuration, bool runAnalyzer)
-{
-    const QByteArray text = registryFileText(configuration);
-    // Qt reports a temporary path that does not exist as an empty one.
-    const QString temporaryPath = QDir::tempPath();
-    const auto noPrivateFolder = [&](const QString &reason) {
-        tellRegistryFileNotWritten(reason);
-        return runAnalyzer ? QStringLiteral("it could not be written (%1)").arg(reason) : QString();
-    };
-    if (temporaryPath.isEmpty())
-        return noPrivateFolder(QStringLiteral("the temporary folder does not exist"));
-    QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
-    if (!privateFolder.isValid())
-        return noPrivateFolder(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ") + privateFolder.errorString());
-    const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
-    const QString failure = writeNewFile(registryFile, QByteArray::fromStdString(toTextModeBytes(text.toStdString())));
-    if (failure.isEmpty())
-        importRegistryFile(registryFile, text);
-    else
-        tellRegistryFileNotWritten(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ") + failure);
-    QFile::remove(registryFile);
-    QString why;
-    // A copy that may still be running stays; one that ran or never did goes with the folder.
-    if (runAnalyzer)
-        privateFolder.setAutoRemove(runEmbeddedAnalyzer(privateFolder, temporaryPath, why) != AnalyzerRun::MayStillRun);
-    return why;
-}
-
-const char *frameworkAdvice(int frameworkType, int hostType)
-{
-    switch (frameworkType) {
-    case 0:
-        return "Please install the 'T&O VORTAN 3.1.18.21' framework.\n\n"
-               "After that, please install the new KVA Firmware.";
-    case 1:
-        if (hostType == Host::SimulationPc)
-            return "Please update the installed 'T&O BaseSuite' framework\n"
-                   "to the 'T&O VORTAN 3.1.18.21' framework.\n\n"
-                   "After that, please install the new KVA Firmware.";
-        return "Please install the KVA Firmware Verion 2.0 update CD on this device.\n\n"
-               "After that, you must run this tool again!";
-    case 2:
-    case 3:
-        return "Please update the installed 'T&O VORTAN' framework\n"
-               "to the 'T&O VORTAN 3.1.18.21' framework.\n\n"
-               "After that, please install the new KVA Firmware.";
-    default:
-        return nullptr;
-    }
-}
-
-// Deletes the plain files of the test bench, then removes the folder and each parent that
-// became empty, up to the drive. A test bench reached through a link, junction or other
-// reparse point belongs to another place and is left alone; an entry inside that is a link
-// goes itself, never what it points to. The folders are opened from the drive down, each
-// within the one above, so that one swapped for a link after it was looked at leads nowhere
-// else. Each listed entry goes by its own name within the opened test bench: a name is never
-// joined into a path, which a "\" in it would lead elsewhere.
-void clearTestBench()
-{
-    const QString bench = QLatin1String(TestBench);
-    const QStringList names = bench.mid(3).chopped(1).split(QLatin1Char('\\')); // below the drive
-    host::FolderChain chain;
-    chain.push_back(std::make_unique<host::Folder>(hostPath(bench.left(3)).toStdString()));
-    for (const QString &name : names) {
-        chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
-        if (!chain.back()->isOpen())
-            return;
-    }
-    const host::Folder &opened = *chain.back();
-    for (const QString &name : QDir(hostPath(bench)).entryList())
-        opened.removeFile(name.toStdString());
-    // Innermost first, each folder as an entry of the opened one above it, never by its path: a
-    // folder above swapped for a link meanwhile does not lead the removal outside.
-    for (auto name = names.crbegin(); name != names.crend(); ++name) {
-        chain.pop_back();
-        if (!chain.back()->removeFolder(name->toStdString()))
-            break;
-    }
-}
-
-} // namespace
+#include "core/commit.h"
+#include "core/installedoptions.h"
+#include "core/probe.h"
+#include "tool/messagebox.h"
 
 void CToolDialog::okClicked()
 {
@@ -216,7 +17,7 @@ void CToolDialog::okClicked()
         hostType = chosenHost();
     // A batch run without "-update" ran no analysis: the Windows version is probed here, as the
     // host is, so that a Windows 7 is recorded as one and never gets the analyzer made for XP.
-    if (winVersion < 0)
+    if (winVersion == WindowsVersion::NotProbed)
         winVersion = probeWindows();
     Configuration configuration = chosenConfiguration();
     // A host the dialog could not name is probed again and recorded without a name.
@@ -224,37 +25,22 @@ void CToolDialog::okClicked()
         configuration.hostType = hostType = probeHost();
 
     if (!configuration.device && hostType != Host::SimulationPc) {
-        QMessageBox::critical(nullptr, QStringLiteral("warning"), QStringLiteral("you must select a Device type!"));
+        showMessage({Message::Kind::Critical, QStringLiteral("warning"), QStringLiteral("you must select a Device type!")},
+                    nullptr);
         return;
     }
     deviceType = configuration.deviceType;
     // The dialog shows what is recorded: a device that needs LXI turns the switch on.
     showConfiguration(configuration);
 
-    const bool analyzerHost = hostType == Host::Qmb7 || hostType == Host::Qmb9;
-    const QString analyzerDidNotRun =
-        recordAndRunAnalyzer(configuration, winVersion == 0 && analyzerHost && runAudioAnalyzer);
-    if (!analyzerDidNotRun.isEmpty())
-        tellAnalyzerDidNotRun(analyzerDidNotRun);
-
-    if (showFrameworkHint)
-        if (const char *advice = frameworkAdvice(frameworkType, hostType))
-            warn("warning", QString::fromLatin1(advice));
-
-    if (hostType == Host::SimulationPc && deviceChanged) {
-        // The registry names the new device from now on, so no later run regenerates the file:
-        // a failure must be told now.
-        QString failure;
-        if (writeInstalledOptions(configuration, &failure))
-            warn("information", QStringLiteral("Installed simulated device was changed. "
-                                               "Please run this tool again in order to change simulated options."));
-        else if (!failure.isEmpty())
-            warn("warning", QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
-                                .arg(QLatin1String(InstalledOptions::Path), failure));
-    }
-
-    if (isKvb(deviceType) && !cancelbutt->isVisibleTo(this))
-        clearTestBench();
-
+    const CommitFacts facts{frameworkType, showFrameworkHint, runAudioAnalyzer, deviceChanged,
+                            cancelbutt->isVisibleTo(this)};
+    commitConfiguration(configuration, facts, [](const Message &message) { showMessage(message, nullptr); });
     accept();
+}
+
+bool CToolDialog::writeInstalledOptions(const Configuration &configuration)
+{
+    const Result<bool> written = regenerateInstalledOptions(configuration);
+    return written && *written;
 }

@@ -1,16 +1,21 @@
-// The one place that knows which widget shows which device, host and LXI choice.
+// The one place that knows which widget shows which device, host, framework and LXI choice.
 
 #include "tool/CToolDialog.h"
+#include "core/devicechoice.h"
+
+#include <QSignalBlocker>
 
 namespace {
 
-QRadioButton *deviceButton(const Ui_CToolBase &form, const Device &device)
+QRadioButton *deviceButton(const Ui_CToolBase &form, DeviceButton button)
 {
-    switch (deviceTypeOf(device)) {
-    case DeviceType::Kva: return form.kvabutt;
-    case DeviceType::Kva66: return form.kva66butt;
-    default: return form.kvbbutt;
+    switch (button) {
+    case DeviceButton::Kva: return form.kvabutt;
+    case DeviceButton::Kva66: return form.kva66butt;
+    case DeviceButton::Kvb: return form.kvbbutt;
+    case DeviceButton::None: break;
     }
+    return nullptr;
 }
 
 QRadioButton *hostButton(const Ui_CToolBase &form, int host)
@@ -24,6 +29,25 @@ QRadioButton *hostButton(const Ui_CToolBase &form, int host)
     case Host::Qmb6: return form.qmb6butt;
     default: return form.simulbutt;
     }
+}
+
+QRadioButton *frameworkButton(const Ui_CToolBase &form, FrameworkButton button)
+{
+    switch (button) {
+    case FrameworkButton::BaseSuite: return form.bsuitebutt;
+    case FrameworkButton::Vortan: return form.vortanbutt;
+    case FrameworkButton::NotInstalled: return form.nonebutt;
+    case FrameworkButton::VortanNew: return form.vortanNewButt;
+    }
+    return nullptr;
+}
+
+// Shows or hides the button only where that changes it: one never shown is visible with the
+// dialog without having been shown.
+void setShown(QWidget *widget, const QWidget *dialog, bool shown)
+{
+    if (widget->isVisibleTo(dialog) != shown)
+        widget->setVisible(shown);
 }
 
 } // namespace
@@ -48,23 +72,99 @@ void CToolDialog::showConfiguration(const Configuration &configuration)
     lxibutt->setChecked(configuration.lxiEnabled);
 }
 
+ToolState CToolDialog::state() const
+{
+    ToolState s;
+    s.showFrameworkHint = showFrameworkHint;
+    s.runAudioAnalyzer = runAudioAnalyzer;
+    s.hostType = hostType;
+    s.frameworkType = frameworkType;
+    s.winVersion = winVersion;
+    s.labMode = labMode;
+    s.deviceSelectable = deviceSelectable;
+    s.deviceChanged = deviceChanged;
+    s.storedVersion = storedVersion;
+    s.target = target;
+    s.programFiles = programFiles;
+    s.serviceBrokerPath = serviceBrokerPath;
+    s.gpibDriverPath = gpibDriverPath;
+
+    s.device = kvabutt->isChecked()     ? DeviceButton::Kva
+               : kva66butt->isChecked() ? DeviceButton::Kva66
+               : kvbbutt->isChecked()   ? DeviceButton::Kvb
+                                        : DeviceButton::None;
+    s.kvbVariant = kvbCheck->currentIndex();
+    s.kvaEnabled = kvabutt->isEnabled();
+    s.kva66Enabled = kva66butt->isEnabled();
+    s.kvbEnabled = kvbbutt->isEnabled();
+    s.kvbVariantEnabled = kvbCheck->isEnabled();
+    s.lxiChecked = lxibutt->isChecked();
+    s.lxiEnabled = lxibutt->isEnabled();
+
+    s.optionsEnabled = optionsbutt->isEnabled();
+    s.optionsShown = optionsbutt->isVisibleTo(this);
+    s.cancelShown = cancelbutt->isVisibleTo(this);
+    s.stickShown = stickbutt->isVisibleTo(this);
+    return s;
+}
+
+void CToolDialog::showState(const ToolState &s)
+{
+    showFrameworkHint = s.showFrameworkHint;
+    runAudioAnalyzer = s.runAudioAnalyzer;
+    hostType = s.hostType;
+    frameworkType = s.frameworkType;
+    winVersion = s.winVersion;
+    labMode = s.labMode;
+    deviceSelectable = s.deviceSelectable;
+    deviceChanged = s.deviceChanged;
+    storedVersion = s.storedVersion;
+    target = s.target;
+    programFiles = s.programFiles;
+    serviceBrokerPath = s.serviceBrokerPath;
+    gpibDriverPath = s.gpibDriverPath;
+
+    if (QRadioButton *device = deviceButton(*this, s.device); device && !device->isChecked()) {
+        // The state already holds what the handlers made of the change.
+        const QSignalBlocker kva(kvabutt), kva66(kva66butt), kvb(kvbbutt);
+        device->setChecked(true);
+    }
+    kvbCheck->setCurrentIndex(s.kvbVariant);
+    kvabutt->setEnabled(s.kvaEnabled);
+    kva66butt->setEnabled(s.kva66Enabled);
+    kvbbutt->setEnabled(s.kvbEnabled);
+    kvbCheck->setEnabled(s.kvbVariantEnabled);
+    lxibutt->setChecked(s.lxiChecked);
+    lxibutt->setEnabled(s.lxiEnabled);
+
+    optionsbutt->setEnabled(s.optionsEnabled);
+    setShown(optionsbutt, this, s.optionsShown);
+    setShown(cancelbutt, this, s.cancelShown);
+    setShown(stickbutt, this, s.stickShown);
+
+    if (s.frameworkChecked)
+        frameworkButton(*this, *s.frameworkChecked)->setChecked(true);
+    if (s.hostChecked)
+        hostButton(*this, *s.hostChecked)->setChecked(true);
+    if (s.hostButtonsEnabled)
+        for (QWidget *button : {qmb6butt, qmb7butt, qmb9butt, qmb11butt, pnxbutt, simulbutt})
+            button->setEnabled(true);
+    if (s.windowsLabel)
+        winLabel->setText(*s.windowsLabel);
+}
+
 void CToolDialog::checkDevice(const Device &device)
 {
-    deviceButton(*this, device)->setChecked(true);
+    deviceButton(*this, buttonOf(device))->setChecked(true);
     if (device.kvbVariant >= 0)
         kvbCheck->setCurrentIndex(device.kvbVariant);
 }
 
-int CToolDialog::chosenHost() const
+Host::Code CToolDialog::chosenHost() const
 {
-    // A QMB6 chosen by hand is one without the TNT488 driver; simulbutt itself is not consulted.
-    for (const int host : {Host::Qmb6, Host::Qmb7, Host::Qmb9, Host::Qmb11, Host::Pnx})
-        if (hostButton(*this, host)->isChecked())
-            return host;
+    // simulbutt itself is not consulted.
+    for (const HostModel &host : Hosts)
+        if (host.option && hostButton(*this, host.code)->isChecked())
+            return host.code;
     return Host::SimulationPc;
-}
-
-void CToolDialog::checkHost(int host)
-{
-    hostButton(*this, host)->setChecked(true);
 }

@@ -2,29 +2,28 @@
 
 #include "wizard/CSetupDialog.h"
 #include "tool/CToolDialog.h"
+#include "core/devicechoice.h"
+
+void CToolDialog::deviceToggled(DeviceButton button, bool on)
+{
+    ToolState now = state();
+    ::deviceToggled(now, button, on);
+    showState(now);
+}
 
 void CToolDialog::kvaChecked(bool on)
 {
-    if (on)
-        lxibutt->setChecked(false);
-    deviceChanged = true;
+    deviceToggled(DeviceButton::Kva, on);
 }
 
 void CToolDialog::kva66Checked(bool on)
 {
-    if (on)
-        lxibutt->setChecked(true);
-    deviceChanged = true;
+    deviceToggled(DeviceButton::Kva66, on);
 }
 
 void CToolDialog::kvbChecked(bool on)
 {
-    if (on)
-        lxibutt->setChecked(true);
-    // Every KVB variant needs LXI, so the switch is locked while KVB is chosen.
-    kvbCheck->setEnabled(on);
-    lxibutt->setEnabled(!on);
-    deviceChanged = true;
+    deviceToggled(DeviceButton::Kvb, on);
 }
 
 void CToolDialog::usbClicked()

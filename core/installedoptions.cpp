@@ -1,14 +1,13 @@
 // Regenerating the installed-options file of a simulated device from the master file.
 
-#include "tool/CToolDialog.h"
-#include "core/devices.h"
-#include "platform/hostpath.h"
+#include "core/installedoptions.h"
 #include "core/installedoptionsfile.h"
 #include "core/optionsfilter.h"
+#include "platform/hostpath.h"
 #include "platform/safewrite.h"
 #include "platform/textmode.h"
 
-bool CToolDialog::writeInstalledOptions(const Configuration &configuration, QString *writeFailure)
+Result<bool> regenerateInstalledOptions(const Configuration &configuration)
 {
     TextModeReader master(host::localPath(InstalledOptions::MasterPath));
     if (!master.isOpen())
@@ -21,7 +20,7 @@ bool CToolDialog::writeInstalledOptions(const Configuration &configuration, QStr
     // The user's options are replaced only by a complete new file.
     const QString failure = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
                                         QByteArray::fromStdString(toTextModeBytes(options)));
-    if (writeFailure)
-        *writeFailure = failure;
-    return failure.isEmpty();
+    if (!failure.isEmpty())
+        return Failure{failure.toStdString()};
+    return true;
 }

@@ -1,6 +1,6 @@
 // Recognising the host computer and the Windows version.
 
-#include "tool/CToolDialog.h"
+#include "core/probe.h"
 #include "core/hostclocks.h"
 #include "platform/hostpath.h"
 #include "core/oemmodel.h"
@@ -18,7 +18,7 @@ std::string systemDirectory()
 
 } // namespace
 
-int CToolDialog::probeHost()
+Host::Code probeHost()
 {
     const std::uint32_t megahertz =
         host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz")
@@ -38,10 +38,10 @@ int CToolDialog::probeHost()
     });
 }
 
-int CToolDialog::probeWindows()
+WindowsVersion probeWindows()
 {
     const auto version =
         host::readMachineString(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", L"CurrentVersion");
     // The value is taken as a zero-terminated string.
-    return version && version->substr(0, version->find(L'\0')) == L"6.1" ? 1 : 0;
+    return version && version->substr(0, version->find(L'\0')) == L"6.1" ? WindowsVersion::Windows7 : WindowsVersion::Older;
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/configuration.h"
+#include "core/framework.h"
+#include "core/message.h"
+
+// What the run knows besides the configuration it commits.
+struct CommitFacts
+{
+    Framework framework;
+    bool showFrameworkHint; // advise on the framework after the configuration
+    bool runAudioAnalyzer;  // extract and run the embedded analyzer on an XP QMB7 or QMB9
+    bool deviceChanged;     // the user changed the device after the analysis
+    // A configuration stored by this version can still be cancelled; the test bench of a KVB
+    // is cleared only for one that cannot.
+    bool cancellable;
+};
+
+// Records the configuration in the registry and reads it back, runs the embedded analyzer
+// where it is needed, advises on the framework, regenerates a simulated device's installed
+// options and clears a KVB's test bench. Each thing the user must learn is told as it happens.
+void commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "core/message.h"
+
+class QWidget;
+
+// Shows the message as a modal box with one OK button, over parent (none: no parent window).
+void showMessage(const Message &message, QWidget *parent);
