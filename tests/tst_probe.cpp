@@ -1,6 +1,6 @@
 // Recognising the host computer and the Windows version.
 
-#include "tool/CToolDialog.h"
+#include "core/probe.h"
 #include "tests/support/hostfixture.h"
 
 #include <QDir>
@@ -78,8 +78,7 @@ void TestProbe::probeHost()
         host.writeFile("C:\\Windows\\system32\\OEMINFO.INI", oemFile);
     if (tnt488Driver)
         host.writeFile("C:\\Windows\\system32\\drivers\\tvtnt488.sys");
-    CToolDialog dialog;
-    QCOMPARE(dialog.probeHost(), expected);
+    QCOMPARE(int(::probeHost()), expected);
 }
 
 void TestProbe::unreadableOemFileGivesZero_data()
@@ -101,8 +100,7 @@ void TestProbe::unreadableOemFileGivesZero()
         QCOMPARE(mkfifo(QFile::encodeName(oemFile).constData(), 0600), 0);
     else if (kind == "device")
         QVERIFY(QFile::link("/dev/zero", oemFile));
-    CToolDialog dialog;
-    QCOMPARE(dialog.probeHost(), 0);
+    QCOMPARE(::probeHost(), Host::OemFileUnreadable);
 }
 
 void TestProbe::missingSystemRootLooksOnCurrentDrive()
@@ -110,8 +108,7 @@ void TestProbe::missingSystemRootLooksOnCurrentDrive()
     HostFixture host;
     host.writeFile("C:\\system32\\OEMINFO.INI", "Model=ZETCAB\n");
     qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
-    CToolDialog dialog;
-    QCOMPARE(dialog.probeHost(), 2);
+    QCOMPARE(::probeHost(), Host::Qmb9);
     qunsetenv("SystemRoot");
 }
 
@@ -132,9 +129,8 @@ void TestProbe::probeWindows()
     HostFixture host;
     if (!version.isEmpty())
         host.setWindowsVersion(version);
-    CToolDialog dialog;
-    QCOMPARE(int(dialog.probeWindows()), expected);
+    QCOMPARE(int(::probeWindows()), expected);
 }
 
-QTEST_MAIN(TestProbe)
+QTEST_GUILESS_MAIN(TestProbe)
 #include "tst_probe.moc"

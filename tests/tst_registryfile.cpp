@@ -1,8 +1,11 @@
 // The REGEDIT4 file that records the configuration.
 
 #include "core/registryfile.h"
+#include "platform/host.h"
 #include "platform/textmode.h"
+#include "tests/support/hostfixture.h"
 
+#include <QFile>
 #include <QTest>
 
 namespace {
@@ -47,6 +50,8 @@ private slots:
     void workedExamplesByteForByte();
     void linesByConfiguration_data();
     void linesByConfiguration();
+    void readBackOfTheImportedRecords_data();
+    void readBackOfTheImportedRecords();
 };
 
 void TestRegistryFile::workedExamplesByteForByte()
@@ -131,6 +136,47 @@ void TestRegistryFile::linesByConfiguration()
     const QString text = QString::fromLatin1(registryFileText(registryRecords(configuration)));
     QVERIFY(text.endsWith('\n'));
     QCOMPARE(text.chopped(1).split('\n'), expected);
+}
+
+void TestRegistryFile::readBackOfTheImportedRecords_data()
+{
+    QTest::addColumn<int>("hostType");
+    QTest::addColumn<QString>("hiveAfterImport"); // a value line put over the imported one under the key below
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("notInRegistry"); // the key the read-back names, "" none
+    const QString app = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+    const QString hardware = "SOFTWARE\\Tarvik&Olm\\Hardware";
+    const QString ialm = "SYSTEM\\CurrentControlSet\\Services\\ialm";
+    // The hardware IDs hold backslashes, which the file escapes and the registry does not.
+    for (int host : {1, 2, 3, 5, 7})
+        QTest::addRow("host %d reads back whole", host) << host << QString() << QString() << QString();
+    QTest::newRow("a setting that did not arrive") << 2 << "\"T&O Target\"=\"KVA\"" << app
+                                                   << "HKEY_LOCAL_MACHINE\\" + app;
+    QTest::newRow("a driver of another description") << 3 << "\"PCI\\\\VEN_1093&DEV_C850\"=\"other\"" << hardware
+                                                     << "HKEY_LOCAL_MACHINE\\" + hardware;
+    QTest::newRow("a dword that reads as a string") << 4 << "\"Start\"=\"3\"" << ialm << "HKEY_LOCAL_MACHINE\\" + ialm;
+}
+
+void TestRegistryFile::readBackOfTheImportedRecords()
+{
+    QFETCH(int, hostType);
+    QFETCH(QString, hiveAfterImport);
+    QFETCH(QString, key);
+    QFETCH(QString, notInRegistry);
+    HostFixture host;
+    const Configuration configuration{&Devices[DeviceType::Kvb04], 3, Host::Code(hostType), true,
+                                      WindowsVersion::Older, true};
+    const RegistryRecords records = registryRecords(configuration);
+    const QString file = host.root() + "/registry.reg";
+    QFile text(file);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write(QByteArray::fromStdString(toTextModeBytes(registryFileText(records).toStdString())));
+    text.close();
+    QCOMPARE(QString::fromStdString(host::importRegistryFile("C:\\Windows\\regedit.exe", file.toStdString())), QString());
+    if (!hiveAfterImport.isEmpty())
+        host.addMachineValue(key, hiveAfterImport);
+    QCOMPARE(keyNotInRegistry(records).value_or(QString()), notInRegistry);
+    QCOMPARE(firstKeyOf(records), QString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware"));
 }
 
 QTEST_GUILESS_MAIN(TestRegistryFile)

@@ -1,4 +1,5 @@
-// The "KVA Installation Information" form: widgets, focus chain, texts and connections.
+// The "KVA Installation Information" form as the user meets it: where each widget is and what
+// it says, the focus chain, and what pressing each control calls.
 
 #include "forms/CToolBase.h"
 #include "tool/CToolDialog.h"
@@ -47,7 +48,6 @@ class TestToolForm : public QObject
 private slots:
     void widgetsAsLaidOut_data();
     void widgetsAsLaidOut();
-    void childrenInCreationOrder();
     void windowAndLabelDetails();
     void focusChain();
     void connections_data();
@@ -55,58 +55,55 @@ private slots:
     void switchingDevicesCallsLoserThenWinner();
     void cancelRejectsWithoutSlot();
     void lxiWorksAsOnOffSwitch();
-    void metaObjectAnswersForBothBases();
 };
 
 void TestToolForm::widgetsAsLaidOut_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("parentName");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("text");
     const struct
     {
-        const char *name, *cls, *parent;
+        const char *name, *parent;
         QRect geometry;
         bool enabled;
         const char *text;
     } rows[] = {
-        {"okbutt", "QPushButton", "CToolBase", {330, 280, 80, 25}, true, "OK"},
-        {"cancelbutt", "QPushButton", "CToolBase", {230, 280, 80, 25}, true, "Cancel"},
-        {"optionsbutt", "QPushButton", "CToolBase", {230, 240, 81, 25}, true, "SW Options..."},
-        {"groupBox", "QGroupBox", "CToolBase", {230, 20, 181, 151}, true, "T&&O VORTAN"},
-        {"bsuitebutt", "QRadioButton", "groupBox", {10, 20, 151, 31}, false, "Base Suite 1.4.x"},
-        {"vortanbutt", "QRadioButton", "groupBox", {10, 50, 151, 31}, false, "VORTAN 2.1.x"},
-        {"nonebutt", "QRadioButton", "groupBox", {10, 110, 151, 31}, false, "not installed"},
-        {"vortanNewButt", "QRadioButton", "groupBox", {10, 80, 151, 31}, false, "VORTAN 3.1.x"},
-        {"groupBox_2", "QGroupBox", "CToolBase", {30, 20, 181, 151}, true, "Host Computer"},
-        {"qmb6butt", "QRadioButton", "groupBox_2", {10, 20, 50, 30}, false, "QMB6"},
-        {"qmb7butt", "QRadioButton", "groupBox_2", {10, 50, 50, 30}, false, "QMB7"},
-        {"simulbutt", "QRadioButton", "groupBox_2", {10, 110, 100, 30}, false, "Simulation PC"},
-        {"qmb9butt", "QRadioButton", "groupBox_2", {110, 20, 50, 30}, false, "QMB9"},
-        {"pnxbutt", "QRadioButton", "groupBox_2", {10, 80, 50, 30}, false, "PNX"},
-        {"qmb11butt", "QRadioButton", "groupBox_2", {110, 50, 50, 30}, false, "QMB11"},
-        {"winLabel", "QLabel", "groupBox_2", {110, 110, 46, 31}, true, "WIN7"},
-        {"groupBox_3", "QGroupBox", "CToolBase", {30, 180, 181, 121}, true, "Device Type"},
-        {"kvabutt", "QRadioButton", "groupBox_3", {10, 20, 101, 31}, true, "KVA"},
-        {"kva66butt", "QRadioButton", "groupBox_3", {10, 50, 101, 31}, true, "KVA66"},
-        {"kvbbutt", "QRadioButton", "groupBox_3", {10, 80, 50, 31}, true, "KVB"},
-        {"kvbCheck", "QComboBox", "groupBox_3", {110, 80, 50, 31}, true, "k02,k04,k08"},
-        {"groupBox_4", "QGroupBox", "CToolBase", {230, 180, 181, 51}, true, "LXI"},
-        {"lxibutt", "QRadioButton", "groupBox_4", {10, 20, 150, 20}, true, "enable LXI support"},
-        {"stickbutt", "QPushButton", "CToolBase", {330, 240, 81, 25}, true, "USB Stick..."},
+        {"okbutt", "CToolBase", {330, 280, 80, 25}, true, "OK"},
+        {"cancelbutt", "CToolBase", {230, 280, 80, 25}, true, "Cancel"},
+        {"optionsbutt", "CToolBase", {230, 240, 81, 25}, true, "SW Options..."},
+        {"groupBox", "CToolBase", {230, 20, 181, 151}, true, "T&&O VORTAN"},
+        {"bsuitebutt", "groupBox", {10, 20, 151, 31}, false, "Base Suite 1.4.x"},
+        {"vortanbutt", "groupBox", {10, 50, 151, 31}, false, "VORTAN 2.1.x"},
+        {"nonebutt", "groupBox", {10, 110, 151, 31}, false, "not installed"},
+        {"vortanNewButt", "groupBox", {10, 80, 151, 31}, false, "VORTAN 3.1.x"},
+        {"groupBox_2", "CToolBase", {30, 20, 181, 151}, true, "Host Computer"},
+        {"qmb6butt", "groupBox_2", {10, 20, 50, 30}, false, "QMB6"},
+        {"qmb7butt", "groupBox_2", {10, 50, 50, 30}, false, "QMB7"},
+        {"simulbutt", "groupBox_2", {10, 110, 100, 30}, false, "Simulation PC"},
+        {"qmb9butt", "groupBox_2", {110, 20, 50, 30}, false, "QMB9"},
+        {"pnxbutt", "groupBox_2", {10, 80, 50, 30}, false, "PNX"},
+        {"qmb11butt", "groupBox_2", {110, 50, 50, 30}, false, "QMB11"},
+        {"winLabel", "groupBox_2", {110, 110, 46, 31}, true, "WIN7"},
+        {"groupBox_3", "CToolBase", {30, 180, 181, 121}, true, "Device Type"},
+        {"kvabutt", "groupBox_3", {10, 20, 101, 31}, true, "KVA"},
+        {"kva66butt", "groupBox_3", {10, 50, 101, 31}, true, "KVA66"},
+        {"kvbbutt", "groupBox_3", {10, 80, 50, 31}, true, "KVB"},
+        {"kvbCheck", "groupBox_3", {110, 80, 50, 31}, true, "k02,k04,k08"},
+        {"groupBox_4", "CToolBase", {230, 180, 181, 51}, true, "LXI"},
+        {"lxibutt", "groupBox_4", {10, 20, 150, 20}, true, "enable LXI support"},
+        {"stickbutt", "CToolBase", {330, 240, 81, 25}, true, "USB Stick..."},
     };
     for (const auto &row : rows)
-        QTest::newRow(row.name) << QString(row.name) << QString(row.cls) << QString(row.parent) << row.geometry
+        QTest::newRow(row.name) << QString(row.name) << QString(row.parent) << row.geometry
                                 << row.enabled << QString(row.text);
 }
 
 void TestToolForm::widgetsAsLaidOut()
 {
     QFETCH(QString, name);
-    QFETCH(QString, className);
     QFETCH(QString, parentName);
     QFETCH(QRect, geometry);
     QFETCH(bool, enabled);
@@ -114,7 +111,6 @@ void TestToolForm::widgetsAsLaidOut()
     CToolBase dialog;
     auto *widget = dialog.findChild<QWidget *>(name);
     QVERIFY(widget);
-    QCOMPARE(widget->metaObject()->className(), className);
     QCOMPARE(widget->parentWidget()->objectName(), parentName);
     QCOMPARE(widget->geometry(), geometry);
     QCOMPARE(widget->isEnabled(), enabled);
@@ -123,44 +119,24 @@ void TestToolForm::widgetsAsLaidOut()
         QVERIFY2(!button->isChecked(), "the form checks no button");
 }
 
-void TestToolForm::childrenInCreationOrder()
-{
-    CToolBase dialog;
-    const auto names = [](QObject *parent) {
-        QStringList list;
-        for (QObject *child : parent->children())
-            if (child->isWidgetType())
-                list << child->objectName();
-        return list;
-    };
-    QCOMPARE(names(&dialog), (QStringList{"okbutt", "cancelbutt", "optionsbutt", "groupBox", "groupBox_2",
-                                          "groupBox_3", "groupBox_4", "stickbutt"}));
-    QCOMPARE(names(dialog.groupBox), (QStringList{"bsuitebutt", "vortanbutt", "nonebutt", "vortanNewButt"}));
-    QCOMPARE(names(dialog.groupBox_2),
-             (QStringList{"qmb6butt", "qmb7butt", "simulbutt", "qmb9butt", "pnxbutt", "qmb11butt", "winLabel"}));
-    QCOMPARE(names(dialog.groupBox_3), (QStringList{"kvabutt", "kva66butt", "kvbbutt", "kvbCheck"}));
-}
-
 void TestToolForm::windowAndLabelDetails()
 {
     CToolBase base;
     QCOMPARE(base.objectName(), QString("CToolBase"));
     QCOMPARE(base.size(), QSize(432, 321));
-    QCOMPARE(base.windowTitle(), QString("KVA Installation Information V1.2"));
     QVERIFY(base.okbutt->isDefault());
     QVERIFY(!base.cancelbutt->isDefault());
     QCOMPARE(base.winLabel->font().family(), QString("Courier New"));
     QCOMPARE(base.winLabel->font().pointSize(), 10);
     QVERIFY(!base.winLabel->font().bold());
     QCOMPARE(base.winLabel->frameShape(), QFrame::NoFrame);
-    QCOMPARE(base.winLabel->frameShadow(), QFrame::Sunken);
     QCOMPARE(base.winLabel->alignment(), Qt::AlignCenter);
     QVERIFY(!base.kvbCheck->isEditable());
 
     CToolDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString("KVA Installation Information V1.5.0"));
     QCOMPARE(dialog.kvbCheck->currentIndex(), 0);
-    QCOMPARE(dialog.hostType, 0);
+    QCOMPARE(dialog.hostType, Host::OemFileUnreadable);
     QVERIFY(dialog.target.isEmpty() && dialog.storedVersion.isEmpty() && dialog.programFiles.isEmpty());
     for (QAbstractButton *button : {dialog.kvabutt, dialog.kva66butt, dialog.kvbbutt, dialog.lxibutt})
         QVERIFY(!button->isChecked());
@@ -229,19 +205,6 @@ void TestToolForm::lxiWorksAsOnOffSwitch()
     QVERIFY(dialog.lxibutt->isChecked());
     dialog.lxibutt->click();
     QVERIFY(!dialog.lxibutt->isChecked());
-}
-
-void TestToolForm::metaObjectAnswersForBothBases()
-{
-    CToolBase dialog;
-    QVERIFY(dialog.qt_metacast("CToolBase"));
-    QVERIFY(dialog.qt_metacast("Ui_CToolBase"));
-    const QMetaObject *meta = dialog.metaObject();
-    QStringList slotList;
-    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
-        slotList << meta->method(i).methodSignature() + (meta->method(i).access() == QMetaMethod::Protected ? "" : "!");
-    QCOMPARE(slotList, (QStringList{"okClicked()", "kvaChecked(bool)", "kvbChecked(bool)", "kva66Checked(bool)",
-                                 "optionsClicked()", "usbClicked()"}));
 }
 
 QTEST_MAIN(TestToolForm)

@@ -96,7 +96,7 @@ void clockTable()
                std::to_string(row.megahertz));
         const auto clock = host::readMachineDword(Processor, L"~MHz");
         check(clock && *clock == row.megahertz, "~MHz reads back " + std::to_string(row.megahertz));
-        check(hostForClock(clock.value_or(0)).value_or(0) == row.host,
+        check(int(hostForClock(clock.value_or(0)).value_or(Host::OemFileUnreadable)) == row.host,
               "host for " + std::to_string(row.megahertz) + " MHz");
     }
 }
