@@ -1,5 +1,7 @@
 // The precondition analysis: what it refuses and how it prepares the dialog.
 
+#include "core/analysis.h"
+#include "core/devicechoice.h"
 #include "tool/CToolDialog.h"
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
@@ -89,6 +91,97 @@ QString observe(const CToolDialog &dialog)
 
 const QString NoDevice = "kvabutt,kva66butt,kvbbutt,kvbCheck,lxibutt";
 
+// The facts of a host as the analysis reads them: host, files ("old", "318", "master",
+// "broker@ISO date", "gpib@ISO date") and settings (name=value).
+AnalysisFacts factsOf(Host::Code host, const QStringList &files, const QStringList &settings)
+{
+    AnalysisFacts facts;
+    facts.host = host;
+    for (const QString &file : files) {
+        const QString name = file.section('@', 0, 0);
+        const QDateTime date = localDate(file.section('@', 1).toLatin1().constData());
+        if (name == "broker")
+            facts.serviceBroker = date;
+        else if (name == "gpib")
+            facts.gpibDriver = date;
+        facts.oldFirmware |= name == "old";
+        facts.firmware318 |= name == "318";
+        facts.masterFileExists |= name == "master";
+        facts.masterFileOpens |= name == "master";
+    }
+    for (const QString &setting : settings) {
+        const QString value = setting.section('=', 1);
+        if (setting.startsWith("T&O LxiSupport="))
+            facts.lxiSupport = value;
+        else if (setting.startsWith("T&O Version="))
+            facts.storedVersion = value;
+        else if (setting.startsWith("T&O Target="))
+            facts.storedTarget = value;
+    }
+    return facts;
+}
+
+// The device choice as the user sees it, in one comparable line.
+QString choiceOf(const ToolState &state)
+{
+    const char *const buttons[] = {"none", "kvabutt", "kva66butt", "kvbbutt"};
+    return QString("%1 variant:%2 lxi:%3,%4 kvbCheck:%5 devices:%6%7%8")
+        .arg(buttons[int(state.device)])
+        .arg(state.kvbVariant)
+        .arg(state.lxiChecked ? "on" : "off", state.lxiEnabled ? "enabled" : "disabled",
+             state.kvbVariantEnabled ? "enabled" : "disabled")
+        .arg(int(state.kvaEnabled))
+        .arg(int(state.kva66Enabled))
+        .arg(int(state.kvbEnabled));
+}
+
+QString choiceOf(const CToolDialog &dialog)
+{
+    ToolState widgets;
+    widgets.device = dialog.kvabutt->isChecked()     ? DeviceButton::Kva
+                     : dialog.kva66butt->isChecked() ? DeviceButton::Kva66
+                     : dialog.kvbbutt->isChecked()   ? DeviceButton::Kvb
+                                                     : DeviceButton::None;
+    widgets.kvbVariant = dialog.kvbCheck->currentIndex();
+    widgets.lxiChecked = dialog.lxibutt->isChecked();
+    widgets.lxiEnabled = dialog.lxibutt->isEnabled();
+    widgets.kvbVariantEnabled = dialog.kvbCheck->isEnabled();
+    widgets.kvaEnabled = dialog.kvabutt->isEnabled();
+    widgets.kva66Enabled = dialog.kva66butt->isEnabled();
+    widgets.kvbEnabled = dialog.kvbbutt->isEnabled();
+    return choiceOf(widgets);
+}
+
+// A case whose dialog starts from command-line options: the host, the options given before
+// "-update", the stored settings, the analysis argument and the device choice it ends with.
+struct StartingCase
+{
+    const char *name;
+    Host::Code host;
+    QStringList options;
+    QStringList files;
+    QStringList settings;
+    const char *argument;
+    const char *choice;
+};
+
+const StartingCase StartingCases[] = {
+    // The handler of the unchecked KVB opens LXI again after the analysis closed the devices.
+    {"KVB by option, KVA stored", Host::Qmb9, {"-dkvb400"}, {}, {"T&O Version=1.5.0", "T&O Target=KVA"}, nullptr,
+     "kvabutt variant:1 lxi:off,enabled kvbCheck:disabled devices:000"},
+    {"KVA by option, KVB04 stored", Host::Qmb9, {"-dkva"}, {}, {"T&O Version=1.5.0", "T&O Target=KVB04"}, nullptr,
+     "kvbbutt variant:1 lxi:on,disabled kvbCheck:disabled devices:000"},
+    {"LXI by option stays with LXI Disabled stored", Host::Qmb9, {"-lxi"}, {},
+     {"T&O Version=1.5.0", "T&O Target=XXX", "T&O LxiSupport=Disabled"}, nullptr,
+     "none variant:0 lxi:on,enabled kvbCheck:enabled devices:111"},
+    {"LXI by option goes with no LXI stored", Host::Qmb9, {"-lxi"}, {}, {"T&O Version=1.5.0", "T&O Target=XXX"}, nullptr,
+     "none variant:0 lxi:off,enabled kvbCheck:enabled devices:111"},
+    {"KVB08 by option, KVA66 asked for on a simulation PC", Host::SimulationPc, {"-dkvb800"}, {"master"},
+     {"T&O Version=1.5.0", "T&O Target=KVA"}, "-dev:KVA66", "kva66butt variant:2 lxi:on,enabled kvbCheck:enabled devices:111"},
+    {"KVA by option on a QMB6 changes nothing", Host::Qmb6, {"-dkva", "-lxi"}, {}, {"T&O Version=1.5.0", "T&O Target=KVB08"},
+     nullptr, "kvabutt variant:0 lxi:off,disabled kvbCheck:disabled devices:000"},
+};
+
 } // namespace
 
 class TestAnalysis : public QObject
@@ -96,9 +189,144 @@ class TestAnalysis : public QObject
     Q_OBJECT
 
 private slots:
+    void preconditions_data();
+    void preconditions();
+    void argumentAsRequest_data();
+    void argumentAsRequest();
+    void startingStateInTheCore();
+    void startingStateInTheDialog();
     void analyse_data();
     void analyse();
 };
+
+void TestAnalysis::preconditions_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("cancelShown");
+    const QStringList none;
+    const QStringList thisVersion{"T&O Version=1.5.0", "T&O Target=KVA"};
+    const int sim = Host::SimulationPc, qmb9 = Host::Qmb9;
+    // clang-format off
+    QTest::newRow("old firmware, Base Suite") << sim << QStringList{"old", "broker@2005-06-30"} << none << "M1" << false;
+    QTest::newRow("old firmware, VORTAN 2.1") << sim << QStringList{"old", "broker@2007-01-01"} << none << "M2" << false;
+    QTest::newRow("old firmware, later VORTAN 2.1") << sim << QStringList{"old", "broker@2009-01-01"} << none << "M2" << false;
+    QTest::newRow("old firmware, VORTAN 3.1 with an old driver") << qmb9 << QStringList{"old", "gpib@2010-01-01"} << none << "" << false;
+    QTest::newRow("old firmware, no framework") << qmb9 << QStringList{"old"} << none << "" << false;
+    QTest::newRow("3.18 firmware, VORTAN 3.1 with an old driver") << sim << QStringList{"318", "gpib@2010-01-01"} << none << "M3" << false;
+    QTest::newRow("3.18 firmware, Base Suite on QMB9") << qmb9 << QStringList{"318", "broker@2005-06-30"} << none << "M4" << false;
+    QTest::newRow("3.18 firmware, no framework on QMB9") << qmb9 << QStringList{"318"} << none << "M4" << false;
+    QTest::newRow("3.18 firmware, unreadable OEM file") << int(Host::OemFileUnreadable) << QStringList{"318"} << none << "M4" << false;
+    QTest::newRow("3.18 firmware, Base Suite on a simulation PC") << sim << QStringList{"318", "broker@2005-06-30"} << none << "" << false;
+    QTest::newRow("Base Suite") << qmb9 << QStringList{"broker@2005-12-31"} << none << "M5" << false;
+    QTest::newRow("later VORTAN 2.1") << qmb9 << QStringList{"broker@2008-11-16"} << none << "M6" << false;
+    QTest::newRow("VORTAN 3.1 with an old driver") << qmb9 << QStringList{"gpib@2010-01-01"} << none << "" << false;
+    QTest::newRow("stored by this version with a target: not tested") << qmb9 << QStringList{"old", "broker@2005-06-30"}
+        << thisVersion << "" << true;
+    QTest::newRow("stored by this version without a target: tested") << qmb9 << QStringList{"old", "broker@2005-06-30"}
+        << QStringList{"T&O Version=1.5.0"} << "M1" << true;
+    QTest::newRow("stored by another version: tested") << qmb9 << none << QStringList{"T&O Version=1.4.0", "T&O Target=KVA"}
+        << "" << false;
+    // clang-format on
+}
+
+void TestAnalysis::preconditions()
+{
+    QFETCH(int, host);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, message);
+    QFETCH(bool, cancelShown);
+    const AnalysisFacts facts = factsOf(Host::Code(host), files, settings);
+    const Analysis analysis = analysePreconditions(facts, AnalysisRequest(), ToolState());
+    QCOMPARE(analysis.refusal.has_value(), !message.isEmpty());
+    QCOMPARE(analysis.state.cancelShown, cancelShown);
+    QCOMPARE(analysis.state.target, facts.storedTarget);
+    if (analysis.refusal) {
+        QCOMPARE(analysis.refusal->kind, Message::Kind::Warning);
+        QCOMPARE(analysis.refusal->title, QString("warning"));
+        QCOMPARE(analysis.refusal->text, Messages[message]);
+        // What comes after the preconditions is left as it was.
+        QVERIFY(!analysis.state.hostChecked && !analysis.state.windowsLabel);
+        QVERIFY(analysis.state.stickShown && analysis.state.optionsShown);
+    } else {
+        QCOMPARE(analysis.state.hostChecked, std::optional<Host::Code>(Host::Code(host)));
+    }
+}
+
+void TestAnalysis::argumentAsRequest_data()
+{
+    QTest::addColumn<QByteArray>("argument"); // "<null>" for none
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("target");
+    const int plain = int(AnalysisRequest::Kind::Plain), lab = int(AnalysisRequest::Kind::Lab),
+              device = int(AnalysisRequest::Kind::Device);
+    QTest::newRow("none") << QByteArray("<null>") << plain << QString();
+    QTest::newRow("-lab") << QByteArray("-lab") << lab << QString();
+    QTest::newRow("-lab with more is no lab") << QByteArray("-lab2") << plain << QString();
+    QTest::newRow("-auto") << QByteArray("-auto") << plain << QString();
+    QTest::newRow("-dev:KVB04") << QByteArray("-dev:KVB04") << device << QString("KVB04");
+    QTest::newRow("-dev: without a word") << QByteArray("-dev:") << device << QString();
+    QTest::newRow("any word after -dev:") << QByteArray("-dev:kva66 x") << device << QString("kva66 x");
+    QTest::newRow("-dev without a colon") << QByteArray("-devKVA") << plain << QString();
+}
+
+void TestAnalysis::argumentAsRequest()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(int, kind);
+    QFETCH(QString, target);
+    const AnalysisRequest request = AnalysisRequest::fromArgument(argument == "<null>" ? nullptr : argument.constData());
+    QCOMPARE(int(request.kind), kind);
+    QCOMPARE(request.target, target);
+}
+
+// The analysis starts from the dialog the options left: the device checked by an option reports
+// itself unchecked when the analysis checks another, and the analysis's own later changes win.
+void TestAnalysis::startingStateInTheCore()
+{
+    for (const StartingCase &c : StartingCases) {
+        ToolState start;
+        for (const QString &option : c.options) {
+            if (const Device *device = findDevice(&Device::option, option.toStdString()))
+                checkDevice(start, *device);
+            start.lxiChecked |= option == "-lxi";
+        }
+        const Analysis analysis = analysePreconditions(factsOf(c.host, c.files, c.settings),
+                                                       AnalysisRequest::fromArgument(c.argument), start);
+        QVERIFY2(!analysis.refusal, c.name);
+        QVERIFY2(!analysis.state.deviceChanged, c.name);
+        QCOMPARE(choiceOf(analysis.state), QString(c.choice));
+    }
+}
+
+// The same through the dialog, whose device handlers run on the form's own signals.
+void TestAnalysis::startingStateInTheDialog()
+{
+    const QMap<Host::Code, QString> hosts{{Host::Qmb9, "QMB9"}, {Host::Qmb6, "QMB6"}, {Host::SimulationPc, "sim"}};
+    for (const StartingCase &c : StartingCases) {
+        HostFixture host;
+        makeHost(host, hosts[c.host]);
+        host.setWindowsVersion("5.1");
+        for (const QString &file : c.files)
+            makeFile(host, file);
+        for (const QString &setting : c.settings)
+            host.setMachineSetting(setting.section('=', 0, 0), setting.section('=', 1));
+        CToolDialog dialog;
+        QList<QByteArray> options{"kvxtool"};
+        for (const QString &option : c.options)
+            options << option.toLatin1();
+        std::vector<char *> argv;
+        for (QByteArray &option : options)
+            argv.push_back(option.data());
+        dialog.parseOptions(int(argv.size()), argv.data());
+        QVERIFY2(dialog.analyse(c.argument), c.name);
+        QVERIFY2(!dialog.deviceChanged, c.name);
+        QCOMPARE(choiceOf(dialog), QString(c.choice));
+    }
+}
 
 void TestAnalysis::analyse_data()
 {

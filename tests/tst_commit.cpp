@@ -1,6 +1,7 @@
 // The commit behind OK: registry import and what it tells when the configuration cannot be
 // imported, embedded analyzer, advice, simulated options, the test bench, the next run.
 
+#include "core/commit.h"
 #include "tool/CToolDialog.h"
 #include "tests/support/userchoices.h"
 #include "tests/support/hostfixture.h"
@@ -214,6 +215,8 @@ private slots:
     void cleanup();
     void commit_data();
     void commit();
+    void coreTellsInOrder_data();
+    void coreTellsInOrder();
     void refusedCommitCanBeRepeated();
     void embeddedProgramIsStoredWhole();
     void configurationThatCannotBeImportedIsTold_data();
@@ -287,6 +290,62 @@ void TestCommit::commit()
     QCOMPARE(leftovers(host), QStringList());
     QCOMPARE(host.readFile("c:\\KVA\\Config\\installedOptions.txt"),
              c.boxes.contains(DeviceChanged) ? QByteArray("OptB08\r\n") : QByteArray());
+}
+
+void TestCommit::coreTellsInOrder_data()
+{
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<int>("framework");
+    QTest::addColumn<bool>("hint");
+    QTest::addColumn<bool>("deviceChanged");
+    QTest::addColumn<bool>("cancellable");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QString>("testBench");
+    const int sim = Host::SimulationPc;
+    // clang-format off
+    QTest::newRow("advice, then the changed device") << sim << "KVB08" << int(Framework::BaseSuite) << true << true << false
+        << QStringList{AdviceBaseSuiteSimulation, DeviceChanged} << "sub";
+    QTest::newRow("a configuration that can be cancelled keeps the test bench") << sim << "KVB08" << int(Framework::Vortan2)
+        << true << true << true << QStringList{AdviceVortan, DeviceChanged} << "bench.log,sub";
+    QTest::newRow("no hint, no advice") << sim << "KVB02" << int(Framework::None) << false << false << false
+        << QStringList{} << "sub";
+    QTest::newRow("a host's device change regenerates nothing") << int(Host::Qmb11) << "KVA" << int(Framework::None) << true
+        << true << false << QStringList{AdviceNone} << "bench.log,sub";
+    // clang-format on
+}
+
+// The commit itself, without a dialog: what it tells, in the order the user reads it.
+void TestCommit::coreTellsInOrder()
+{
+    QFETCH(int, host);
+    QFETCH(QString, device);
+    QFETCH(int, framework);
+    QFETCH(bool, hint);
+    QFETCH(bool, deviceChanged);
+    QFETCH(bool, cancellable);
+    QFETCH(QStringList, told);
+    QFETCH(QString, testBench);
+    HostFixture fixture;
+    fixture.writeFile("c:\\KVA\\Config\\installedOptions.tx_", "..KVB08..OptB08\r\n..KVA02..OptA02\r\n");
+    fixture.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    QDir().mkpath(fixture.local("C:\\KVA\\Testbench\\sub"));
+
+    const Device *chosen = findDevice(&Device::target, device.toStdString());
+    const Configuration configuration{chosen, deviceTypeOf(*chosen), Host::Code(host), Host::isNamed(host),
+                                      WindowsVersion::Older, chosen->forcesLxi};
+    QStringList messages;
+    commitConfiguration(configuration, {Framework(framework), hint, false, deviceChanged, cancellable},
+                        [&](const Message &message) {
+                            const char *const kinds[] = {"information", "warning", "critical"};
+                            messages << QString("%1|%2|%3").arg(kinds[int(message.kind)], message.title, message.text);
+                        });
+    QCOMPARE(messages, told);
+    QCOMPARE(fixture.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target"), std::optional<QString>(device));
+    QCOMPARE(QDir(fixture.local("C:\\KVA\\Testbench")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(','),
+             testBench);
+    QCOMPARE(fixture.readFile("c:\\KVA\\Config\\installedOptions.txt"),
+             told.contains(DeviceChanged) ? QByteArray("OptB08\r\n") : QByteArray());
 }
 
 void TestCommit::refusedCommitCanBeRepeated()
