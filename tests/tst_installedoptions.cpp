@@ -1,6 +1,7 @@
 // Regenerating the installed-options file from the master file, and what the commit tells when
 // the file cannot take the new options.
 
+#include "core/installedoptions.h"
 #include "tool/CToolDialog.h"
 #include "tests/support/userchoices.h"
 #include "tests/support/hostfixture.h"
@@ -39,6 +40,12 @@ const QByteArray MasterFile = "..KVA02..OptA02\r\n"
 
 const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
                               "in order to change simulated options.";
+
+// The configuration the regeneration is given for KVA on a simulation PC.
+Configuration kvaOnSimulationPc()
+{
+    return {&Devices[DeviceType::Kva], DeviceType::Kva, Host::SimulationPc, false, WindowsVersion::Older, false};
+}
 
 } // namespace
 
@@ -97,9 +104,8 @@ void TestInstalledOptions::longLinesAreReadInPieces()
     // The rest of a line past 4095 characters is a line of its own, with its own tag.
     const QByteArray tail = "..KVA02..Tail";
     host.writeFile(Master, "..KVA02.." + QByteArray(4086, 'a') + tail + "\n");
-    CToolDialog dialog;
-    dialog.kvabutt->setChecked(true);
-    QVERIFY(dialog.writeInstalledOptions(dialog.chosenConfiguration()));
+    const Result<bool> written = regenerateInstalledOptions(kvaOnSimulationPc());
+    QVERIFY(written && *written);
     QCOMPARE(host.readFile(Installed), QByteArray(4086, 'a') + "Tail\r\n");
 }
 
@@ -122,9 +128,8 @@ void TestInstalledOptions::masterReadAsTheCRuntimeReads()
     QFETCH(QByteArray, expected);
     HostFixture host;
     host.writeFile(Master, master);
-    CToolDialog dialog;
-    dialog.kvabutt->setChecked(true);
-    QVERIFY(dialog.writeInstalledOptions(dialog.chosenConfiguration()));
+    const Result<bool> written = regenerateInstalledOptions(kvaOnSimulationPc());
+    QVERIFY(written && *written);
     QCOMPARE(host.readFile(Installed), expected);
 }
 
@@ -148,6 +153,9 @@ void TestInstalledOptions::unreadableMasterChangesNothing()
     CToolDialog dialog;
     dialog.kva66butt->setChecked(true);
     dialog.lxibutt->setChecked(false);
+    // Nothing to regenerate from is no failure to tell.
+    const Result<bool> written = regenerateInstalledOptions(dialog.chosenConfiguration());
+    QVERIFY(written && !*written);
     QVERIFY(!dialog.writeInstalledOptions(dialog.chosenConfiguration()));
     QCOMPARE(host.readFile(Installed), QByteArray("kept\r\n"));
     QVERIFY(!dialog.lxibutt->isChecked());
@@ -159,9 +167,9 @@ void TestInstalledOptions::unwritableTargetKeepsOldFile()
     host.writeFile(Master, MasterFile);
     // A folder in place of the installed-options file cannot be replaced by a file.
     QVERIFY(QDir().mkpath(host.local(Installed)));
-    CToolDialog dialog;
-    dialog.kvabutt->setChecked(true);
-    QVERIFY(!dialog.writeInstalledOptions(dialog.chosenConfiguration()));
+    const Result<bool> written = regenerateInstalledOptions(kvaOnSimulationPc());
+    QVERIFY(!written);
+    QVERIFY(!written.failure().reason.empty());
     QVERIFY(QFileInfo(host.local(Installed)).isDir());
 }
 
