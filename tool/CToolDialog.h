@@ -53,7 +53,7 @@ public:
     bool deviceSelectable;
     bool deviceChanged;
     QString storedVersion;
-    QString target;
+    QString target; // the stored "T&O Target", or the device word the caller asked for
     QString programFiles;
     QString serviceBrokerPath;
     QString gpibDriverPath;
