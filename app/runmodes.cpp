@@ -43,7 +43,6 @@ void showDialog(CToolDialog &dialog)
     dialog.exec();
 }
 
-
 } // namespace
 
 int runTool(int argc, char **argv)
