@@ -167,6 +167,7 @@ Result<> readBackFromMedium(const std::string &path, const std::function<void(co
         close(file);
         return failure;
     };
+    // posix_fadvise gives its error back rather than setting errno.
     if (fdatasync(file) != 0 || (errno = posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED)) != 0)
         return systemFailure();
     const std::unique_ptr<char[]> buffer(new char[ReadBackBlockSize]);
