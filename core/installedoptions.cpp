@@ -18,9 +18,9 @@ Result<bool> regenerateInstalledOptions(const Configuration &configuration)
         return false;
 
     // The user's options are replaced only by a complete new file.
-    const QString failure = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
-                                        QByteArray::fromStdString(toTextModeBytes(options)));
-    if (!failure.isEmpty())
-        return Failure{failure.toStdString()};
+    const Result<> written = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
+                                         QByteArray::fromStdString(toTextModeBytes(options)));
+    if (!written)
+        return written.failure();
     return true;
 }

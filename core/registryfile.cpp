@@ -121,10 +121,10 @@ std::optional<QString> keyNotInRegistry(const RegistryRecords &records)
     return missing ? std::optional<QString>(fullKey(keys[*missing])) : std::nullopt;
 }
 
-QString firstKeyOf(const RegistryRecords &records)
+std::optional<QString> firstKeyOf(const RegistryRecords &records)
 {
     for (const RegistryKey &key : records)
         if (!key.values.isEmpty())
             return fullKey(key.path);
-    return QString();
+    return std::nullopt;
 }

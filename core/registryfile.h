@@ -40,5 +40,5 @@ QByteArray registryFileText(const RegistryRecords &records);
 // in full ("HKEY_LOCAL_MACHINE\..."); nullopt when every value is there.
 std::optional<QString> keyNotInRegistry(const RegistryRecords &records);
 
-// The first key the records set values under, in full.
-QString firstKeyOf(const RegistryRecords &records);
+// The first key the records set values under, in full; nullopt when they set none.
+std::optional<QString> firstKeyOf(const RegistryRecords &records);

@@ -172,11 +172,12 @@ void TestRegistryFile::readBackOfTheImportedRecords()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write(QByteArray::fromStdString(toTextModeBytes(registryFileText(records).toStdString())));
     text.close();
-    QCOMPARE(QString::fromStdString(host::importRegistryFile("C:\\Windows\\regedit.exe", file.toStdString())), QString());
+    const Result<host::RegistryImport> imported = host::importRegistryFile(file.toStdString());
+    QVERIFY(imported && *imported == host::RegistryImport::Ran);
     if (!hiveAfterImport.isEmpty())
         host.addMachineValue(key, hiveAfterImport);
     QCOMPARE(keyNotInRegistry(records).value_or(QString()), notInRegistry);
-    QCOMPARE(firstKeyOf(records), QString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware"));
+    QCOMPARE(firstKeyOf(records).value_or(QString()), QString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware"));
 }
 
 QTEST_GUILESS_MAIN(TestRegistryFile)

@@ -5,7 +5,6 @@
 #include "platform/folder.h"
 #include "platform/hostpath.h"
 #include "wizard/progressscale.h"
-#include "platform/safewrite.h"
 #include "core/stick/startscript.h"
 #include "core/stick/stickcheck.h"
 
@@ -92,39 +91,28 @@ QString stickProblem(const host::Folder &stickDirectory, const std::vector<Setup
 // Empty when the stick directory cannot be used; the user has been told why.
 FolderChain openStickDirectory(const QString &stickRoot, const QString &stickPath, QWidget *parent)
 {
-    FolderChain chain;
-    chain.push_back(std::make_unique<host::Folder>(stickRoot.toStdString()));
-    // The folder chosen as it is shown: without the "/" that ends it, but for a drive's root.
-    QString path = stickRoot.endsWith(QLatin1String(":/")) || stickRoot == QLatin1String("/") ? stickRoot : stickRoot.chopped(1);
-    const auto refuse = [&](const QString &what) {
-        QMessageBox::critical(parent, QStringLiteral("warning"),
-                              QStringLiteral("%1 is %2. The stick was not changed; please "
-                                             "remove or rename that entry and try again.")
-                                  .arg(QDir::toNativeSeparators(path), what));
-        return FolderChain();
-    };
+    const QStringList names = stickPath.split(QLatin1Char('/'));
+    std::vector<std::string> folderNames;
+    for (const QString &name : names)
+        folderNames.push_back(name.toStdString());
+    FolderChain chain = host::openFolderChain(stickRoot.toStdString(), folderNames, true);
+    if (chain.back()->isOpen())
+        return chain;
+    // The folder that did not open as it is shown: the stick root without the "/" that ends it,
+    // but for a drive's root; a folder below it by its path.
+    const int below = int(chain.size()) - 1;
+    const QString path = below > 0 ? stickRoot + names.mid(0, below).join(QLatin1Char('/'))
+                         : stickRoot.endsWith(QLatin1String(":/")) || stickRoot == QLatin1String("/") ? stickRoot
+                                                                                                    : stickRoot.chopped(1);
     // The folder's own words for a link or a file in its place, or the system's.
-    const auto unopened = [&] {
-        const QString reason = QString::fromStdString(chain.back()->lastError());
-        return reason.startsWith(QLatin1String("it is ")) ? reason.mid(6)
-                                                           : QStringLiteral("a folder that cannot be opened (%1)").arg(reason);
-    };
-    if (!chain.back()->isOpen())
-        return refuse(unopened());
-    path = stickRoot;
-    for (const QString &name : stickPath.split(QLatin1Char('/'))) {
-        path += name;
-        const bool link = isLink(path);
-        if (link || (QFileInfo::exists(path) && !QFileInfo(path).isDir()))
-            return refuse(link ? QStringLiteral("a link, not a folder") : QStringLiteral("not a folder"));
-        if (!QFileInfo::exists(path))
-            chain.back()->makeFolder(name.toStdString());
-        chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
-        if (!chain.back()->isOpen())
-            return refuse(unopened());
-        path += QLatin1Char('/');
-    }
-    return chain;
+    const QString reason = QString::fromStdString(chain.back()->lastError());
+    const QString what = reason.startsWith(QLatin1String("it is ")) ? reason.mid(6)
+                                                                   : QStringLiteral("a folder that cannot be opened (%1)").arg(reason);
+    QMessageBox::critical(parent, QStringLiteral("warning"),
+                          QStringLiteral("%1 is %2. The stick was not changed; please "
+                                         "remove or rename that entry and try again.")
+                              .arg(QDir::toNativeSeparators(path), what));
+    return FolderChain();
 }
 
 // The name that two different setups share, or an empty string. The stick, as Windows,
@@ -155,7 +143,7 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
 // write would fail only after the clean-up.
 QString folderInTheWay(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
-    QStringList names{QStringLiteral("autorun.cmd"), QStringLiteral("autorun.cmd") + QLatin1String(ReplacementSuffix)};
+    QStringList names{QStringLiteral("autorun.cmd"), QStringLiteral("autorun.cmd") + QLatin1String(host::ReplacementSuffix)};
     for (const SetupFile &setup : setups)
         if (setup.isOpen())
             names << setup.name;
@@ -292,12 +280,12 @@ void CSetupDialog::writeStick(const QString &stickRoot, const host::Folder &stic
         return;
     }
     const QString scriptPath = stickPath + QStringLiteral("/autorun.cmd");
-    const QString reason = replaceFile(stickDirectory, QStringLiteral("autorun.cmd"), script);
-    if (!reason.isEmpty()) {
+    const Result<> replaced = host::replaceFile(stickDirectory, "autorun.cmd", script.toStdString());
+    if (!replaced) {
         QMessageBox::critical(this, QStringLiteral("copy error"),
                               QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
                                              "ready; please check that it is neither full nor write-protected.")
-                                  .arg(QDir::toNativeSeparators(scriptPath), reason));
+                                  .arg(QDir::toNativeSeparators(scriptPath), QString::fromStdString(replaced.failure().reason)));
         return;
     }
     writtenFiles << WrittenFile{scriptPath, script.size(), Checksum::of(script)};

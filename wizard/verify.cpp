@@ -27,7 +27,7 @@ bool CSetupDialog::verifyWrittenFiles(QString *damaged)
     qint64 verified = 0;
     for (const WrittenFile &file : files) {
         Checksum readBack;
-        const bool read = host::readBackFromMedium(
+        const auto read = host::readBackFromMedium(
             QDir::toNativeSeparators(file.path).toUtf8().toStdString(), [&](const char *data, std::size_t size) {
                 readBack.addData(data, qint64(size));
                 verified += qint64(size);

@@ -42,25 +42,25 @@ SetupFile::SetupFile(const QString &chosen)
 {
     if (!isChosen())
         return;
-    std::string reason;
-    const int descriptor = host::openRegularFile(path.toStdString(), reason);
-    if (descriptor < 0) {
-        problem = QString::fromStdString(reason);
+    const auto opened = host::openRegularFile(path.toStdString());
+    if (!opened) {
+        problem = QString::fromStdString(opened.failure().reason);
         return;
     }
+    const int descriptor = *opened;
     file = std::make_unique<QFile>();
     if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         problem = file->errorString();
         file.reset();
         return;
     }
-    const auto opened = host::stampOf(descriptor);
-    if (!opened) {
+    const auto told = host::stampOf(descriptor);
+    if (!told) {
         problem = QStringLiteral("its size cannot be told");
         file.reset();
         return;
     }
-    stamp = *opened;
+    stamp = *told;
 }
 
 bool SetupFile::isChosen() const { return isChosenSource(path); }
