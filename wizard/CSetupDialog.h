@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/stick/stickfeedback.h"
 #include "forms/CSetupBase.h"
 
 #include <QString>
@@ -45,6 +46,9 @@ private:
     void startProgress(qint64 total);
     // Adds a copied block to copiedBytes, shows it and lets the window respond.
     void showCopied(qint64 bytes);
+    // How the stick's creation shows itself in the wizard: boxes with the wizard as parent, the
+    // bar, and the removal choosers.
+    StickFeedback stickFeedback();
     // After a failed copy, or a check that found the stick unable to take the setups, the user
     // may delete files on the stick one by one.
     void offerRemovals(const QString &stickRoot);

@@ -44,19 +44,8 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
     return copy ? true : failed(copy.failure());
 }
 
-void CSetupDialog::createSlot()
+StickFeedback CSetupDialog::stickFeedback()
 {
-    const QString chosen = QFileDialog::getExistingDirectory(nullptr, QString(), QString(),
-                                                             QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
-        return;
-    okbutt->setEnabled(false);
-    createbutt->setEnabled(false);
-    QCoreApplication::processEvents();
-
-    QStringList setups = {toolSetup, vortanSetup, firmwareSetup};
-    if (addonSelected)
-        setups << addonSetup;
     StickFeedback feedback;
     feedback.tell = [this](const Message &message) {
         if (message.kind == Message::Kind::Information)
@@ -83,7 +72,23 @@ void CSetupDialog::createSlot()
         QCoreApplication::processEvents();
     };
     feedback.verifyEnds = [this] { copyProgress->setFormat(copyFormat); };
-    if (createStick(stickRootOf(chosen), setups, feedback) == StickOutcome::Ready)
+    return feedback;
+}
+
+void CSetupDialog::createSlot()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(nullptr, QString(), QString(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return;
+    okbutt->setEnabled(false);
+    createbutt->setEnabled(false);
+    QCoreApplication::processEvents();
+
+    QStringList setups = {toolSetup, vortanSetup, firmwareSetup};
+    if (addonSelected)
+        setups << addonSetup;
+    if (createStick(stickRootOf(chosen), setups, stickFeedback()) == StickOutcome::Ready)
         reject();
 
     copyProgress->setValue(0);
