@@ -13,6 +13,8 @@
 // Every file is created new: an entry of its name goes first, so that a hard link or a link in
 // the folder is never written through to a file elsewhere.
 
+#include "platform/result.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +48,8 @@ public:
     bool isOpen() const;
     // The path the folder was opened at.
     const std::string &path() const { return folderPath; }
+    // The name it was opened by within its parent; empty for one opened by its path.
+    const std::string &name() const { return folderName; }
     // True while the path still leads to the opened folder.
     bool isStillAtPath() const;
 
@@ -81,6 +85,7 @@ private:
     void open(const Folder *parent, const std::string &name);
 
     std::string folderPath;
+    std::string folderName;
     std::intptr_t native = -1; // descriptor on Linux, handle on Windows
     mutable std::string error;
 };
@@ -88,5 +93,33 @@ private:
 // A folder and the folders above it that it was opened through, outermost first: each stays
 // open as long as the chain lives, and the last is the one to use.
 using FolderChain = std::vector<std::unique_ptr<Folder>>;
+
+// Opens the folder at root, then each of names within the one before it, as Folder opens them
+// (never through a link). With makeMissing a folder that cannot be opened is made, when it can
+// be, and opened then. Stops at the first folder that does not open: the chain ends in it, not
+// open, and its lastError() says why.
+FolderChain openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing);
+
+// Removes the folders of the chain below its first, innermost first, each as an entry of the
+// opened folder above it after letting go of it (Windows removes no folder held open), never by
+// its path: a folder above swapped for a link meanwhile does not lead the removal elsewhere.
+// Stops at the first that does not go (one that is not empty, say): the chain then holds the
+// folders above it.
+void removeFolders(FolderChain &chain);
+
+// What the new content's file is named while it is written beside the file it replaces: the
+// file's name with this added.
+inline constexpr char ReplacementSuffix[] = ".new";
+
+// Replaces the entry name of folder with bytes, all or nothing, through the folder itself: a
+// link of that name goes first, then the bytes are written as name + ReplacementSuffix beside
+// it (made new, see createFile) and the new file is renamed over it.
+Result<> replaceFile(const Folder &folder, const std::string &name, const std::string &bytes);
+
+// The part that every replacement of a file shares: writes bytes into newFile, the descriptor
+// of the entry newName that was just created in folder (closed here), writes it through to the
+// medium and renames it over name. On a failure the new file goes and name stays as it was.
+Result<> completeReplacement(const Folder &folder, int newFile, const std::string &newName, const std::string &name,
+                             const std::string &bytes);
 
 } // namespace host

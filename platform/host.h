@@ -4,6 +4,8 @@
 // that the Windows backend builds without Qt. One backend is linked: win/ on Windows,
 // sim/ (a simulated Windows host below a folder) everywhere else.
 
+#include "platform/result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -46,28 +48,36 @@ struct MachineValue
 // reads its hive once for all of them.
 std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &values);
 
-// Imports a REGEDIT4 file silently with the registry editor at editorPath ("/s" file; both
-// paths UTF-8) and waits for it to end. Why the import surely did not take place, in words: the
+// What became of an import that did not fail.
+enum class RegistryImport {
+    // The registry editor ran. That says no more than that: as regedit tells nothing of values
+    // it could not write (without administrator rights, say), whether they arrived shows only
+    // when they are read back.
+    Ran,
+    // There is no editor to run (platform/registryeditor.h): nothing was imported.
+    NoEditor,
+};
+
+// Imports the REGEDIT4 file regFile (UTF-8) silently ("%SystemRoot%\regedit.exe /s" file) and
+// waits for the editor to end. A Failure says why the import surely did not take place: the
 // editor could not be started or did not end in time, or the simulated host could not have a
-// hive's lock. An empty string says no more than that the editor ran: as regedit tells nothing
-// of values it could not write (without administrator rights, say), whether they arrived shows
-// only when they are read back.
-std::string importRegistryFile(const std::string &editorPath, const std::string &regFile);
+// hive's lock.
+Result<RegistryImport> importRegistryFile(const std::string &regFile);
 
 // True when the entry at path (UTF-8, no trailing separator) is a symbolic link, a junction
 // or any other reparse point: something through which a deletion would reach another place.
 // A missing entry is no link.
 bool isLink(const std::string &path);
 
-// Writes what the file descriptor holds through to the medium; false on failure.
-bool flushToMedium(int fileDescriptor);
+// Writes what the file descriptor holds through to the medium.
+Result<> flushToMedium(int fileDescriptor);
 
 // Opens the file at path (UTF-8) for reading, following links, without ever waiting: a named
 // pipe put in the file's place does not hold the open until a writer comes. Only a regular
-// file is kept open, as checked on what was opened, not on the path. A C runtime file
-// descriptor that the caller closes, or -1 with reason set, in words: "it is not there any
-// more", "it is not a file", or the system's.
-int openRegularFile(const std::string &path, std::string &reason);
+// file is kept open, as checked on what was opened, not on the path. Every reader of a file
+// from outside opens it so. A C runtime file descriptor that the caller closes; a Failure says
+// "it is not there any more", "it is not a file", or the system's words.
+Result<int> openRegularFile(const std::string &path);
 
 // What changes whenever an open file's content or attributes do: its size, its last
 // modification and its last change (of content or attributes, which nobody can set back).
@@ -87,10 +97,10 @@ std::optional<FileStamp> stampOf(int fileDescriptor);
 
 // Reads the file at path (UTF-8) back from the medium itself, not from the system's cache of
 // what was written, and hands its bytes to consume in order, in blocks of at most
-// ReadBackBlockSize bytes: a stick that lost or changed data shows it only so. False when the
-// file cannot be opened or a read fails.
+// ReadBackBlockSize bytes: a stick that lost or changed data shows it only so. A Failure when
+// the file cannot be opened or a read fails.
 constexpr std::size_t ReadBackBlockSize = 5242880;
-bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume);
+Result<> readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume);
 
 // The two halves of forcing a window in front of the current foreground window: the threads
 // are taken before the window is shown, the window is brought to the top afterwards.

@@ -1,5 +1,4 @@
 #include "platform/safewrite.h"
-#include "platform/folder.h"
 #include "platform/host.h"
 
 #include <QFile>
@@ -22,44 +21,46 @@ bool writeAll(QFile &file, const char *data, qint64 size)
     return true;
 }
 
-QString reasonOf(const QFile &file)
+Failure failureOf(const QString &reason) { return Failure{reason.toStdString()}; }
+
+Failure failureOf(const QFile &file)
 {
-    return file.error() == QFileDevice::NoError ? QStringLiteral("The medium took fewer bytes than were written.")
-                                                : file.errorString();
+    return failureOf(file.error() == QFileDevice::NoError ? QStringLiteral("The medium took fewer bytes than were written.")
+                                                          : file.errorString());
 }
 
 // Overwrites an existing file and cuts it to the new size. Unbuffered and with every count
 // checked, as the atomic way, so that no write error hides in a buffer. The room for the new
 // content is taken first, with zeros after the old end, and made sure on the medium: when it
 // cannot be had, the file is cut back to its old length with every old byte in place.
-QString writeInPlace(const QString &path, const QByteArray &bytes)
+Result<> writeInPlace(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return file.errorString();
+        return failureOf(file.errorString());
     const qint64 oldSize = file.size();
     if (bytes.size() > oldSize) {
         const QByteArray zeros(qMin<qint64>(bytes.size() - oldSize, 65536), '\0');
         bool reserved = file.seek(oldSize);
         for (qint64 left = bytes.size() - oldSize; reserved && left > 0; left -= zeros.size())
             reserved = writeAll(file, zeros.constData(), qMin<qint64>(left, zeros.size()));
-        reserved = reserved && host::flushToMedium(file.handle());
+        reserved = reserved && bool(host::flushToMedium(file.handle()));
         if (!reserved) {
-            const QString reason = reasonOf(file);
+            const Failure failure = failureOf(file);
             file.resize(oldSize);
-            return QStringLiteral("There is no room for the new content (%1); the old content was kept.").arg(reason);
+            return Failure{"There is no room for the new content (" + failure.reason + "); the old content was kept."};
         }
     }
     if (!file.seek(0) || !writeAll(file, bytes.constData(), bytes.size()) || !file.resize(bytes.size()))
-        return reasonOf(file);
+        return failureOf(file);
     if (!host::flushToMedium(file.handle()))
-        return QStringLiteral("The file could not be written through to the medium.");
-    return QString();
+        return Failure{"The file could not be written through to the medium."};
+    return {};
 }
 
 } // namespace
 
-QString replaceFile(const QString &path, const QByteArray &bytes)
+Result<> replaceFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     // Unbuffered, so that a write error cannot hide in a buffer flushed only by commit().
@@ -69,37 +70,15 @@ QString replaceFile(const QString &path, const QByteArray &bytes)
         // fallback covers only Unix systems, so this one serves both.
         if (file.error() == QFileDevice::OpenError && QFileInfo(path).isFile())
             return writeInPlace(path, bytes);
-        return file.errorString();
+        return failureOf(file.errorString());
     }
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+        const Failure failure = failureOf(file.errorString());
         file.cancelWriting();
         file.commit();
-        return reason;
+        return failure;
     }
-    return file.commit() ? QString() : file.errorString();
-}
-
-QString replaceFile(const host::Folder &folder, const QString &name, const QByteArray &bytes)
-{
-    const std::string target = name.toStdString(), fresh = target + ReplacementSuffix;
-    if (!folder.removeLink(target))
-        return QString::fromStdString(folder.lastError());
-    const int descriptor = folder.createFile(fresh);
-    if (descriptor < 0)
-        return QString::fromStdString(folder.lastError());
-    QFile file;
-    QString reason;
-    if (!file.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        reason = file.errorString();
-    else if (!writeAll(file, bytes.constData(), bytes.size()))
-        reason = reasonOf(file);
-    else if (!host::flushToMedium(file.handle()))
-        reason = QStringLiteral("The file could not be written through to the medium.");
-    file.close();
-    if (reason.isEmpty() && !folder.rename(fresh, target))
-        reason = QString::fromStdString(folder.lastError());
-    if (!reason.isEmpty())
-        folder.removeFile(fresh);
-    return reason;
+    if (!file.commit())
+        return failureOf(file.errorString());
+    return {};
 }

@@ -1,8 +1,9 @@
 #include "platform/textmode.h"
+#include "platform/host.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -11,35 +12,27 @@ namespace {
 // Ends a text-mode read on Windows, as if the file ended there.
 constexpr int CtrlZ = 0x1A;
 
-// Opens the file for reading bytes, only when it is a regular file. A folder cannot be opened
-// as a file on Windows (some C libraries elsewhere open it); a FIFO or a device would be read
+// The file for reading bytes, only when it is a regular file: a folder cannot be opened as a
+// file on Windows (some C libraries elsewhere open it); a FIFO or a device would be read
 // forever.
-std::FILE *openRegularFile(const std::string &localPath)
+std::FILE *openRegularStream(const std::string &localPath)
 {
+    const auto descriptor = host::openRegularFile(localPath);
+    if (!descriptor)
+        return nullptr;
 #ifdef _WIN32
-    std::FILE *file = std::fopen(localPath.c_str(), "rb");
+    std::FILE *file = _fdopen(*descriptor, "rb");
 #else
-    // Without O_NONBLOCK the open of a FIFO waits for a writer.
-    const int descriptor = open(localPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return nullptr;
-    std::FILE *file = fdopen(descriptor, "rb");
-    if (!file) {
-        ::close(descriptor);
-        return nullptr;
-    }
+    std::FILE *file = fdopen(*descriptor, "rb");
 #endif
-    struct stat status;
-    if (file && (fstat(fileno(file), &status) != 0 || (status.st_mode & S_IFMT) != S_IFREG)) {
-        std::fclose(file);
-        return nullptr;
-    }
+    if (!file)
+        ::close(*descriptor);
     return file;
 }
 
 } // namespace
 
-TextModeReader::TextModeReader(const std::string &localPath) : file(openRegularFile(localPath)) {}
+TextModeReader::TextModeReader(const std::string &localPath) : file(openRegularStream(localPath)) {}
 
 TextModeReader::~TextModeReader() { close(); }
 

@@ -23,7 +23,8 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return 1;
         file.close();
-        host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString());
+        if (!host::importRegistryFile(importFile.toStdString()))
+            return 1;
     }
     return 0;
 }

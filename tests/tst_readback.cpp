@@ -23,7 +23,7 @@ struct ReadBack
 ReadBack readBack(const QString &path)
 {
     ReadBack result;
-    result.ok = host::readBackFromMedium(path.toStdString(), [&](const char *data, std::size_t size) {
+    result.ok = !!host::readBackFromMedium(path.toStdString(), [&](const char *data, std::size_t size) {
         result.bytes.append(data, qsizetype(size));
         result.blocks << int(size);
     });

@@ -33,7 +33,7 @@ QString writeTemporary(const QString &folder, const QByteArray &bytes)
 // Imports a REGEDIT4 text through the host's registry editor.
 void importText(const HostFixture &host, const QByteArray &text)
 {
-    host::importRegistryFile("C:\\Windows\\regedit.exe", writeTemporary(host.root(), text).toStdString());
+    QVERIFY(host::importRegistryFile(writeTemporary(host.root(), text).toStdString()));
 }
 
 void writeMachineHive(const HostFixture &host, const QByteArray &text)
@@ -99,6 +99,13 @@ private slots:
     void folderOpensNoLink();
     void fileSystemAsWindowsNamesIt_data();
     void fileSystemAsWindowsNamesIt();
+    void importWithoutAnEditorImportsNothing_data();
+    void importWithoutAnEditorImportsNothing();
+    void folderChainOpensNoLink_data();
+    void folderChainOpensNoLink();
+    void folderChainRemovesEmptyFoldersInnermostFirst();
+    void replaceFileThroughFolder_data();
+    void replaceFileThroughFolder();
 };
 
 void TestSimulatedHost::pathMapping_data()
@@ -220,7 +227,8 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened()
     const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
     const QString importFile = host.root() + "/import.reg";
     makeNonFile(kind, importFile);
-    QCOMPARE(host::importRegistryFile("C:\\Windows\\regedit.exe", importFile.toStdString()), std::string());
+    const auto imported = host::importRegistryFile(importFile.toStdString());
+    QVERIFY(imported && *imported == host::RegistryImport::Ran);
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
@@ -443,8 +451,9 @@ void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt()
     const QStringList before = fileTree(registry);
 
     const QString file = writeTemporary(host.root(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
-    const std::string failure = host::importRegistryFile("C:\\Windows\\regedit.exe", file.toStdString());
-    QCOMPARE(failure.empty(), imported);
+    const auto result = host::importRegistryFile(file.toStdString());
+    QCOMPARE(bool(result), imported);
+    const std::string failure = result ? std::string() : result.failure().reason;
     if (imported) {
         QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\A", "v").value_or("<none>"), QString("1"));
         QCOMPARE(fileTree(registry).size(), 1); // the hive alone: the lock is not left behind
@@ -623,6 +632,147 @@ void TestSimulatedHost::fileSystemAsWindowsNamesIt()
     qunsetenv("KVX_SIM_FILE_SYSTEM");
     QVERIFY(volume && volume->freeBytes > 0 && volume->clusterBytes > 0);
     QCOMPARE(QString::fromStdString(volume->fileSystem), simulated);
+}
+
+void TestSimulatedHost::importWithoutAnEditorImportsNothing_data()
+{
+    // "%SystemRoot%\regedit.exe" may have 2051 bytes: "C:\" + 2036 + "\regedit.exe".
+    QTest::addColumn<QByteArray>("systemRoot"); // empty: not set
+    QTest::addColumn<bool>("ran");
+    QTest::newRow("SystemRoot not set") << QByteArray() << false;
+    QTest::newRow("an editor path one byte too long") << "C:\\" + QByteArray(2037, 'w') << false;
+    QTest::newRow("an editor path at its longest") << "C:\\" + QByteArray(2036, 'w') << true;
+}
+
+void TestSimulatedHost::importWithoutAnEditorImportsNothing()
+{
+    QFETCH(QByteArray, systemRoot);
+    QFETCH(bool, ran);
+    HostFixture host;
+    const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
+    qputenv("SystemRoot", systemRoot);
+    const auto imported = host::importRegistryFile(
+        writeTemporary(host.root(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n").toStdString());
+    qunsetenv("SystemRoot");
+    QVERIFY(imported);
+    QCOMPARE(*imported, ran ? host::RegistryImport::Ran : host::RegistryImport::NoEditor);
+    if (ran)
+        QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\A", "v").value_or("<none>"), QString("1"));
+    else
+        QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE"), machine);
+}
+
+void TestSimulatedHost::folderChainOpensNoLink_data()
+{
+    // The chain "a/b" below a scratch folder, with what lies at "a" before it is opened.
+    QTest::addColumn<QString>("atA");       // "nothing", "folder", "link" (to a folder), "file"
+    QTest::addColumn<bool>("makeMissing");
+    QTest::addColumn<int>("opened");        // how many folders of the three opened
+    QTest::addColumn<QString>("reason");    // why the last did not; empty: all did
+    QTest::newRow("missing folders are made") << "nothing" << true << 3 << "";
+    QTest::newRow("a folder there is used") << "folder" << true << 3 << "";
+    QTest::newRow("missing folders are not made") << "nothing" << false << 1 << "No such file or directory";
+    QTest::newRow("a link is not followed, nor made a folder") << "link" << true << 1 << "it is a link, not a folder";
+    QTest::newRow("a file is not a folder") << "file" << true << 1 << "it is not a folder";
+}
+
+void TestSimulatedHost::folderChainOpensNoLink()
+{
+    QFETCH(QString, atA);
+    QFETCH(bool, makeMissing);
+    QFETCH(int, opened);
+    QFETCH(QString, reason);
+    QTemporaryDir scratch, elsewhere;
+    if (atA == "folder")
+        QVERIFY(QDir(scratch.path()).mkdir("a"));
+    else if (atA == "link")
+        QVERIFY(QFile::link(elsewhere.path(), scratch.filePath("a")));
+    else if (atA == "file")
+        QVERIFY(QFile(scratch.filePath("a")).open(QIODevice::WriteOnly));
+
+    const host::FolderChain chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b"}, makeMissing);
+    const int openFolders = int(std::count_if(chain.begin(), chain.end(), [](const auto &folder) { return folder->isOpen(); }));
+    QCOMPARE(openFolders, opened);
+    QCOMPARE(int(chain.size()), reason.isEmpty() ? 3 : opened + 1);
+    QCOMPARE(QString::fromStdString(chain.back()->lastError()), reason);
+    if (reason.isEmpty())
+        QCOMPARE(chain.back()->path(), scratch.filePath("a/b").toStdString());
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestSimulatedHost::folderChainRemovesEmptyFoldersInnermostFirst()
+{
+    QTemporaryDir scratch;
+    QVERIFY(QDir(scratch.path()).mkpath("a/b/c"));
+    QVERIFY(QFile(scratch.filePath("a/kept")).open(QIODevice::WriteOnly));
+    host::FolderChain chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b", "c"}, false);
+    QVERIFY(chain.back()->isOpen());
+    host::removeFolders(chain);
+    // c and b go; a holds a file and stays, and the removal ends there.
+    QCOMPARE(chain.size(), std::size_t(1));
+    QCOMPARE(fileTree(scratch.path()), (QStringList{"a/", "a/kept:0"}));
+
+    // A folder swapped for a link after it was opened: the removal goes on through what was
+    // opened, and the link and what it leads to stay.
+    QTemporaryDir elsewhere;
+    QVERIFY(QDir(elsewhere.path()).mkpath("b"));
+    QVERIFY(QFile::remove(scratch.filePath("a/kept")));
+    QVERIFY(QDir(scratch.path()).mkpath("a/b"));
+    chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b"}, false);
+    QVERIFY(chain.back()->isOpen());
+    QVERIFY(QDir(scratch.path()).rename("a", "moved") && QFile::link(elsewhere.path(), scratch.filePath("a")));
+    host::removeFolders(chain);
+    QVERIFY(QFileInfo(elsewhere.filePath("b")).isDir());
+    QVERIFY(!QFileInfo::exists(scratch.filePath("moved/b")));
+    QVERIFY(QFileInfo(scratch.filePath("a")).isSymLink());
+}
+
+void TestSimulatedHost::replaceFileThroughFolder_data()
+{
+    QTest::addColumn<QString>("there");   // what lies at "autorun.cmd": "nothing", "file", "link"
+    QTest::addColumn<QString>("inTheWay"); // what lies at "autorun.cmd.new": "nothing", "file", "folder"
+    QTest::addColumn<bool>("replaced");
+    QTest::newRow("a new file") << "nothing" << "nothing" << true;
+    QTest::newRow("over a file") << "file" << "nothing" << true;
+    // The link goes itself: the file it leads to is never written through it.
+    QTest::newRow("over a link") << "link" << "nothing" << true;
+    QTest::newRow("over what a killed write left") << "file" << "file" << true;
+    QTest::newRow("no new file can be made: the old one stays") << "file" << "folder" << false;
+}
+
+void TestSimulatedHost::replaceFileThroughFolder()
+{
+    QFETCH(QString, there);
+    QFETCH(QString, inTheWay);
+    QFETCH(bool, replaced);
+    QTemporaryDir scratch, elsewhere;
+    const QString target = scratch.filePath("autorun.cmd"), linked = elsewhere.filePath("other.cmd");
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(linked, "elsewhere"));
+    if (there == "file")
+        QVERIFY(write(target, "old"));
+    else if (there == "link")
+        QVERIFY(QFile::link(linked, target));
+    if (inTheWay == "file")
+        QVERIFY(write(target + ".new", "half"));
+    else if (inTheWay == "folder")
+        QVERIFY(QDir().mkpath(target + ".new/kept"));
+
+    const host::Folder folder(scratch.path().toStdString());
+    const Result<> result = host::replaceFile(folder, "autorun.cmd", "new\r\n");
+    QCOMPARE(bool(result), replaced);
+    QVERIFY(result || !result.failure().reason.empty());
+    QFile written(target);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), replaced ? QByteArray("new\r\n") : QByteArray("old"));
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QCOMPARE(QFileInfo(target + ".new").exists(), inTheWay == "folder");
+    QFile other(linked);
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("elsewhere"));
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedHost)

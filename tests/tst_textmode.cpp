@@ -2,6 +2,7 @@
 // ends the text, and only a regular file is opened.
 
 #include "platform/textmode.h"
+#include "platform/host.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,16 +80,21 @@ void TestTextMode::textModeReading()
 
 void TestTextMode::textModeOpensOnlyRegularFiles_data()
 {
+    // What lies where the file is read, and why host::openRegularFile, which every reader of a
+    // file from outside opens it with, does not open it (empty: it opens).
     QTest::addColumn<QString>("kind");
-    QTest::newRow("a FIFO, opened without waiting for a writer") << QString("fifo");
-    QTest::newRow("a device that never ends") << QString("device");
-    QTest::newRow("a folder") << QString("folder");
-    QTest::newRow("a link to a regular file opens") << QString("link");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO, opened without waiting for a writer") << QString("fifo") << "it is not a file";
+    QTest::newRow("a device that never ends") << QString("device") << "it is not a file";
+    QTest::newRow("a folder") << QString("folder") << "it is not a file";
+    QTest::newRow("nothing") << QString("nothing") << "it is not there any more";
+    QTest::newRow("a link to a regular file opens") << QString("link") << "";
 }
 
 void TestTextMode::textModeOpensOnlyRegularFiles()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     QTemporaryDir folder;
     const QString path = folder.filePath("INSTALL.CFG");
     if (kind == "fifo")
@@ -96,8 +103,12 @@ void TestTextMode::textModeOpensOnlyRegularFiles()
         QVERIFY(QFile::link("/dev/zero", path));
     else if (kind == "folder")
         QVERIFY(QDir().mkpath(path));
-    else
+    else if (kind == "link")
         QVERIFY(QFile::link(writeFile(folder.path(), "-dkva\n"), path));
+    const auto opened = host::openRegularFile(path.toStdString());
+    QCOMPARE(QString::fromStdString(opened ? std::string() : opened.failure().reason), reason);
+    if (opened)
+        ::close(*opened);
     TextModeReader reader(path.toStdString());
     QCOMPARE(reader.isOpen(), kind == "link");
     std::string piece;

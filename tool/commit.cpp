@@ -17,12 +17,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
-
-// The registry editor's command buffer holds 2052 bytes, its terminator included.
-constexpr std::size_t EditorPathLimit = 2051;
 
 const char *const TestBench = "C:\\KVA\\Testbench\\";
 
@@ -59,22 +57,16 @@ void tellRegistryFileNotWritten(const QString &reason)
 // nothing of its outcome, and without administrator rights the configuration never arrives.
 void importRegistryFile(const QString &path, const QByteArray &text)
 {
-    bool ran = false;
-    if (const auto systemRoot = host::environmentVariable("SystemRoot")) {
-        const std::string editor = *systemRoot + "\\regedit.exe";
-        if (editor.size() <= EditorPathLimit) {
-            // A failure the host can name is told as it is: running as administrator would not mend it.
-            const QString failure = QString::fromStdString(host::importRegistryFile(editor, path.toStdString()));
-            if (!failure.isEmpty()) {
-                warn("warning", QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
-                                               "run this tool again.")
-                                    .arg(failure));
-                return;
-            }
-            ran = true;
-        }
+    const auto imported = host::importRegistryFile(path.toStdString());
+    // A failure the host can name is told as it is: running as administrator would not mend it.
+    if (!imported) {
+        warn("warning", QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
+                                       "run this tool again.")
+                            .arg(QString::fromStdString(imported.failure().reason)));
+        return;
     }
-    const QString missing = ran ? keyNotInRegistry(text) : firstKeyOf(text);
+    // Where there was no editor to run, nothing arrived: the first key is the one missing.
+    const QString missing = *imported == host::RegistryImport::Ran ? keyNotInRegistry(text) : firstKeyOf(text);
     if (!missing.isEmpty())
         warn("warning", QStringLiteral("The configuration is not in the registry: %1 does not hold the values this "
                                        "tool imported.\n\nThis tool must run as administrator.")
@@ -183,24 +175,16 @@ const char *frameworkAdvice(int frameworkType, int hostType)
 void clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
-    const QStringList names = bench.mid(3).chopped(1).split(QLatin1Char('\\')); // below the drive
-    host::FolderChain chain;
-    chain.push_back(std::make_unique<host::Folder>(hostPath(bench.left(3)).toStdString()));
-    for (const QString &name : names) {
-        chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
-        if (!chain.back()->isOpen())
-            return;
-    }
+    std::vector<std::string> names; // below the drive
+    for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\')))
+        names.push_back(name.toStdString());
+    host::FolderChain chain = host::openFolderChain(hostPath(bench.left(3)).toStdString(), names, false);
+    if (!chain.back()->isOpen())
+        return;
     const host::Folder &opened = *chain.back();
     for (const QString &name : QDir(hostPath(bench)).entryList())
         opened.removeFile(name.toStdString());
-    // Innermost first, each folder as an entry of the opened one above it, never by its path: a
-    // folder above swapped for a link meanwhile does not lead the removal outside.
-    for (auto name = names.crbegin(); name != names.crend(); ++name) {
-        chain.pop_back();
-        if (!chain.back()->removeFolder(name->toStdString()))
-            break;
-    }
+    host::removeFolders(chain);
 }
 
 } // namespace

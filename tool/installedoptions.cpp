@@ -19,9 +19,9 @@ bool CToolDialog::writeInstalledOptions(const Configuration &configuration, QStr
         return false;
 
     // The user's options are replaced only by a complete new file.
-    const QString failure = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
-                                        QByteArray::fromStdString(toTextModeBytes(options)));
-    if (writeFailure)
-        *writeFailure = failure;
-    return failure.isEmpty();
+    const Result<> written = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
+                                         QByteArray::fromStdString(toTextModeBytes(options)));
+    if (!written && writeFailure)
+        *writeFailure = QString::fromStdString(written.failure().reason);
+    return bool(written);
 }

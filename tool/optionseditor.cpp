@@ -93,12 +93,12 @@ void CToolDialog::optionsClicked()
         if (fileRead && edited == shown)
             break;
         // Latin-1 with CR LF line ends.
-        const QString failure =
+        const Result<> saved =
             replaceFile(path, QString(edited).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toLatin1());
-        if (failure.isEmpty())
+        if (saved)
             break;
         QMessageBox::warning(nullptr, QStringLiteral("warning"),
                              QStringLiteral("The installed options could not be saved to %1:\n%2")
-                                 .arg(QLatin1String(InstalledOptions::Path), failure));
+                                 .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(saved.failure().reason)));
     }
 }

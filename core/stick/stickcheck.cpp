@@ -46,14 +46,13 @@ Result<SetupFile> SetupFile::open(const QString &chosen)
         return setup;
     setup.path = QFileInfo(chosen).absoluteFilePath();
     setup.name = QFileInfo(chosen).fileName();
-    std::string reason;
-    const int descriptor = host::openRegularFile(setup.path.toStdString(), reason);
-    if (descriptor < 0)
-        return failure(setupUnreadableText(setup.path, QString::fromStdString(reason)));
+    const Result<int> descriptor = host::openRegularFile(setup.path.toStdString());
+    if (!descriptor)
+        return failure(setupUnreadableText(setup.path, QString::fromStdString(descriptor.failure().reason)));
     auto file = std::make_unique<QFile>();
-    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+    if (!file->open(*descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return failure(setupUnreadableText(setup.path, file->errorString()));
-    const auto opened = host::stampOf(descriptor);
+    const auto opened = host::stampOf(*descriptor);
     if (!opened)
         return failure(setupUnreadableText(setup.path, QStringLiteral("its size cannot be told")));
     setup.file = std::move(file);

@@ -69,7 +69,7 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
     const auto now = host::stampOf(in.handle());
     changed = changed || !now || *now != setup.stamp;
     // The stick may be pulled as soon as the user is told it is ready: the data must be on it.
-    const bool onMedium = written == copied && host::flushToMedium(out.handle());
+    const bool onMedium = written == copied && bool(host::flushToMedium(out.handle()));
     out.close();
     if (readFailed || changed || written < copied || !onMedium) {
         folder.removeFile(entry);

@@ -6,7 +6,6 @@
 #include "core/stick/stickdirectory.h"
 #include "core/stick/stickverify.h"
 #include "platform/folder.h"
-#include "platform/safewrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,12 +55,12 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         return StickOutcome::NotReady;
     }
     const QString scriptPath = stickPath + QStringLiteral("/autorun.cmd");
-    const QString reason = replaceFile(stickDirectory, QStringLiteral("autorun.cmd"), script);
-    if (!reason.isEmpty()) {
+    const Result<> replaced = host::replaceFile(stickDirectory, "autorun.cmd", script.toStdString());
+    if (!replaced) {
         feedback.tell(critical(QStringLiteral("copy error"),
                                QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
                                               "ready; please check that it is neither full nor write-protected.")
-                                   .arg(QDir::toNativeSeparators(scriptPath), reason)));
+                                   .arg(QDir::toNativeSeparators(scriptPath), fromFailure(replaced.failure()))));
         return StickOutcome::NotReady;
     }
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};

@@ -1,6 +1,5 @@
 #include "core/stick/stickdirectory.h"
 #include "platform/hostpath.h"
-#include "platform/safewrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,38 +17,27 @@ QString stickDirectoryPath(const QString &stickRoot)
 
 Result<FolderChain> openStickDirectory(const QString &stickRoot, const QString &stickPath)
 {
-    FolderChain chain;
-    chain.push_back(std::make_unique<host::Folder>(stickRoot.toStdString()));
-    // The folder chosen as it is shown: without the "/" that ends it, but for a drive's root.
-    QString path = stickRoot.endsWith(QLatin1String(":/")) || stickRoot == QLatin1String("/") ? stickRoot : stickRoot.chopped(1);
-    const auto refuse = [&](const QString &what) {
-        return Failure{QStringLiteral("%1 is %2. The stick was not changed; please "
-                                      "remove or rename that entry and try again.")
-                           .arg(QDir::toNativeSeparators(path), what)
-                           .toStdString()};
-    };
+    const QStringList names = stickPath.split(QLatin1Char('/'));
+    std::vector<std::string> folderNames;
+    for (const QString &name : names)
+        folderNames.push_back(name.toStdString());
+    FolderChain chain = host::openFolderChain(stickRoot.toStdString(), folderNames, true);
+    if (chain.back()->isOpen())
+        return chain;
+    // The folder that did not open as it is shown: the stick root without the "/" that ends it,
+    // but for a drive's root; a folder below it by its path.
+    const int below = int(chain.size()) - 1;
+    const QString path = below > 0 ? stickRoot + names.mid(0, below).join(QLatin1Char('/'))
+                         : stickRoot.endsWith(QLatin1String(":/")) || stickRoot == QLatin1String("/") ? stickRoot
+                                                                                                    : stickRoot.chopped(1);
     // The folder's own words for a link or a file in its place, or the system's.
-    const auto unopened = [&] {
-        const QString reason = QString::fromStdString(chain.back()->lastError());
-        return reason.startsWith(QLatin1String("it is ")) ? reason.mid(6)
-                                                           : QStringLiteral("a folder that cannot be opened (%1)").arg(reason);
-    };
-    if (!chain.back()->isOpen())
-        return refuse(unopened());
-    path = stickRoot;
-    for (const QString &name : stickPath.split(QLatin1Char('/'))) {
-        path += name;
-        const bool link = isLink(path);
-        if (link || (QFileInfo::exists(path) && !QFileInfo(path).isDir()))
-            return refuse(link ? QStringLiteral("a link, not a folder") : QStringLiteral("not a folder"));
-        if (!QFileInfo::exists(path))
-            chain.back()->makeFolder(name.toStdString());
-        chain.push_back(std::make_unique<host::Folder>(*chain.back(), name.toStdString()));
-        if (!chain.back()->isOpen())
-            return refuse(unopened());
-        path += QLatin1Char('/');
-    }
-    return chain;
+    const QString reason = QString::fromStdString(chain.back()->lastError());
+    const QString what = reason.startsWith(QLatin1String("it is ")) ? reason.mid(6)
+                                                                   : QStringLiteral("a folder that cannot be opened (%1)").arg(reason);
+    return Failure{QStringLiteral("%1 is %2. The stick was not changed; please "
+                                  "remove or rename that entry and try again.")
+                       .arg(QDir::toNativeSeparators(path), what)
+                       .toStdString()};
 }
 
 const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
@@ -62,7 +50,7 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
 
 std::optional<QString> folderInTheWay(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
-    QStringList names{QStringLiteral("autorun.cmd"), QStringLiteral("autorun.cmd") + QLatin1String(ReplacementSuffix)};
+    QStringList names{QStringLiteral("autorun.cmd"), QStringLiteral("autorun.cmd") + QLatin1String(host::ReplacementSuffix)};
     for (const SetupFile &setup : setups)
         if (setup.isChosen())
             names << setup.name;

@@ -14,7 +14,7 @@ std::optional<QString> firstDamagedFile(const QList<WrittenFile> &files, const S
     qint64 verified = 0;
     for (const WrittenFile &file : files) {
         Checksum readBack;
-        const bool read = host::readBackFromMedium(
+        const Result<> read = host::readBackFromMedium(
             QDir::toNativeSeparators(file.path).toUtf8().toStdString(), [&](const char *data, std::size_t size) {
                 readBack.addData(data, qint64(size));
                 verified += qint64(size);

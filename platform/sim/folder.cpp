@@ -69,7 +69,8 @@ std::string ownPath(std::string path)
 
 Folder::Folder(const std::string &path) : folderPath(path) { open(nullptr, ownPath(path)); }
 
-Folder::Folder(const Folder &parent, const std::string &name) : folderPath(entryOf(parent.path(), name))
+Folder::Folder(const Folder &parent, const std::string &name)
+    : folderPath(entryOf(parent.path(), name)), folderName(name)
 {
     if (isSingleName(name))
         open(&parent, name);

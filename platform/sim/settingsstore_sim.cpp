@@ -36,5 +36,5 @@ bool SettingsStore::remove(const QString &key)
     removal.root = UserHive;
     removal.key = ApplicationKey;
     removal.name = key.toStdString();
-    return sim::updateHive(UserHive, {removal});
+    return bool(sim::updateHive(UserHive, {removal}));
 }

@@ -1,4 +1,6 @@
 #include "platform/sim/simhives.h"
+#include "platform/folder.h"
+#include "platform/host.h"
 #include "platform/sim/hivedocument.h"
 #include "platform/sim/hivelock.h"
 
@@ -6,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,35 +48,39 @@ std::string registryFolder() { return hostRoot() + "/registry"; }
 
 std::string hiveFile(const std::string &rootName) { return registryFolder() + "/" + rootName + ".reg"; }
 
-bool writeAll(int fd, const std::string &text)
+// A name for the new hive file that no earlier update used: TemporaryPattern's length of
+// letters and digits after TemporaryMark.
+std::string newHiveName(const std::string &hiveName)
 {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    static const char characters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string name = hiveName + TemporaryMark;
+    for (std::size_t i = 0; i < TemporaryPattern.size(); ++i)
+        name += characters[random() % (sizeof characters - 1)];
+    return name;
 }
 
-// The new file takes the permissions of the one it replaces (the file itself, also when the
-// hive is reached through a link), so that a private hive stays private.
-bool replaceFile(const std::string &path, const std::string &text)
+// Replaces the hive file atomically, through its folder. The new file takes the permissions of
+// the one it replaces (the file itself, also when the hive is reached through a link), so that
+// a private hive stays private.
+Result<> replaceHive(const std::string &path, const std::string &text)
 {
     struct stat old;
     const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
-    std::string temporary = path + TemporaryMark + TemporaryPattern;
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(temporary.c_str());
-    return false;
+    const std::size_t slash = path.rfind('/');
+    // The folder wherever a link leads to it, as the hive's path always went.
+    const host::Folder folder(path.substr(0, slash) + "/.");
+    const std::string name = path.substr(slash + 1), newName = newHiveName(name);
+    const int file = folder.createFile(newName);
+    if (file < 0)
+        return Failure{folder.lastError()};
+    if (fchmod(file, mode) != 0) {
+        const Failure failure{std::strerror(errno)};
+        close(file);
+        folder.removeFile(newName);
+        return failure;
+    }
+    return host::completeReplacement(folder, file, newName, name, text);
 }
 
 // Removes the new hive files that a killed update left beside the hive. Called under the lock,
@@ -96,29 +103,27 @@ void removeLeftOverCopies(const std::string &hivePath)
 
 } // namespace
 
-std::optional<std::string> readWholeFile(const std::string &path)
+Result<std::string> readWholeFile(const std::string &path)
 {
-    // Opening a pipe without a writer would wait for one: do not wait, and read regular files only.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat status;
-    std::optional<std::string> text;
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-        text.emplace();
-        char buffer[65536];
-        for (;;) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                text.reset();
-            if (n <= 0)
-                break;
-            text->append(buffer, static_cast<std::size_t>(n));
+    const auto opened = host::openRegularFile(path);
+    if (!opened)
+        return opened.failure();
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(*opened, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const Failure failure{std::strerror(errno)};
+            close(*opened);
+            return failure;
         }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
     }
-    close(fd);
+    close(*opened);
     return text;
 }
 
@@ -166,13 +171,12 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName)
     return hive;
 }
 
-bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations,
-                std::string *lockFailure)
+Result<> updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations)
 {
     // Only the registry folder is made here: a host root that is not there stays so.
     const std::string path = hiveFile(rootName);
     if (mkdir(registryFolder().c_str(), 0777) != 0 && errno != EEXIST)
-        return false;
+        return Failure{};
     const std::string lockPath = path + ".lock";
     const HiveLock lock(lockPath, LockWaitMilliseconds);
     if (!lock.isHeld()) {
@@ -181,9 +185,7 @@ bool updateHive(const std::string &rootName, const std::vector<regedit4::Operati
         std::fprintf(stderr, "kvxtool: %s\n", failure.c_str());
         // A folder that takes no lock file takes no new hive either: a registry this program
         // may not write, which the read-back tells, as it tells regedit's.
-        if (lockFailure && !lock.isDenied())
-            *lockFailure = failure;
-        return false;
+        return Failure{lock.isDenied() ? std::string() : failure};
     }
     removeLeftOverCopies(path);
     std::optional<regedit4::HiveDocument> document;
@@ -192,11 +194,14 @@ bool updateHive(const std::string &rootName, const std::vector<regedit4::Operati
     else if (const auto text = readWholeFile(path))
         document = regedit4::HiveDocument::fromText(rootName, *text);
     if (!document)
-        return false;
+        return Failure{};
     const std::string before = document->text();
     document->apply(operations);
     const std::string after = document->text();
-    return after == before || replaceFile(path, after);
+    // A hive that cannot be written is left to the read-back, as regedit leaves it.
+    if (after != before && !replaceHive(path, after))
+        return Failure{};
+    return {};
 }
 
 } // namespace sim

@@ -2,6 +2,7 @@
 
 // The hive files of the simulated host: <root>/registry/<ROOT NAME>.reg.
 
+#include "platform/result.h"
 #include "platform/sim/regedit4.h"
 
 #include <optional>
@@ -10,9 +11,9 @@
 
 namespace sim {
 
-// The whole content of a local file; nullopt when it cannot be opened or read, or is no
+// The whole content of a local file; a Failure when it cannot be opened or read, or is no
 // regular file (a pipe or a device would never end, or never begin).
-std::optional<std::string> readWholeFile(const std::string &path);
+Result<std::string> readWholeFile(const std::string &path);
 
 // The host root folder (KVX_HOST_ROOT, or the per-user default, created on first use).
 std::string hostRoot();
@@ -28,10 +29,10 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName);
 // name. Programs on one host take turns (a lock file beside the hive), so none loses
 // another's update. The file is replaced atomically: a new file is written, flushed and
 // renamed over the old one, so a failure leaves the old hive whole. A file that cannot be
-// read or is no REGEDIT4 text is left alone. False when the hive could not be updated. A lock
-// that could not be had is told on stderr and, when lockFailure is given and the lock was not
-// denied for want of the right to write there, in lockFailure too.
-bool updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations,
-                std::string *lockFailure = nullptr);
+// read or is no REGEDIT4 text is left alone. A Failure when the hive was not updated: its
+// reason is empty where regedit too would keep it to itself (a hive that cannot be read or
+// written, a lock denied for want of the right to write there: the read-back tells those), and
+// names a lock that could not be had otherwise, which is told on stderr as well.
+Result<> updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations);
 
 } // namespace sim

@@ -2,6 +2,7 @@
 // hive files, regedit as an import into them.
 
 #include "platform/host.h"
+#include "platform/registryeditor.h"
 #include "platform/sim/simhives.h"
 
 #include <algorithm>
@@ -104,25 +105,31 @@ std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &v
     return std::nullopt;
 }
 
-std::string importRegistryFile(const std::string &editorPath, const std::string &regFile)
+Result<RegistryImport> importRegistryFile(const std::string &regFile)
 {
-    // The simulated Windows has its registry editor built in, wherever the path points.
-    (void)editorPath;
+    // The simulated Windows has its registry editor built in, wherever the path points; but
+    // where Windows would have none to run, none runs.
+    if (!registryEditorPath())
+        return RegistryImport::NoEditor;
     const auto text = sim::readWholeFile(regFile);
     const auto operations = text ? regedit4::parse(*text) : std::nullopt;
     if (!operations)
-        return std::string(); // the editor ran and found nothing it could import
+        return RegistryImport::Ran; // the editor ran and found nothing it could import
     // A hive that could not be written is left to the read-back, as regedit leaves it; a lock
     // that could not be had is this host's own, and nothing else would tell it.
-    std::string told;
+    std::optional<Failure> told;
     for (const char *rootName : {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"}) {
         const bool touched = std::any_of(operations->begin(), operations->end(),
                                          [&](const regedit4::Operation &op) { return op.root == rootName; });
-        std::string lockFailure;
-        if (touched && !sim::updateHive(rootName, *operations, &lockFailure) && told.empty())
-            told = lockFailure;
+        if (!touched)
+            continue;
+        const auto updated = sim::updateHive(rootName, *operations);
+        if (!updated && !updated.failure().reason.empty() && !told)
+            told = updated.failure();
     }
-    return told;
+    if (told)
+        return *told;
+    return RegistryImport::Ran;
 }
 
 bool isLink(const std::string &path)
@@ -131,27 +138,11 @@ bool isLink(const std::string &path)
     return lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
 }
 
-bool flushToMedium(int fileDescriptor) { return fsync(fileDescriptor) == 0; }
-
-int openRegularFile(const std::string &path, std::string &reason)
+Result<> flushToMedium(int fileDescriptor)
 {
-    // O_NONBLOCK: the open of a FIFO waits for a writer without it. O_NOCTTY: a terminal put
-    // there does not become this process's own.
-    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0) {
-        reason = errno == ENOENT ? "it is not there any more" : std::strerror(errno);
-        return -1;
-    }
-    struct stat status;
-    const bool told = fstat(file, &status) == 0;
-    if (!told || !S_ISREG(status.st_mode)) {
-        reason = told ? "it is not a file" : std::strerror(errno);
-        close(file);
-        return -1;
-    }
-    // A regular file's reads never wait anyway; the flag goes, so that none reports EAGAIN.
-    fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
-    return file;
+    if (fsync(fileDescriptor) != 0)
+        return Failure{std::strerror(errno)};
+    return {};
 }
 
 std::optional<FileStamp> stampOf(int fileDescriptor)
@@ -163,30 +154,36 @@ std::optional<FileStamp> stampOf(int fileDescriptor)
     return FileStamp{std::int64_t(status.st_size), nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
 }
 
-bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
+Result<> readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
 {
-    // Without O_NONBLOCK the open of a FIFO put in the copy's place waits for a writer.
-    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0)
-        return false;
-    struct stat status;
+    const auto opened = openRegularFile(path);
+    if (!opened)
+        return opened.failure();
+    const int file = *opened;
     // The kernel drops clean pages only: what is still dirty is written out first, then
     // every cached page of the file goes, so the reads below reach the medium.
-    bool ok = fstat(file, &status) == 0 && S_ISREG(status.st_mode) && fdatasync(file) == 0
-              && posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
-    const std::unique_ptr<char[]> buffer(ok ? new char[ReadBackBlockSize] : nullptr);
-    while (ok) {
+    const auto systemFailure = [&] {
+        const Failure failure{std::strerror(errno)};
+        close(file);
+        return failure;
+    };
+    // posix_fadvise gives its error back rather than setting errno.
+    if (fdatasync(file) != 0 || (errno = posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED)) != 0)
+        return systemFailure();
+    const std::unique_ptr<char[]> buffer(new char[ReadBackBlockSize]);
+    for (;;) {
         ssize_t got;
         do
             got = read(file, buffer.get(), ReadBackBlockSize);
         while (got < 0 && errno == EINTR);
-        ok = got >= 0;
-        if (got <= 0)
+        if (got < 0)
+            return systemFailure();
+        if (got == 0)
             break;
         consume(buffer.get(), static_cast<std::size_t>(got));
     }
     close(file);
-    return ok;
+    return {};
 }
 
 ForegroundThreads foregroundThreads() { return {}; }

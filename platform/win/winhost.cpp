@@ -2,6 +2,7 @@
 // activation themselves.
 
 #include "platform/host.h"
+#include "platform/registryeditor.h"
 #include "platform/win/awaitedrun.h"
 #include "platform/win/sysnative.h"
 #include "platform/win/winpaths.h"
@@ -152,15 +153,18 @@ std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &v
     return std::nullopt;
 }
 
-std::string importRegistryFile(const std::string &editorPath, const std::string &regFile)
+Result<RegistryImport> importRegistryFile(const std::string &regFile)
 {
-    const auto editor = widePath(editorPath);
+    const auto editorPath = registryEditorPath();
+    if (!editorPath)
+        return RegistryImport::NoEditor;
+    const auto editor = widePath(*editorPath);
     // The native editor does not see SysWOW64 as system32: a file written below system32 (the
     // temporary folder of the SYSTEM account is there) is named where WoW64 put it.
     const auto file = widePath(underWow64() ? syswow64Path(regFile, environmentVariable("SystemRoot").value_or(""))
                                             : regFile);
     if (!editor || !file)
-        return "the registry editor " + editorPath + " cannot be given the file " + regFile;
+        return Failure{"the registry editor " + *editorPath + " cannot be given the file " + regFile};
     HANDLE editorProcess = nullptr;
     int startError = 0;
     {
@@ -170,11 +174,11 @@ std::string importRegistryFile(const std::string &editorPath, const std::string 
         startError = errno;
     }
     if (!editorProcess)
-        return "the registry editor " + editorPath + " could not be started (" + std::strerror(startError) + ")";
+        return Failure{"the registry editor " + *editorPath + " could not be started (" + std::strerror(startError) + ")"};
     if (!awaitProgram(editorProcess, EditorLimitMs))
-        return "the registry editor " + editorPath + " did not end within " + std::to_string(EditorLimitMs / 1000)
-               + " s and was ended";
-    return std::string();
+        return Failure{"the registry editor " + *editorPath + " did not end within "
+                       + std::to_string(EditorLimitMs / 1000) + " s and was ended"};
+    return RegistryImport::Ran;
 }
 
 bool isLink(const std::string &path)
@@ -187,42 +191,14 @@ bool isLink(const std::string &path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-bool flushToMedium(int fileDescriptor)
+Result<> flushToMedium(int fileDescriptor)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor));
-    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
-}
-
-int openRegularFile(const std::string &path, std::string &reason)
-{
-    const auto wide = widePath(path);
-    if (!wide || wide->empty()) {
-        reason = "its name cannot be given to Windows";
-        return -1;
-    }
-    // Backup semantics let a folder open too, so that it is told apart on what was opened. An
-    // open never waits on Windows: a pipe's name leads to no file below a folder.
-    const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        const DWORD why = GetLastError();
-        reason = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? std::string("it is not there any more")
-                                                                            : lastErrorText();
-        return -1;
-    }
-    BY_HANDLE_FILE_INFORMATION information;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)
-        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        reason = "it is not a file";
-        CloseHandle(file);
-        return -1;
-    }
-    const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (descriptor < 0) {
-        reason = "no file descriptor is left";
-        CloseHandle(file);
-    }
-    return descriptor;
+    if (handle == INVALID_HANDLE_VALUE)
+        return Failure{"it is no open file"};
+    if (!FlushFileBuffers(handle))
+        return Failure{lastErrorText()};
+    return {};
 }
 
 // The last change of the file's content or attributes, which Win32 names no call for before
@@ -267,18 +243,18 @@ std::optional<FileStamp> stampOf(int fileDescriptor)
     return stamp;
 }
 
-bool readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
+Result<> readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
 {
     const auto wide = widePath(path);
     if (!wide || wide->empty())
-        return false;
+        return Failure{"its name cannot be given to Windows"};
     // Without the system cache: reads go to the medium, in whole sectors, into memory aligned
     // to a sector. VirtualAlloc's memory starts on a page, and the block is a multiple of
     // every sector size; the last read of a file returns only what is left of it.
     const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return false;
+        return Failure{lastErrorText()};
     LARGE_INTEGER size;
     char *const buffer =
         static_cast<char *>(VirtualAlloc(nullptr, ReadBackBlockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -293,10 +269,13 @@ bool readBackFromMedium(const std::string &path, const std::function<void(const 
         left -= got;
         consume(buffer, got);
     }
+    const std::optional<Failure> failure = ok ? std::nullopt : std::optional<Failure>(Failure{lastErrorText()});
     if (buffer)
         VirtualFree(buffer, 0, MEM_RELEASE);
     CloseHandle(file);
-    return ok;
+    if (failure)
+        return *failure;
+    return {};
 }
 
 ForegroundThreads foregroundThreads()

@@ -51,7 +51,13 @@ echo "first run on an empty simulation PC, OK"
 host=$(new_host empty-simulation-pc)
 start_tool "$work" "$host"
 check "the dialog is shown" wait_window "$tool_title"
-check "OK is the default button" press "$tool_title" Return
+# Return reaches the default button. Only OK closes the window with the configuration recorded:
+# with Cancel the default the window would close with nothing recorded, with no default it
+# would stay.
+return_presses_ok() {
+    press "$tool_title" Return && window_closes "$tool_title" && hive_has "$1" '"SimulationMode"="true"'
+}
+check "OK is the default button" return_presses_ok "$host"
 check "exit code 0" tool_ends 20
 check "no device recorded" hive_has "$host" '"T&O Target"="XXX"'
 check "simulation mode recorded" hive_has "$host" '"SimulationMode"="true"'

@@ -22,7 +22,7 @@ failed=0
 for target in "${targets[@]}"; do
     clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
         -I"$source_dir" \
-        "$fuzz/fuzz_$target.cpp" "$source_dir/platform/textmode.cpp" \
+        "$fuzz/fuzz_$target.cpp" "$source_dir/platform/textmode.cpp" "$source_dir/platform/sim/regularfile.cpp" \
         "$source_dir/platform/sim/regedit4.cpp" "$source_dir/platform/sim/hivedocument.cpp" \
         -o "$work/fuzz_$target" || { echo "FAIL: fuzz_$target does not build"; failed=1; continue; }
     mkdir -p "$work/corpus_$target"

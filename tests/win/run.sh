@@ -19,7 +19,8 @@ trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
 xp=(-DWINVER=0x0501 -D_WIN32_WINNT=0x0501)
 "$arch-w64-mingw32-g++-win32" -std=c++17 -Wall -Wextra -Werror -O1 -static "${xp[@]}" \
     -I"$source_dir" \
-    "$source_dir/tests/win/tst_winhost.cpp" "$source_dir/platform/win/winhost.cpp" "$source_dir/platform/win/awaitedrun.cpp" "$source_dir/platform/win/folder.cpp" \
+    "$source_dir/tests/win/tst_winhost.cpp" "$source_dir/platform/win/winhost.cpp" "$source_dir/platform/win/regularfile.cpp" \
+    "$source_dir/platform/win/awaitedrun.cpp" "$source_dir/platform/win/folder.cpp" "$source_dir/platform/folder.cpp" \
     "$source_dir/platform/textmode.cpp" -o "$work/tst_winhost.exe" || { echo "FAIL: the Windows backend does not build"; exit 1; }
 "$arch-w64-mingw32-gcc-win32" -Wall -Werror -O2 -mwindows "${xp[@]}" -I"$source_dir" "$source_dir/resources/audioanalyzer.c" \
     "$source_dir/resources/audioanalyzer_winmain.c" \

@@ -115,21 +115,21 @@ void windowsVersion()
 
 void importThroughRegedit()
 {
-    const std::string editor = systemRoot() + "\\regedit.exe";
     // A space in the name, and a letter beyond the ANSI code page (a user's temporary folder
     // may hold one): the editor must still be given the file's own name.
     const std::string file = temporaryFile("kvx import \xC5\x81.reg");
     writeFile(file, "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n"
                     "\"T&O Target\"=\"KVB04\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n"
                     "@=\"1.0\"\r\n\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n");
-    check(host::importRegistryFile(editor, file).empty(), "regedit ran");
+    const auto ran = host::importRegistryFile(file);
+    check(ran && *ran == host::RegistryImport::Ran, "regedit ran");
     const auto target = host::readMachineString(L"SOFTWARE\\Tarvik-Olm\\KVx Firmware", L"T&O Target");
     check(target && *target == L"KVB04", "the imported value reads back");
     const auto driver = host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406");
     check(driver && *driver == L"T&O KVA DSP-Modul Driver", "a doubled backslash names one");
 
     writeFile(file, "REGEDIT4\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm]\r\n");
-    host::importRegistryFile(editor, file);
+    check(bool(host::importRegistryFile(file)), "regedit ran again");
     check(!host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406"),
           "[-KEY] removes the key with its subkeys");
     // The read-back after an import: the first value that is not as the file set it.
@@ -141,10 +141,33 @@ void importThroughRegedit()
     check(host::firstValueNotAsSet(imported) == std::optional<std::size_t>(1), "other data does not read back");
     check(host::firstValueNotAsSet({imported[0], imported[2]}) == std::optional<std::size_t>(1),
           "a string does not read back as a number");
-    const std::string missing = systemRoot() + "\\no-such-editor.exe";
-    const std::string failure = host::importRegistryFile(missing, file);
-    check(failure.find("the registry editor " + missing + " could not be started (") == 0,
-          "a missing editor is reported with its reason: " + failure);
+    // Where SystemRoot leads to no editor the start fails and says so; where there is no
+    // SystemRoot, or "%SystemRoot%\regedit.exe" is longer than the editor's command buffer takes
+    // (2051 bytes), there is no editor to run, and nothing fails.
+    const std::string windows = systemRoot();
+    struct
+    {
+        std::string systemRoot;
+        bool tried;
+        const char *what;
+    } const outcomes[] = {
+        {temporaryFile("kvx-no-editor"), true, "a SystemRoot without regedit.exe"},
+        {"C:\\" + std::string(2051 - 3 - 12, 'w'), true, "an editor path of 2051 bytes"},
+        {"C:\\" + std::string(2052 - 3 - 12, 'w'), false, "an editor path of 2052 bytes"},
+        {"", false, "no SystemRoot"},
+    };
+    for (const auto &row : outcomes) {
+        _putenv(("SystemRoot=" + row.systemRoot).c_str());
+        const auto result = host::importRegistryFile(file);
+        const std::string told = result ? std::string() : result.failure().reason;
+        if (row.tried)
+            check(told.find("the registry editor " + row.systemRoot + "\\regedit.exe could not be started (") == 0,
+                  std::string(row.what) + ": the editor that could not start is reported: " + told);
+        else
+            check(result && *result == host::RegistryImport::NoEditor, std::string(row.what) + ": no editor runs");
+    }
+    _putenv(("SystemRoot=" + windows).c_str());
+    check(systemRoot() == windows, "SystemRoot is back");
     DeleteFileW(wide(file).c_str());
 }
 
@@ -194,7 +217,7 @@ void flushToMedium()
     FILE *stream = std::fopen(file.c_str(), "wb");
     std::fputs("data", stream);
     std::fflush(stream);
-    check(host::flushToMedium(_fileno(stream)), "a written file flushes to the medium");
+    check(bool(host::flushToMedium(_fileno(stream))), "a written file flushes to the medium");
     std::fclose(stream);
     DeleteFileA(file.c_str());
 }
@@ -225,9 +248,9 @@ void heldFolder()
             _close(file);
         // The identity of an open file, whatever name it was opened by: a hard link's.
         CreateHardLinkW(wide(base + "\\linked.exe").c_str(), wide(base + "\\setup.exe").c_str(), nullptr);
-        std::string reason;
-        const int opened = host::openRegularFile(base + "\\linked.exe", reason);
-        check(opened >= 0, "a file opens for reading: " + reason);
+        const auto openedFile = host::openRegularFile(base + "\\linked.exe");
+        check(bool(openedFile), "a file opens for reading: " + (openedFile ? std::string() : openedFile.failure().reason));
+        const int opened = openedFile ? *openedFile : -1;
         check(folder.holdsSameFile("setup.exe", opened), "an entry is the open file another name of it reached");
         check(!folder.holdsSameFile("sub", opened), "another entry is another file");
         check(folder.roomFreedByRemoving("setup.exe") == 0, "removing a file with another name frees nothing");
@@ -282,20 +305,62 @@ void heldFolder()
           "a folder or a drive with a separator after it opens");
 }
 
+// A chain of folders made and opened from a base down, a file replaced through its last, and
+// the chain removed again innermost first; a link on the way stops the chain.
+void folderChain()
+{
+    const std::string base = temporaryFile("kvx-chain");
+    CreateDirectoryW(wide(base).c_str(), nullptr);
+    {
+        host::FolderChain chain = host::openFolderChain(base, {"autorun", "inner"}, true);
+        check(chain.size() == 3 && chain.back()->isOpen(), "a missing chain is made and opened");
+        check(bool(host::replaceFile(*chain.back(), "autorun.cmd", "old")), "a file is written through the chain");
+        const auto replaced = host::replaceFile(*chain.back(), "autorun.cmd", "new\r\n");
+        check(replaced && readFile(base + "\\autorun\\inner\\autorun.cmd") == "new\r\n",
+              "and replaced whole");
+        check(GetFileAttributesW(wide(base + "\\autorun\\inner\\autorun.cmd.new").c_str()) == INVALID_FILE_ATTRIBUTES,
+              "the new file is renamed over the old one");
+        const int kept = chain[1]->createFile("kept.txt");
+        if (kept >= 0)
+            _close(kept);
+        chain.back()->removeFile("autorun.cmd");
+        host::removeFolders(chain);
+        check(chain.size() == 1 && GetFileAttributesW(wide(base + "\\autorun\\inner").c_str()) == INVALID_FILE_ATTRIBUTES
+                  && GetFileAttributesW(wide(base + "\\autorun\\kept.txt").c_str()) != INVALID_FILE_ATTRIBUTES,
+              "an empty folder goes, one that is not empty stays, and the first is never removed");
+    }
+    DeleteFileW(wide(base + "\\autorun\\kept.txt").c_str());
+    RemoveDirectoryW(wide(base + "\\autorun").c_str());
+    check(RemoveDirectoryW(wide(base).c_str()), "the chain lets go of its first folder");
+    const host::FolderChain throughLink = host::openFolderChain("C:\\kvx-links", {"link", "inner"}, true);
+    check(throughLink.size() == 2 && throughLink.back()->lastError() == "it is a link, not a folder",
+          "a link on the way ends the chain in it, with the reason");
+}
+
 // A setup opened only as a file, and whether it changed since it was opened.
 void regularFiles()
 {
-    std::string reason;
-    check(host::openRegularFile(temporaryFile("kvx-missing.exe"), reason) < 0 && reason == "it is not there any more",
-          "a missing file: " + reason);
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    check(host::openRegularFile(folder, reason) < 0 && reason == "it is not a file", "a folder is not a file: " + reason);
-    check(host::openRegularFile("NUL", reason) < 0 && reason == "it is not a file", "a device is not a file: " + reason);
+    struct
+    {
+        std::string path;
+        const char *reason;
+    } const refused[] = {
+        {temporaryFile("kvx-missing.exe"), "it is not there any more"},
+        {folder, "it is not a file"},
+        {"NUL", "it is not a file"},
+    };
+    for (const auto &row : refused) {
+        const auto opened = host::openRegularFile(row.path);
+        const std::string reason = opened ? std::string("it opened") : opened.failure().reason;
+        check(reason == row.reason, row.path + " does not open: " + reason);
+    }
 
     const std::string path = temporaryFile("kvx-setup.exe");
     writeFile(path, "setup");
-    const int file = host::openRegularFile(path, reason);
+    const auto openedSetup = host::openRegularFile(path);
+    const int file = openedSetup ? *openedSetup : -1;
     const auto opened = host::stampOf(file);
     check(file >= 0 && opened && opened->size == 5 && opened->modified != 0 && opened->changed != 0,
           "a file's stamp tells its size and times");
@@ -342,12 +407,12 @@ void readBackFromMedium()
         FILE *stream = _wfopen(widePath.c_str(), L"wb");
         std::fwrite(bytes.data(), 1, bytes.size(), stream);
         std::fflush(stream);
-        host::flushToMedium(_fileno(stream));
+        check(bool(host::flushToMedium(_fileno(stream))), "the file is on the medium");
         std::fclose(stream);
 
         std::string read;
         std::size_t largestBlock = 0;
-        const bool ok = host::readBackFromMedium(path, [&](const char *data, std::size_t length) {
+        const bool ok = !!host::readBackFromMedium(path, [&](const char *data, std::size_t length) {
             read.append(data, length);
             largestBlock = std::max(largestBlock, length);
         });
@@ -357,8 +422,8 @@ void readBackFromMedium()
     }
     DeleteFileW(widePath.c_str());
     bool called = false;
-    check(!host::readBackFromMedium(path, [&](const char *, std::size_t) { called = true; }) && !called,
-          "a missing file does not read back");
+    const auto missing = host::readBackFromMedium(path, [&](const char *, std::size_t) { called = true; });
+    check(!missing && !called && !missing.failure().reason.empty(), "a missing file does not read back, and says why");
 }
 
 // This program started again as the program awaited: "--end" ends at once, "--linger FILE"
@@ -450,6 +515,7 @@ int main(int argc, char **argv)
     flushToMedium();
     links();
     heldFolder();
+    folderChain();
     regularFiles();
     fatVolume();
     readBackFromMedium();

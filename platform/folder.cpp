@@ -1,0 +1,89 @@
+// What both backends do through their folders: chains of folders and replacing a file.
+
+#include "platform/folder.h"
+#include "platform/host.h"
+
+#include <cerrno>
+#include <cstring>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace host {
+namespace {
+
+// Writes bytes whole at the descriptor's position. A write that stops short is tried again for
+// the rest, so that the error that stopped it (a full medium, say) is the one told.
+Result<> writeAll(int file, const std::string &bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const auto written = ::write(file, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return Failure{std::strerror(errno)};
+        if (written == 0)
+            return Failure{"The medium took fewer bytes than were written."};
+        done += static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+} // namespace
+
+FolderChain openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing)
+{
+    FolderChain chain;
+    chain.push_back(std::make_unique<Folder>(root));
+    for (const std::string &name : names) {
+        if (!chain.back()->isOpen())
+            break;
+        const Folder &parent = *chain.back();
+        auto next = std::make_unique<Folder>(parent, name);
+        // One that is there and does not open keeps the reason it did not.
+        if (!next->isOpen() && makeMissing && parent.makeFolder(name))
+            next = std::make_unique<Folder>(parent, name);
+        chain.push_back(std::move(next));
+    }
+    return chain;
+}
+
+void removeFolders(FolderChain &chain)
+{
+    while (chain.size() > 1) {
+        const std::string name = chain.back()->name();
+        chain.pop_back();
+        if (!chain.back()->removeFolder(name))
+            return;
+    }
+}
+
+Result<> replaceFile(const Folder &folder, const std::string &name, const std::string &bytes)
+{
+    const std::string newName = name + ReplacementSuffix;
+    if (!folder.removeLink(name))
+        return Failure{folder.lastError()};
+    const int newFile = folder.createFile(newName);
+    if (newFile < 0)
+        return Failure{folder.lastError()};
+    return completeReplacement(folder, newFile, newName, name, bytes);
+}
+
+Result<> completeReplacement(const Folder &folder, int newFile, const std::string &newName, const std::string &name,
+                             const std::string &bytes)
+{
+    Result<> done = writeAll(newFile, bytes);
+    if (done && !flushToMedium(newFile))
+        done = Failure{"The file could not be written through to the medium."};
+    if (::close(newFile) != 0 && done)
+        done = Failure{std::strerror(errno)};
+    if (done && !folder.rename(newName, name))
+        done = Failure{folder.lastError()};
+    if (!done)
+        folder.removeFile(newName);
+    return done;
+}
+
+} // namespace host
