@@ -57,13 +57,32 @@ key_to_window() { # window id, keys
     xdotool keyup "${@:2}"
 }
 
-# Sends keys to the window titled $1, once more if it is still there (no window manager).
+# Every visible window, by id.
+visible_windows() { xdotool search --onlyvisible --name '' 2>/dev/null | sort; }
+
+# Sends keys to window $1 until the program takes them: the window goes, or another one shows
+# (the box the keys led to). Without a window manager a program takes keys only into the window
+# it has made the focus, which a program that starts slowly (the first Wine program of a new
+# prefix, a busy machine) may not have done yet when the first keys come: those are lost. Five
+# tries, two seconds each; a window that stays on (the dialog while its commit runs) is judged by
+# the checks that follow.
+send_until_taken() { # window id, keys
+    local before
+    before=$(visible_windows)
+    for _ in 1 2 3 4 5; do
+        key_to_window "$@"
+        for _ in $(seq 20); do
+            sleep 0.1
+            [ "$(visible_windows)" = "$before" ] || return 0
+        done
+    done
+}
+
+# Sends keys to the window titled $1 (see send_until_taken).
 press() {
     local id
     id=$(wait_window "$1") || return 1
-    key_to_window "$id" "${@:2}"
-    sleep 0.5
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 && key_to_window "$id" "${@:2}"
+    send_until_taken "$id" "${@:2}"
     return 0
 }
 
@@ -71,8 +90,7 @@ press() {
 untitled_windows() { xdotool search --onlyvisible --name '^$' 2>/dev/null | sort; }
 
 # Waits up to WINDOW_WAIT seconds (default 30: the box may come after a long piece of work)
-# for an untitled window that is not among $1, and sends it the keys, once more if it is still
-# there.
+# for an untitled window that is not among $1, and sends it the keys (see send_until_taken).
 press_new_untitled() {
     local before=$1 id
     shift
@@ -80,9 +98,7 @@ press_new_untitled() {
         id=$(comm -13 <(echo "$before") <(untitled_windows) | tail -1)
         if [ -n "$id" ]; then
             sleep 0.3
-            key_to_window "$id" "$@"
-            sleep 0.5
-            untitled_windows | grep -qx "$id" && key_to_window "$id" "$@"
+            send_until_taken "$id" "$@"
             return 0
         fi
         sleep 0.1
