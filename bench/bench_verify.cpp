@@ -97,9 +97,9 @@ int main(int argc, char **argv)
         ModalAnswerer answerer;
         answerer.chooserAnswers = QStringList{stick};
         CSetupDialog wizard;
-        wizard.toolLabel->setText(sources[0]);
-        wizard.vortanLabel->setText(sources[1]);
-        wizard.firmwareLabel->setText(sources[2]);
+        wizard.toolSetup = sources[0];
+        wizard.vortanSetup = sources[1];
+        wizard.firmwareSetup = sources[2];
         const QElapsedTimer clock = startOnQuietDisk();
         wizard.createbutt->click();
         const double seconds = secondsSince(clock);

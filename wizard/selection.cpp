@@ -14,24 +14,26 @@ const char *const AddonSetups = "X:\\PROJECT\\KVB\\KVB-Dolby\\Setups";
 
 CSetupDialog::CSetupDialog() : copiedBytes(0), addonSelected(false) {}
 
-bool CSetupDialog::chooseSource(QLabel *label, const char *startDirectory)
+bool CSetupDialog::chooseSource(QLabel *label, QString &chosen, const char *startDirectory)
 {
+    // The chooser's caption is what the row shows: the form's "---", or the path chosen before.
     const QString path = QFileDialog::getOpenFileName(this, label->text(),
                                                       hostPath(QLatin1String(startDirectory)), QString());
     if (path.isEmpty())
         return false;
+    chosen = path;
     label->setText(path);
     return true;
 }
 
-void CSetupDialog::toolSlot() { chooseSource(toolLabel, FirmwareSetups); }
+void CSetupDialog::toolSlot() { chooseSource(toolLabel, toolSetup, FirmwareSetups); }
 
-void CSetupDialog::vortanSlot() { chooseSource(vortanLabel, FirmwareSetups); }
+void CSetupDialog::vortanSlot() { chooseSource(vortanLabel, vortanSetup, FirmwareSetups); }
 
-void CSetupDialog::firmwareSlot() { chooseSource(firmwareLabel, FirmwareSetups); }
+void CSetupDialog::firmwareSlot() { chooseSource(firmwareLabel, firmwareSetup, FirmwareSetups); }
 
 void CSetupDialog::addonSlot()
 {
-    if (chooseSource(addonLabel, AddonSetups))
+    if (chooseSource(addonLabel, addonSetup, AddonSetups))
         addonSelected = true;
 }

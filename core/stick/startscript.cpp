@@ -1,6 +1,8 @@
 #include "core/stick/startscript.h"
 #include "platform/folder.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // cmd.exe expands these even inside quotes ("!" with delayed expansion); no quoting keeps them.
@@ -71,16 +73,21 @@ QString shown(QString name)
 
 } // namespace
 
-QByteArray startScript(const QStringList &setupFileNames, QString *problem)
+QString calledName(const QString &path)
+{
+    return path.isEmpty() ? QStringLiteral("---") : QFileInfo(path).fileName();
+}
+
+Result<QByteArray> startScript(const QStringList &setupFileNames)
 {
     QByteArray script = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
     for (int i = 0; i < setupFileNames.size(); ++i) {
         const QString &name = setupFileNames[i];
         if (const char *reason = whyNotCallable(name)) {
-            *problem = QStringLiteral("The start script cannot call \"%1\": the name %2. "
-                                      "Please rename the file and choose it again.")
-                           .arg(shown(name), QLatin1String(reason));
-            return QByteArray();
+            return Failure{QStringLiteral("The start script cannot call \"%1\": the name %2. "
+                                          "Please rename the file and choose it again.")
+                               .arg(shown(name), QLatin1String(reason))
+                               .toStdString()};
         }
         const QByteArray called = containsAny(name, NeedsQuotes) ? '"' + name.toLatin1() + '"' : name.toLatin1();
         script += "call " + called + (i == 2 ? " /i0" : " /i") + "\r\n";

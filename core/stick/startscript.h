@@ -1,12 +1,17 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+// The name the start script calls for the setup at path: its file name, or for a row never
+// chosen (an empty path) the placeholder "---", whose line finds no file on the target PC.
+QString calledName(const QString &path);
+
 // The start script "autorun.cmd" that runs the setups on the target PC and restarts it.
 // The names are those of the tool, framework and firmware setups and, when chosen, the
-// add-on. Returns the script's bytes (ASCII, which every OEM code page reads alike; CR LF),
-// or an empty array with problem set, naming the file and the reason, when a name cannot be
-// called reliably by cmd.exe.
-QByteArray startScript(const QStringList &setupFileNames, QString *problem);
+// add-on. Its bytes (ASCII, which every OEM code page reads alike; CR LF); the failure names
+// the file and the reason when a name cannot be called reliably by cmd.exe.
+Result<QByteArray> startScript(const QStringList &setupFileNames);

@@ -1,4 +1,5 @@
 #include "core/stick/stickcheck.h"
+#include "core/stick/startscript.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +29,8 @@ QString sizeText(qint64 bytes, Rounding rounding, qint64 unitOf)
     return QStringLiteral("%1.%2 %3").arg(tenths / 10).arg(tenths % 10).arg(QLatin1String(units[unit]));
 }
 
+Failure failure(const QString &text) { return Failure{text.toStdString()}; }
+
 } // namespace
 
 QString setupUnreadableText(const QString &path, const QString &reason)
@@ -36,51 +39,64 @@ QString setupUnreadableText(const QString &path, const QString &reason)
         .arg(QDir::toNativeSeparators(path), reason);
 }
 
-SetupFile::SetupFile(const QString &chosen)
-    : path(isChosenSource(chosen) ? QFileInfo(chosen).absoluteFilePath() : chosen),
-      name(QFileInfo(chosen).fileName())
+Result<SetupFile> SetupFile::open(const QString &chosen)
 {
-    if (!isChosen())
-        return;
-    const auto opened = host::openRegularFile(path.toStdString());
-    if (!opened) {
-        problem = QString::fromStdString(opened.failure().reason);
-        return;
-    }
-    const int descriptor = *opened;
-    file = std::make_unique<QFile>();
-    if (!file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        problem = file->errorString();
-        file.reset();
-        return;
-    }
-    const auto told = host::stampOf(descriptor);
-    if (!told) {
-        problem = QStringLiteral("its size cannot be told");
-        file.reset();
-        return;
-    }
-    stamp = *told;
+    SetupFile setup;
+    if (chosen.isEmpty())
+        return setup;
+    setup.path = QFileInfo(chosen).absoluteFilePath();
+    setup.name = QFileInfo(chosen).fileName();
+    const Result<int> descriptor = host::openRegularFile(setup.path.toStdString());
+    if (!descriptor)
+        return failure(setupUnreadableText(setup.path, QString::fromStdString(descriptor.failure().reason)));
+    auto file = std::make_unique<QFile>();
+    if (!file->open(*descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return failure(setupUnreadableText(setup.path, file->errorString()));
+    const auto opened = host::stampOf(*descriptor);
+    if (!opened)
+        return failure(setupUnreadableText(setup.path, QStringLiteral("its size cannot be told")));
+    setup.file = std::move(file);
+    setup.stamp = *opened;
+    return setup;
 }
 
-bool SetupFile::isChosen() const { return isChosenSource(path); }
+QString windowsSpelling(QString name)
+{
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    return name.toCaseFolded();
+}
 
-QString whyStickCannotTake(const QList<StickFile> &files, qint64 room, qint64 clusterBytes, const QString &fileSystem)
+std::optional<QString> sharedName(const QStringList &setupPaths)
+{
+    for (int later = 1; later < setupPaths.size(); ++later)
+        for (int earlier = 0; earlier < later; ++earlier) {
+            const QString &a = setupPaths[earlier], &b = setupPaths[later];
+            // Rows never chosen are one and the same name to the script, which a setup of
+            // that name would answer.
+            const bool sameFile = a.isEmpty() || b.isEmpty() ? a.isEmpty() && b.isEmpty() : QFileInfo(a) == QFileInfo(b);
+            if (windowsSpelling(calledName(a)) == windowsSpelling(calledName(b)) && !sameFile)
+                return calledName(b);
+        }
+    return std::nullopt;
+}
+
+Result<> stickCanTake(const QList<StickFile> &files, qint64 room, qint64 clusterBytes, const QString &fileSystem)
 {
     // Room cannot help a file the file system cannot hold: that comes first.
     if (fileSystem.startsWith(QLatin1String("FAT"), Qt::CaseInsensitive))
         for (const StickFile &file : files)
             if (file.second > LargestFatFile)
-                return QStringLiteral("%1 is %2: the stick's %3 file system holds files up to 4 GB. Use a stick "
-                                      "formatted with NTFS or exFAT.")
-                    .arg(file.first, sizeText(file.second, Rounding::Up, file.second), fileSystem);
+                return failure(QStringLiteral("%1 is %2: the stick's %3 file system holds files up to 4 GB. Use a "
+                                              "stick formatted with NTFS or exFAT.")
+                                   .arg(file.first, sizeText(file.second, Rounding::Up, file.second), fileSystem));
     const qint64 cluster = qMax<qint64>(clusterBytes, 1);
     qint64 needed = 0;
     for (const StickFile &file : files)
         needed += (file.second + cluster - 1) / cluster * cluster;
     if (needed <= room)
-        return QString();
+        return {};
     // Both in the unit of the need, so that they compare at a glance.
-    return QStringLiteral("The setups need %1; the stick has %2 free.")
-        .arg(sizeText(needed, Rounding::Up, needed), sizeText(qMax<qint64>(room, 0), Rounding::Down, needed));
+    return failure(QStringLiteral("The setups need %1; the stick has %2 free.")
+                       .arg(sizeText(needed, Rounding::Up, needed), sizeText(qMax<qint64>(room, 0), Rounding::Down, needed)));
 }

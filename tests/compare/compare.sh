@@ -6,7 +6,7 @@
 # what was left in the temporary folder must be the same for both builds.
 # Usage: compare.sh OLD_RECORDER NEW_RECORDER [HOSTS_FOLDER]
 set -euo pipefail
-old=$1 new=$2
+old=$(realpath "$1") new=$(realpath "$2")
 hosts=${3:-$(cd "$(dirname "$0")/../.." && pwd)/examples/hosts}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,15 +1,11 @@
 // Copying one setup onto the stick in large blocks.
 
-#include "wizard/CSetupDialog.h"
-#include "platform/folder.h"
-#include "platform/host.h"
+#include "core/stick/stickcopy.h"
 #include "core/stick/checksum.h"
-#include "core/stick/stickcheck.h"
+#include "platform/host.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -18,31 +14,13 @@ namespace {
 constexpr qint64 BlockSize = 5242880;
 char copyBuffer[BlockSize];
 
-bool failed(QString *problem, const QString &text)
-{
-    if (problem)
-        *problem = text;
-    return false;
-}
+Failure failure(const QString &text) { return Failure{text.toStdString()}; }
 
 } // namespace
 
-bool CSetupDialog::copyFile(const QString &source, const QString &destination, QString *problem)
+Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, const QString &name,
+                              const std::function<void(qint64 bytes)> &blockCopied)
 {
-    const QFileInfo target(destination);
-    SetupFile setup(source);
-    return copySetup(setup, host::Folder(target.absolutePath().toStdString()), target.fileName(), problem);
-}
-
-bool CSetupDialog::copySetup(SetupFile &setup, const host::Folder &folder, const QString &name, QString *problem)
-{
-    // Only a row never chosen names no source; a chosen setup that is gone, or exists but
-    // cannot be read, would leave a stick that calls a missing file. A named pipe or a device
-    // did not open: only a file is a setup.
-    if (!setup.isChosen())
-        return true;
-    if (!setup.isOpen())
-        return failed(problem, setupUnreadableText(setup.path, setup.problem));
     QFile &in = *setup.file;
     const qint64 size = setup.stamp.size; // of the file as opened
     const QString destination = QString::fromStdString(folder.path()) + QLatin1Char('/') + name;
@@ -50,9 +28,9 @@ bool CSetupDialog::copySetup(SetupFile &setup, const host::Folder &folder, const
     QFile out;
     const int descriptor = folder.createFile(entry);
     if (descriptor < 0 || !out.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return failed(problem, QStringLiteral("%1 cannot be created on the stick: %2. "
-                                              "Please check that the stick is not write-protected.")
-                                   .arg(QDir::toNativeSeparators(destination), QString::fromStdString(folder.lastError())));
+        return failure(QStringLiteral("%1 cannot be created on the stick: %2. "
+                                      "Please check that the stick is not write-protected.")
+                           .arg(QDir::toNativeSeparators(destination), QString::fromStdString(folder.lastError())));
 
     qint64 copied = 0;
     qint64 written = 0;
@@ -80,9 +58,7 @@ bool CSetupDialog::copySetup(SetupFile &setup, const host::Folder &folder, const
         written += taken;
         if (taken < read && writeError.isEmpty())
             writeError = out.errorString();
-        copiedBytes += read;
-        showProgress();
-        QCoreApplication::processEvents();
+        blockCopied(read);
     }
     if (!readFailed && !changed) {
         const qint64 beyond = in.read(copyBuffer, 1);
@@ -100,10 +76,9 @@ bool CSetupDialog::copySetup(SetupFile &setup, const host::Folder &folder, const
         const QString why = !writeError.isEmpty() ? QStringLiteral("%1 could not be written to the stick: %2.").arg(name, writeError)
                             : written < copied    ? QStringLiteral("the stick took fewer bytes of %1 than were written.").arg(name)
                                                   : QStringLiteral("%1 could not be written through to the stick.").arg(name);
-        return failed(problem, readFailed ? setupUnreadableText(setup.path, in.errorString())
-                               : changed  ? setupUnreadableText(setup.path, QStringLiteral("it changed while it was copied"))
-                                          : stickFullText() + QLatin1Char('\n') + why);
+        return failure(readFailed ? setupUnreadableText(setup.path, in.errorString())
+                       : changed  ? setupUnreadableText(setup.path, QStringLiteral("it changed while it was copied"))
+                                  : stickFullText() + QLatin1Char('\n') + why);
     }
-    writtenFiles << WrittenFile{destination, written, sourceHash.result()};
-    return true;
+    return WrittenFile{destination, written, sourceHash.result()};
 }

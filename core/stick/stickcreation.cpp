@@ -1,0 +1,158 @@
+#include "core/stick/stickcreation.h"
+#include "core/stick/checksum.h"
+#include "core/stick/startscript.h"
+#include "core/stick/stickcheck.h"
+#include "core/stick/stickcopy.h"
+#include "core/stick/stickdirectory.h"
+#include "core/stick/stickverify.h"
+#include "platform/folder.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <vector>
+
+namespace {
+
+QString fromFailure(const Failure &failure) { return QString::fromStdString(failure.reason); }
+
+Message critical(const QString &title, const QString &text) { return Message{Message::Kind::Critical, title, text}; }
+
+// Copies the opened setups into the checked stick directory, writes the start script and reads
+// everything back.
+StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirectory, std::vector<SetupFile> &setups,
+                        const QByteArray &script, const StickFeedback &feedback)
+{
+    qint64 total = 0;
+    for (const SetupFile &setup : setups)
+        total += setup.isChosen() ? setup.stamp.size : 0;
+    feedback.copyStarts(total);
+
+    QList<WrittenFile> written;
+    for (SetupFile &setup : setups) {
+        if (!setup.isChosen())
+            continue;
+        // Each copy is made new through the checked folder (Folder::createFile): an entry of
+        // its name that the clean-up left (a hidden one, a link, a hard link) goes first and is
+        // never written through.
+        const Result<WrittenFile> copy = copySetup(setup, stickDirectory, setup.name, feedback.blockCopied);
+        if (!copy) {
+            feedback.tell(critical(QStringLiteral("copy error"), fromFailure(copy.failure())));
+            feedback.offerRemovals(stickRoot);
+            return StickOutcome::NotReady;
+        }
+        written << *copy;
+    }
+
+    const QString stickPath = QString::fromStdString(stickDirectory.path());
+    // On Linux the folder could be swapped for a link meanwhile: what was written went into the
+    // folder that was checked, but the stick the user pulls out is what the path now shows.
+    if (!stickDirectory.isStillAtPath()) {
+        feedback.tell(critical(QStringLiteral("copy error"),
+                               QStringLiteral("the folder %1 was replaced while the stick was written; nothing was "
+                                              "written elsewhere. The stick is not ready; please check it and try again.")
+                                   .arg(QDir::toNativeSeparators(stickPath))));
+        return StickOutcome::NotReady;
+    }
+    const QString scriptPath = stickPath + QStringLiteral("/autorun.cmd");
+    const Result<> replaced = host::replaceFile(stickDirectory, "autorun.cmd", script.toStdString());
+    if (!replaced) {
+        feedback.tell(critical(QStringLiteral("copy error"),
+                               QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
+                                              "ready; please check that it is neither full nor write-protected.")
+                                   .arg(QDir::toNativeSeparators(scriptPath), fromFailure(replaced.failure()))));
+        return StickOutcome::NotReady;
+    }
+    written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
+    if (const auto damaged = firstDamagedFile(written, feedback)) {
+        // Without its start script a stick that failed runs nothing on the target PC.
+        stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
+        stickDirectory.removeFile("autorun.cmd");
+        feedback.tell(critical(QStringLiteral("copy error"),
+                               QStringLiteral("the stick returned other data than was written: it may be damaged "
+                                              "or smaller than it claims. Please use another stick.")));
+        return StickOutcome::NotReady;
+    }
+    feedback.tell(Message{Message::Kind::Information, QString(),
+                          QStringLiteral("the boot stick is ready to use now. Please remove it from your computer.")});
+    return StickOutcome::Ready;
+}
+
+// Opens the setups and checks them and the stick; only then empties the stick directory and
+// writes the stick. Nothing on the stick changes while a check fails.
+StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDirectory, const QStringList &setupPaths,
+                          const QByteArray &script, const StickFeedback &feedback)
+{
+    // Every setup is opened as it is chosen now, before the stick changes: a setup that cannot
+    // be read leaves a working stick alone, and a choice made while the copies run changes
+    // neither the copies nor the script.
+    std::vector<SetupFile> setups;
+    for (const QString &path : setupPaths) {
+        Result<SetupFile> setup = SetupFile::open(path);
+        if (!setup) {
+            feedback.tell(critical(QStringLiteral("copy error"), fromFailure(setup.failure())));
+            feedback.offerRemovals(stickRoot);
+            return StickOutcome::NotReady;
+        }
+        setups.push_back(std::move(*setup));
+    }
+    if (const SetupFile *ownPlace = setupOnItsOwnPlace(setups, stickDirectory)) {
+        feedback.tell(critical(QStringLiteral("warning"),
+                               QStringLiteral("setup %1 is the very file its copy on the stick would replace: "
+                                              "copying it would destroy it. The stick was not changed; please "
+                                              "choose the setup from another place.")
+                                   .arg(QDir::toNativeSeparators(ownPlace->path))));
+        return StickOutcome::NotReady;
+    }
+    if (const auto folder = folderInTheWay(stickDirectory, setups)) {
+        feedback.tell(critical(QStringLiteral("warning"),
+                               QStringLiteral("%1 is a folder where a file of that name is to be written. The stick "
+                                              "was not changed; please remove or rename that entry and try again.")
+                                   .arg(QDir::toNativeSeparators(*folder))));
+        return StickOutcome::NotReady;
+    }
+    const QStringList cleaned = entriesToClean(stickDirectory, setups);
+    if (const Result<> room = stickHasRoom(stickDirectory, setups, cleaned, script); !room) {
+        feedback.tell(critical(QStringLiteral("copy error"), stickFullText() + QLatin1Char('\n') + fromFailure(room.failure())));
+        feedback.offerRemovals(stickRoot);
+        return StickOutcome::NotReady;
+    }
+    for (const QString &name : cleaned)
+        stickDirectory.removeFile(name.toStdString());
+    return writeStick(stickRoot, stickDirectory, setups, script, feedback);
+}
+
+} // namespace
+
+QString stickRootOf(const QString &chosenFolder)
+{
+    return chosenFolder.endsWith(QLatin1Char('/')) ? chosenFolder : chosenFolder + QLatin1Char('/');
+}
+
+StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths, const StickFeedback &feedback)
+{
+    const QString stickPath = stickDirectoryPath(stickRoot);
+    // Names are checked first, so a stick is not emptied for a script that cannot be written.
+    QStringList names;
+    for (const QString &path : setupPaths)
+        names << calledName(path);
+    const Result<QByteArray> script = startScript(names);
+    if (const auto shared = sharedName(setupPaths)) {
+        feedback.tell(critical(QStringLiteral("warning"),
+                               QStringLiteral("two of the setups are named \"%1\"; the stick can hold only one file of "
+                                              "that name. The stick was not changed; please rename one of them and "
+                                              "choose it again.")
+                                   .arg(*shared)));
+        return StickOutcome::NotReady;
+    }
+    if (!script) {
+        feedback.tell(critical(QStringLiteral("warning"), fromFailure(script.failure())));
+        return StickOutcome::NotReady;
+    }
+    const Result<host::FolderChain> folders = openStickDirectory(stickRoot, stickPath);
+    if (!folders) {
+        feedback.tell(critical(QStringLiteral("warning"), fromFailure(folders.failure())));
+        return StickOutcome::NotReady;
+    }
+    return prepareStick(stickRoot, *folders->back(), setupPaths, *script, feedback);
+}

@@ -1,0 +1,30 @@
+#include "core/stick/stickverify.h"
+#include "core/stick/checksum.h"
+#include "platform/host.h"
+
+#include <QDir>
+
+std::optional<QString> firstDamagedFile(const QList<WrittenFile> &files, const StickFeedback &feedback)
+{
+    qint64 total = 0;
+    for (const WrittenFile &file : files)
+        total += file.size;
+    feedback.verifyStarts(total);
+    std::optional<QString> damaged;
+    qint64 verified = 0;
+    for (const WrittenFile &file : files) {
+        Checksum readBack;
+        const Result<> read = host::readBackFromMedium(
+            QDir::toNativeSeparators(file.path).toUtf8().toStdString(), [&](const char *data, std::size_t size) {
+                readBack.addData(data, qint64(size));
+                verified += qint64(size);
+                feedback.blockVerified(qMin(verified, total));
+            });
+        if (!read || readBack.result() != file.checksum) {
+            damaged = file.path;
+            break;
+        }
+    }
+    feedback.verifyEnds();
+    return damaged;
+}
