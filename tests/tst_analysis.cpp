@@ -5,11 +5,10 @@
 #include "tool/CToolDialog.h"
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/nonfile.h"
 
 #include <QDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -51,9 +50,7 @@ void makeFile(HostFixture &host, const QString &entry)
         {"master", "c:\\KVA\\Config\\installedOptions.tx_"},
     };
     if (entry.endsWith(":fifo")) {
-        const QString path = host.local(paths.value(entry.section(':', 0, 0)));
-        QDir().mkpath(QFileInfo(path).path());
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QVERIFY(makeNonFile("fifo", host.local(paths.value(entry.section(':', 0, 0)))));
         return;
     }
     const QStringList parts = entry.split('@');

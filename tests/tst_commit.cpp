@@ -8,6 +8,7 @@
 #include "tests/support/modalanswerer.h"
 #include "tests/support/filetree.h"
 #include "tests/support/smallmedium.h"
+#include "tests/support/nonfile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,7 +23,6 @@
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -439,8 +439,7 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     } else if (fault == "lock is a folder") {
         QVERIFY(QDir().mkpath(registry + "/HKEY_LOCAL_MACHINE.reg.lock"));
     } else {
-        QVERIFY(QDir().mkpath(registry));
-        QCOMPARE(mkfifo(QFile::encodeName(registry + "/HKEY_LOCAL_MACHINE.reg.lock").constData(), 0600), 0);
+        QVERIFY(makeNonFile("fifo", registry + "/HKEY_LOCAL_MACHINE.reg.lock"));
     }
     // What the temporary folder holds besides the host.
     const QString temporaryFolder = QFile::decodeName(qgetenv("TMPDIR"));

@@ -8,6 +8,7 @@
 #include "tests/support/modalanswerer.h"
 #include "tests/support/smallmedium.h"
 #include "tests/support/withoutoverridingpermissions.h"
+#include "tests/support/nonfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <QTest>
 
 #include <optional>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -146,10 +145,8 @@ void TestInstalledOptions::unreadableMasterChangesNothing()
     QFETCH(QString, kind);
     HostFixture host;
     host.writeFile(Installed, "kept\r\n");
-    if (kind == "fifo")
-        QCOMPARE(mkfifo(QFile::encodeName(host.local(Master)).constData(), 0600), 0);
-    else if (kind == "device")
-        QVERIFY(QFile::link("/dev/zero", host.local(Master)));
+    if (kind != "missing")
+        QVERIFY(makeNonFile(kind, host.local(Master)));
     CToolDialog dialog;
     dialog.kva66butt->setChecked(true);
     dialog.lxibutt->setChecked(false);

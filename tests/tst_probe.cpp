@@ -2,11 +2,10 @@
 
 #include "core/probe.h"
 #include "tests/support/hostfixture.h"
+#include "tests/support/nonfile.h"
 
 #include <QDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 class TestProbe : public QObject
 {
@@ -95,11 +94,7 @@ void TestProbe::unreadableOemFileGivesZero()
     QFETCH(QString, kind);
     HostFixture host;
     const QString oemFile = host.local("C:\\Windows\\system32\\OEMINFO.INI");
-    QVERIFY(QDir().mkpath(kind == "folder" ? oemFile : QFileInfo(oemFile).path()));
-    if (kind == "fifo")
-        QCOMPARE(mkfifo(QFile::encodeName(oemFile).constData(), 0600), 0);
-    else if (kind == "device")
-        QVERIFY(QFile::link("/dev/zero", oemFile));
+    QVERIFY(makeNonFile(kind, oemFile));
     QCOMPARE(::probeHost(), Host::OemFileUnreadable);
 }
 

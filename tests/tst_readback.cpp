@@ -3,12 +3,11 @@
 
 #include "platform/host.h"
 #include "tests/support/loopmedium.h"
+#include "tests/support/nonfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -86,7 +85,7 @@ void TestReadBack::readBackInBlocks()
 void TestReadBack::readBackOfWhatCannotBeRead()
 {
     QTemporaryDir folder;
-    QCOMPARE(mkfifo(QFile::encodeName(folder.filePath("fifo")).constData(), 0600), 0); // must not wait for a writer
+    QVERIFY(makeNonFile("fifo", folder.filePath("fifo"))); // must not wait for a writer
     for (const QString &path : {folder.filePath("missing"), folder.path(), folder.filePath("fifo")}) {
         const ReadBack read = readBack(path);
         QVERIFY2(!read.ok, qPrintable(path));

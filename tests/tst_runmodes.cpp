@@ -3,14 +3,13 @@
 
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/nonfile.h"
 #include "app/runmodes.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -138,7 +137,7 @@ void TestRunModes::runModes()
         host.setUserSetting("T&O Host", hostSetting);
     QTemporaryDir workingFolder;
     if (installCfg == "<fifo>") {
-        QCOMPARE(mkfifo(QFile::encodeName(workingFolder.filePath("INSTALL.CFG")).constData(), 0600), 0);
+        QVERIFY(makeNonFile("fifo", workingFolder.filePath("INSTALL.CFG")));
     } else if (installCfg != "<none>") {
         QFile file(workingFolder.filePath("INSTALL.CFG"));
         QVERIFY(file.open(QIODevice::WriteOnly));

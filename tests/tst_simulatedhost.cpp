@@ -9,14 +9,13 @@
 #include "platform/sim/filesystems.h"
 #include "platform/sim/regedit4.h"
 #include "tests/support/smallmedium.h"
+#include "tests/support/nonfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -51,17 +50,6 @@ regedit4::Hive hiveOf(const HostFixture &host, const char *rootName)
     if (const auto operations = regedit4::parse(host.hiveText(rootName).toStdString()))
         hive.apply(*operations);
     return hive;
-}
-
-// Puts a folder, a named pipe or a device where a file is expected.
-void makeNonFile(const QString &kind, const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    const bool made = kind == "folder"       ? QDir().mkpath(path)
-                      : kind == "named pipe" ? mkfifo(QFile::encodeName(path).constData(), 0644) == 0
-                                             : QFile::link("/dev/zero", path);
-    if (!made)
-        qFatal("cannot make a %s at %s", qPrintable(kind), qPrintable(path));
 }
 
 } // namespace
@@ -207,7 +195,7 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened_data()
     // A folder cannot be read even by root; a pipe without writer or a device never ends.
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder") << QString("folder");
-    QTest::newRow("named pipe") << QString("named pipe");
+    QTest::newRow("named pipe") << QString("fifo");
     QTest::newRow("device") << QString("device");
 }
 
@@ -216,7 +204,7 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened()
     QFETCH(QString, kind);
     HostFixture host;
     const QString hive = host.root() + "/registry/HKEY_LOCAL_MACHINE.reg";
-    makeNonFile(kind, hive);
+    QVERIFY(makeNonFile(kind, hive));
     host.setUserSetting("T&O Target", "KVA");
     QVERIFY(!host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz"));
     QCOMPARE(SettingsStore().value("T&O Target"), QString("KVA"));
@@ -226,7 +214,7 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened()
     // The same thing as the file to import imports nothing, and ends.
     const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
     const QString importFile = host.root() + "/import.reg";
-    makeNonFile(kind, importFile);
+    QVERIFY(makeNonFile(kind, importFile));
     const auto imported = host::importRegistryFile(importFile.toStdString());
     QVERIFY(imported && *imported == host::RegistryImport::Ran);
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
@@ -431,7 +419,7 @@ void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("imported");
     QTest::newRow("folder") << QString("folder") << false;
-    QTest::newRow("named pipe") << QString("named pipe") << false;
+    QTest::newRow("named pipe") << QString("fifo") << false;
     QTest::newRow("device") << QString("device") << false;
     QTest::newRow("a lock file a killed import left") << QString("file") << true;
 }
@@ -447,7 +435,7 @@ void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt()
     if (kind == "file")
         QVERIFY(QFile(lock).open(QIODevice::WriteOnly));
     else
-        makeNonFile(kind, lock);
+        QVERIFY(makeNonFile(kind, lock));
     const QStringList before = fileTree(registry);
 
     const QString file = writeTemporary(host.root(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");

@@ -3,13 +3,13 @@
 
 #include "platform/textmode.h"
 #include "platform/host.h"
+#include "tests/support/nonfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -97,14 +97,10 @@ void TestTextMode::textModeOpensOnlyRegularFiles()
     QFETCH(QString, reason);
     QTemporaryDir folder;
     const QString path = folder.filePath("INSTALL.CFG");
-    if (kind == "fifo")
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    else if (kind == "device")
-        QVERIFY(QFile::link("/dev/zero", path));
-    else if (kind == "folder")
-        QVERIFY(QDir().mkpath(path));
-    else if (kind == "link")
+    if (kind == "link")
         QVERIFY(QFile::link(writeFile(folder.path(), "-dkva\n"), path));
+    else if (kind != "nothing")
+        QVERIFY(makeNonFile(kind, path));
     const auto opened = host::openRegularFile(path.toStdString());
     QCOMPARE(QString::fromStdString(opened ? std::string() : opened.failure().reason), reason);
     if (opened)

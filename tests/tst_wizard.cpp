@@ -11,6 +11,7 @@
 #include "tests/support/modalanswerer.h"
 #include "wizard/progressscale.h"
 #include "tests/support/smallmedium.h"
+#include "tests/support/nonfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -199,10 +199,10 @@ void TestWizard::copyFileUnopened()
     QFETCH(QString, problem);
     QTemporaryDir folder;
     QDir().mkpath(folder.filePath("stick"));
-    QDir().mkpath(folder.filePath("setups/folder.exe")); // exists, but no file can be read from it
+    QVERIFY(makeNonFile("folder", folder.filePath("setups/folder.exe"))); // exists, but no file can be read from it
     writeBytes(folder.filePath("setups/tool.exe"), 10);
-    QCOMPARE(mkfifo(QFile::encodeName(folder.filePath("setups/pipe.exe")).constData(), 0600), 0);
-    QVERIFY(QFile::link("/dev/zero", folder.filePath("setups/zero.exe")));
+    QVERIFY(makeNonFile("fifo", folder.filePath("setups/pipe.exe")));
+    QVERIFY(makeNonFile("device", folder.filePath("setups/zero.exe")));
     CSetupDialog wizard;
     QString reported;
     QCOMPARE(wizard.copyFile(source.isEmpty() ? source : folder.filePath(source), folder.filePath(destination), &reported),
