@@ -180,6 +180,7 @@ void TestWizard::copyFileUnopened_data()
     QTest::addColumn<bool>("copied");
     QTest::addColumn<QString>("problem"); // its start; <folder> stands for the folder
     QTest::newRow("a source never chosen is left out") << "" << "stick/---" << true << QString();
+    QTest::newRow("a row that still shows the form's \"---\" is one never chosen") << "---" << "stick/---" << true << QString();
     QTest::newRow("a source that cannot be read fails") << "setups/folder.exe" << "stick/folder.exe" << false
                                                         << "setup <folder>/setups/folder.exe cannot be read: ";
     // Neither is read: the open of a pipe waits for a writer, and a device never ends or holds nothing.
@@ -205,7 +206,8 @@ void TestWizard::copyFileUnopened()
     QVERIFY(makeNonFile("device", folder.filePath("setups/zero.exe")));
     CSetupDialog wizard;
     QString reported;
-    QCOMPARE(wizard.copyFile(source.isEmpty() ? source : folder.filePath(source), folder.filePath(destination), &reported),
+    const bool asShown = source.isEmpty() || source == "---";
+    QCOMPARE(wizard.copyFile(asShown ? source : folder.filePath(source), folder.filePath(destination), &reported),
              copied);
     if (copied)
         QVERIFY(reported.isEmpty());

@@ -33,7 +33,8 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
             *problem = QString::fromStdString(failure.reason);
         return false;
     };
-    Result<SetupFile> setup = SetupFile::open(source);
+    // The source as its row shows it: the form's "---" is a row never chosen.
+    Result<SetupFile> setup = SetupFile::open(source == QLatin1String("---") ? QString() : source);
     if (!setup)
         return failed(setup.failure());
     if (!setup->isChosen())
