@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows program: the toolkit first (once; it is cached), then the program against it
-# with mingw-w64. Prints the program's path on its last line.
+# with mingw-w64. Two builds of one commit give the same bytes (docs/windows.md). Prints the
+# SHA-256 of the program and its embedded analyzer, and the program's path on its last line.
 # KVX_WINDOWS_ARCH: i686 (the default) builds kvxtool.exe, the program for Windows XP SP3 to 11,
 # in build-windows/; x86_64 builds the same source as a 64-bit program in build-windows-x86_64/,
 # for Wine on a machine that cannot run 32-bit programs (docs/windows.md).
@@ -21,4 +22,5 @@ cmake -S "$PROJECT_DIR" -B "$PROJECT_DIR/$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
     -DCMAKE_TOOLCHAIN_FILE="$PROJECT_DIR/cmake/mingw-w64.cmake" -DKVX_WINDOWS_ARCH="$arch" \
     -DKVX_WINDOWS_QT="$toolkit" -DQt5_DIR="$toolkit/lib/cmake/Qt5" "$@" >/dev/null
 cmake --build "$PROJECT_DIR/$build" --parallel >&2
+(cd "$PROJECT_DIR/$build" && sha256sum embedded/AUDIOANALYZER.exe kvxtool.exe)
 echo "$PROJECT_DIR/$build/kvxtool.exe"
