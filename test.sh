@@ -3,8 +3,9 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
+# osslsigncode, openssl: the signing test's; zip, unzip: the release archive's.
 install_missing "${BUILD_PACKAGES[@]}" qtbase5-dev xvfb xauth xdotool imagemagick icoutils python3 \
-    g++-mingw-w64-i686-win32 clang libclang-rt-14-dev
+    g++-mingw-w64-i686-win32 clang libclang-rt-14-dev osslsigncode openssl zip unzip
 prepare_wine
 # The Windows program, 32-bit; the first run on a machine also builds its toolkit. The Wine tests
 # run it where this machine runs 32-bit code, and the same source built as a 64-bit program
@@ -23,8 +24,9 @@ build_project build -DKVX_WINE_ARCH="$WINE_ARCH"
 (cd "$PROJECT_DIR/build" && ctest --output-on-failure --timeout 300 --parallel "$(nproc)")
 
 # The same suite built against Qt 5.15, the toolkit of the Windows program, with
-# AddressSanitizer and UndefinedBehaviorSanitizer: any report fails it. The Windows and fuzz
-# tests build or use their own programs and run once, above.
+# AddressSanitizer and UndefinedBehaviorSanitizer: any report fails it. The Windows tests
+# (windows_*, the release archive) and the fuzz tests build or use their own programs and run
+# once, above.
 build_project build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DKVX_SANITIZE=ON -DKVX_QT=Qt5
 cd "$PROJECT_DIR/build-sanitizers"
 # Leaks inside system libraries that Qt loads for a real display are suppressed by name. Mesa's
@@ -33,4 +35,4 @@ cd "$PROJECT_DIR/build-sanitizers"
 # suppress: the end-to-end runs go without GL.
 QT_XCB_GL_INTEGRATION=none ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions="$PROJECT_DIR/tests/lsan.supp" \
-    ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -E 'windows_backend|windows_program|fuzz'
+    ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -E 'windows_|release_archive|fuzz'

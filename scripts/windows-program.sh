@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Windows program: the toolkit first (once; it is cached), then the program against it
-# with mingw-w64. Prints the program's path on its last line.
+# with mingw-w64. Two builds of one commit give the same bytes (docs/windows.md). Prints whether
+# it is signed, the SHA-256 of the program and its embedded analyzer, and the program's path on
+# its last line.
 # KVX_WINDOWS_ARCH: i686 (the default) builds kvxtool.exe, the program for Windows XP SP3 to 11,
 # in build-windows/; x86_64 builds the same source as a 64-bit program in build-windows-x86_64/,
 # for Wine on a machine that cannot run 32-bit programs (docs/windows.md).
+# KVX_SIGN_CERT and the variables that go with it (scripts/sign-windows-program.sh): both
+# programs are signed with Authenticode, the analyzer before it is embedded.
 # Usage: windows-program.sh [BUILD_FOLDER [CMAKE_OPTION...]]: another folder of the project
 # with options of its own (bench/wine-startup.sh builds the benchmarks' programs so).
 set -euo pipefail
@@ -17,8 +21,21 @@ shift || true
 toolkit=$("$PROJECT_DIR/scripts/windows-toolkit.sh" "$arch" | tail -n 1)
 # fonts-liberation: the dialog font the program carries; libxxhash-dev: its checksum's header.
 install_missing cmake ninja-build fonts-liberation libxxhash-dev
+sign=OFF
+if [ -n "${KVX_SIGN_CERT:-}" ]; then
+    install_missing osslsigncode
+    sign=ON
+    # Linked anew, so that both are signed with the certificate named now.
+    rm -f "$PROJECT_DIR/$build/kvxtool.exe" "$PROJECT_DIR/$build/embedded/AUDIOANALYZER.exe"
+fi
 cmake -S "$PROJECT_DIR" -B "$PROJECT_DIR/$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$PROJECT_DIR/cmake/mingw-w64.cmake" -DKVX_WINDOWS_ARCH="$arch" \
-    -DKVX_WINDOWS_QT="$toolkit" -DQt5_DIR="$toolkit/lib/cmake/Qt5" "$@" >/dev/null
+    -DKVX_WINDOWS_QT="$toolkit" -DQt5_DIR="$toolkit/lib/cmake/Qt5" -DKVX_SIGN="$sign" "$@" >/dev/null
 cmake --build "$PROJECT_DIR/$build" --parallel >&2
+if [ "$sign" = ON ]; then
+    echo "windows-program: signed with Authenticode ($KVX_SIGN_CERT)"
+else
+    echo "windows-program: not signed: no certificate is named (KVX_SIGN_CERT, docs/windows.md)"
+fi
+(cd "$PROJECT_DIR/$build" && sha256sum embedded/AUDIOANALYZER.exe kvxtool.exe)
 echo "$PROJECT_DIR/$build/kvxtool.exe"

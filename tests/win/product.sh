@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # kvxtool.exe as it ships, the 32-bit program, read rather than run: Windows XP SP3 loads it and
 # the embedded analyzer (tests/xp/xp_load_check.py: PE32 i386, versions 5.1 at most, only XP's
-# DLLs and their exports), and the manifest Windows reads before it starts says what it must.
+# DLLs and their exports), the manifest Windows reads before it starts says what it must, it
+# carries the analyzer beside it (signed, when the build signs), and neither holds what would
+# differ between two builds of one commit: a time stamp, the folder of the clone or the build.
 # Usage: product.sh KVXTOOL_EXE (the embedded analyzer is taken from beside it).
 set -uo pipefail
 exe=$(realpath "$1")
@@ -31,4 +33,16 @@ done
 check "is DPI aware per monitor, as Qt 5.15 makes itself" manifest_has '>true/pm</dpiAware>'
 check "from Windows 10 on too" manifest_has '>PerMonitor</dpiAwareness>'
 check "uses the common controls 6" manifest_has 'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"'
+
+echo "what kvxtool.exe carries, and what no build may put in"
+carries() { python3 -c 'import sys; sys.exit(open(sys.argv[2], "rb").read() not in open(sys.argv[1], "rb").read())' "$@"; }
+check "carries the analyzer beside it byte for byte" carries "$exe" "$analyzer"
+# The COFF header's TimeDateStamp: 8 bytes after the "PE\0\0" signature, where 0x3c points.
+pe_time_stamp() { od -An -tu4 -j$(($(od -An -tu4 -j60 -N4 "$1") + 8)) -N4 "$1" | tr -d ' '; }
+project=$(cd "$(dirname "$0")/../.." && pwd)
+lacks() { ! grep -qaF -- "$2" "$1"; }
+for program in "$exe" "$analyzer"; do
+    check "$(basename "$program") has no time stamp in its PE header" test "$(pe_time_stamp "$program")" = 0
+    check "$(basename "$program") names no folder of the clone ($project)" lacks "$program" "$project"
+done
 report
