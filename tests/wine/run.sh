@@ -120,11 +120,18 @@ window_size() { # title: prints WIDTHxHEIGHT
 
 not_in_log() { ! grep -q -- "$1" "$work/tool.log"; }
 
-# True when every key|name|data row on standard input reads back from the registry as given.
+# True when every key|name|data row on standard input reads back from the registry as given. A
+# value that differs is shown with what "reg query" said of it, its exit code and errors included:
+# a value the program left otherwise and a query that failed read alike.
 registry_holds() {
-    local key name data
+    local key name data actual
     while IFS='|' read -r key name data; do
-        [ "$(registry_value "$key" "$name")" = "$data" ] || { echo "$key\\$name is not $data" >&2; return 1; }
+        actual=$(registry_value "$key" "$name")
+        [ "$actual" = "$data" ] && continue
+        echo "$key\\$name is \"$actual\", not $data; reg query says:" >&2
+        native_wine reg query "$key" /v "$name" 2>&1 | tr -d '\r' | grep -v '^$' | head -n 3 >&2
+        echo "(exit code ${PIPESTATUS[0]})" >&2
+        return 1
     done
 }
 
