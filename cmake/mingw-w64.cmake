@@ -25,9 +25,8 @@ set(KVX_QT Qt5 CACHE STRING "The Qt package to build against: Qt6 or Qt5")
 # Declaring nothing after Windows XP SP3 makes a direct call of a later function a compile error.
 set(CMAKE_C_FLAGS_INIT "-DWINVER=0x0501 -D_WIN32_WINNT=0x0501")
 set(CMAKE_CXX_FLAGS_INIT "-DWINVER=0x0501 -D_WIN32_WINNT=0x0501")
-# One self-contained program: the C and C++ runtimes linked in. No time stamp in the PE header
-# (ld writes the time of the link there): two builds of one commit give the same bytes.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
+# One self-contained program: the C and C++ runtimes linked in.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 if(KVX_WINDOWS_ARCH STREQUAL "i686")
     # Windows XP is NT 5.1; ld's default, 4.0, would load there too, but says less.
     string(APPEND CMAKE_EXE_LINKER_FLAGS_INIT

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the release of the commit checked out: kvxtool.exe built afresh in build-release/ from
-# the committed tree (signed when KVX_SIGN_CERT names a certificate: docs/windows.md), packed
-# with README.txt and SHA256SUMS into dist/kvxtool-<version>-windows-x86.zip. Prints the
-# archive's SHA-256 and path on its last lines.
+# Builds the release of the commit checked out: kvxtool.exe built afresh from the commit itself,
+# checked out into a folder of its own (signed when KVX_SIGN_CERT names a certificate:
+# docs/windows.md), packed with README.txt and SHA256SUMS into
+# dist/kvxtool-<version>-windows-x86.zip. Prints the commit, whether the program is signed, the
+# archive's SHA-256 and its path on its last lines.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -14,6 +15,17 @@ if [ -n "$changes" ]; then
 fi
 SOURCE_DATE_EPOCH=$(git -C "$PROJECT_DIR" log -1 --format=%ct)
 export SOURCE_DATE_EPOCH
-rm -rf "$PROJECT_DIR/build-release"
-program=$(KVX_WINDOWS_ARCH=i686 "$PROJECT_DIR/scripts/windows-program.sh" build-release | tee /dev/stderr | tail -n 1)
+commit=$(git -C "$PROJECT_DIR" rev-parse HEAD)
+# The working tree may still differ from the commit where git is told to look away (a file
+# marked assume-unchanged or skip-worktree): the commit is built from a checkout of its own.
+source_tree=$(mktemp -d)
+trap 'git -C "$PROJECT_DIR" worktree remove --force "$source_tree/kvxtool" 2>/dev/null; rm -rf "$source_tree"' EXIT
+git -C "$PROJECT_DIR" worktree add --quiet --detach "$source_tree/kvxtool" "$commit"
+program=$(KVX_WINDOWS_ARCH=i686 "$source_tree/kvxtool/scripts/windows-program.sh" build-release | tee /dev/stderr | tail -n 1)
+echo "release: commit $commit"
+if [ -n "${KVX_SIGN_CERT:-}" ]; then
+    echo "release: signed with Authenticode"
+else
+    echo "release: NOT signed: no certificate is named (KVX_SIGN_CERT)"
+fi
 "$PROJECT_DIR/scripts/release-archive.sh" "$program" "$PROJECT_DIR/dist"

@@ -33,9 +33,20 @@ fi
 if [ -n "${KVX_SIGN_PASSWORD_FILE:-}" ]; then
     readable KVX_SIGN_PASSWORD_FILE
     password=(-readpass "$KVX_SIGN_PASSWORD_FILE")
+    openssl_password=(-passin "file:$KVX_SIGN_PASSWORD_FILE")
 else
     password=(-pass "")
+    openssl_password=(-passin pass:)
 fi
+# Windows takes a signature made with an expired certificate for none; signing with one would
+# look like success here.
+if [ -n "${KVX_SIGN_KEY:-}" ]; then
+    certificate=$(openssl x509 -in "$KVX_SIGN_CERT" 2>/dev/null) || fail "KVX_SIGN_CERT: no PEM certificate in $KVX_SIGN_CERT"
+else
+    certificate=$(openssl pkcs12 -in "$KVX_SIGN_CERT" -nokeys -clcerts "${openssl_password[@]}" </dev/null 2>/dev/null |
+        openssl x509 2>/dev/null) || fail "KVX_SIGN_CERT: the certificate of $KVX_SIGN_CERT cannot be read (is the password right?)"
+fi
+openssl x509 -noout -checkend 0 <<<"$certificate" >/dev/null || fail "KVX_SIGN_CERT: the certificate has expired"
 timestamp=()
 stamp_note="no time stamp (KVX_SIGN_TIMESTAMP_URL is not set)"
 if [ -n "${KVX_SIGN_TIMESTAMP_URL:-}" ]; then
@@ -50,16 +61,19 @@ fi
 
 # osslsigncode writes only a new file: signed in a private folder beside the program, then
 # renamed over it, so that the program is either unsigned or signed whole.
-work=$(mktemp -d "$(dirname "$program")/.signing.XXXXXX")
+work=$(mktemp -d "$(dirname -- "$program")/.signing.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # Without a terminal (setsid) and without input: for an encrypted key given no password OpenSSL
 # asks on the terminal, or reads standard input where there is none, and the build, which shows
 # a step's output only when it ends, would wait unseen. The limit covers the time-stamp server.
-if ! timeout 120 setsid -w osslsigncode sign "${credentials[@]}" "${password[@]}" -h sha256 -n "$description" \
-    "${timestamp[@]}" -in "$program" -out "$work/signed" </dev/null >"$work/log" 2>&1; then
+status=0
+timeout 120 setsid -w osslsigncode sign "${credentials[@]}" "${password[@]}" -h sha256 -n "$description" \
+    "${timestamp[@]}" -in "$program" -out "$work/signed" </dev/null >"$work/log" 2>&1 || status=$?
+if [ "$status" -ne 0 ]; then
     cat "$work/log" >&2
+    [ "$status" -eq 124 ] && fail "$program could not be signed: no answer within 120 s (the time-stamp server?)"
     fail "$program could not be signed (above)"
 fi
 chmod --reference="$program" "$work/signed"
-mv "$work/signed" "$program"
-echo "sign-windows-program: signed $(basename "$program") with SHA-256, $stamp_note"
+mv -- "$work/signed" "$program"
+echo "sign-windows-program: signed $(basename -- "$program") with SHA-256, $stamp_note"

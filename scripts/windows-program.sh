@@ -22,9 +22,24 @@ toolkit=$("$PROJECT_DIR/scripts/windows-toolkit.sh" "$arch" | tail -n 1)
 # fonts-liberation: the dialog font the program carries; libxxhash-dev: its checksum's header.
 install_missing cmake ninja-build fonts-liberation libxxhash-dev
 sign=OFF
-if [ -n "${KVX_SIGN_CERT:-}" ]; then
+if [ -z "${KVX_SIGN_CERT:-}" ]; then
+    # A signing variable without the certificate is a mistyped name, not a wish for no signature.
+    for variable in KVX_SIGN_KEY KVX_SIGN_PASSWORD_FILE KVX_SIGN_TIMESTAMP_URL; do
+        if [ -n "${!variable:-}" ]; then
+            echo "windows-program: $variable is set but KVX_SIGN_CERT is not: name the certificate, or unset $variable" >&2
+            exit 1
+        fi
+    done
+else
     install_missing osslsigncode
     sign=ON
+    # The build signs in its own folder: the files are named as they are from here.
+    for variable in KVX_SIGN_CERT KVX_SIGN_KEY KVX_SIGN_PASSWORD_FILE; do
+        if [ -n "${!variable:-}" ]; then
+            absolute=$(realpath -e -- "${!variable}") || { echo "windows-program: $variable: no file at ${!variable}" >&2; exit 1; }
+            export "$variable=$absolute"
+        fi
+    done
     # Linked anew, so that both are signed with the certificate named now.
     rm -f "$PROJECT_DIR/$build/kvxtool.exe" "$PROJECT_DIR/$build/embedded/AUDIOANALYZER.exe"
 fi

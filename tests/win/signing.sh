@@ -32,6 +32,16 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=kvxtool throw-away
         -passout "file:$work/password-copy" -out "$work/signer.p12" ||
     { echo "FAIL: openssl made no signer"; exit 1; }
 printf 'not the password\n' >"$work/wrong-password"
+# A signer whose certificate expired in 2020: OpenSSL's own certificate authority dates it so.
+mkdir "$work/expired"
+openssl req -new -newkey rsa:2048 -nodes -subj "/CN=kvxtool expired signer" -keyout "$work/expired/key.pem" \
+    -out "$work/expired/request.pem" 2>/dev/null &&
+    touch "$work/expired/index.txt" && echo 01 >"$work/expired/serial" &&
+    printf '[ca]\ndefault_ca=d\n[d]\ndatabase=%s/index.txt\nnew_certs_dir=%s\nserial=%s/serial\ndefault_md=sha256\npolicy=p\n[p]\ncommonName=supplied\n' \
+        "$work/expired" "$work/expired" "$work/expired" >"$work/expired/ca.cnf" &&
+    openssl ca -config "$work/expired/ca.cnf" -selfsign -keyfile "$work/expired/key.pem" -in "$work/expired/request.pem" \
+        -startdate 20200101000000Z -enddate 20200102000000Z -batch -notext -out "$work/expired/cert.pem" >/dev/null 2>&1 ||
+    { echo "FAIL: openssl made no expired signer"; exit 1; }
 # A time-stamp authority of its own, on a port of this machine.
 mkdir "$work/authority"
 openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -nodes -subj "/CN=kvxtool throw-away time-stamp authority" \
@@ -140,9 +150,10 @@ while IFS='|' read -r what environment message; do
 done <<CASES
 no certificate|KVX_SIGN_PASSWORD_FILE=$work/password|KVX_SIGN_CERT names no certificate
 a certificate file that is not there|KVX_SIGN_CERT=$work/missing.p12|no readable file at $work/missing.p12
-the wrong password|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/wrong-password|could not be signed
+the wrong password|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/wrong-password|is the password right?
 an encrypted key and no password|KVX_SIGN_CERT=$work/cert.pem KVX_SIGN_KEY=$work/key.pem|could not be signed
-a PEM certificate without its key|KVX_SIGN_CERT=$work/cert.pem KVX_SIGN_PASSWORD_FILE=$work/password|could not be signed
+a PEM certificate without its key|KVX_SIGN_CERT=$work/cert.pem KVX_SIGN_PASSWORD_FILE=$work/password|cannot be read
+an expired certificate|KVX_SIGN_CERT=$work/expired/cert.pem KVX_SIGN_KEY=$work/expired/key.pem|the certificate has expired
 a time-stamp address with a shell separator|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=http://ts.example/;reboot|not an http or https address
 a time-stamp address with a user and password|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=http://user:secret@ts.example/|not an http or https address
 a time-stamp address of another scheme|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=file:///etc/passwd|not an http or https address
