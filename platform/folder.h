@@ -57,8 +57,10 @@ public:
     bool makeFolder(const std::string &name) const;
     // Creates the file name anew for writing: an entry of that name that is a file or a link
     // is removed first, then the file is created where none is (an entry that appears in
-    // between fails the creation). A C runtime file descriptor that the caller closes, or -1.
-    int createFile(const std::string &name) const;
+    // between fails the creation). A private file can be opened by its owner alone from its
+    // creation on, before a byte is in it (the simulated host's hive; on Windows a file takes
+    // its folder's access rights). A C runtime file descriptor that the caller closes, or -1.
+    int createFile(const std::string &name, bool privateFile = false) const;
     // Removes the entry name itself when it is a file or a link; a folder stays.
     bool removeFile(const std::string &name) const;
     // Removes the entry name when it is a link of any kind; true when no link is left there.

@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Writes bytes to a new file in folder; returns its path.
@@ -94,6 +97,7 @@ private slots:
     void folderChainRemovesEmptyFoldersInnermostFirst();
     void replaceFileThroughFolder_data();
     void replaceFileThroughFolder();
+    void privateFileIsPrivateFromItsCreation();
 };
 
 void TestSimulatedHost::pathMapping_data()
@@ -761,6 +765,26 @@ void TestSimulatedHost::replaceFileThroughFolder()
     QFile other(linked);
     QVERIFY(other.open(QIODevice::ReadOnly));
     QCOMPARE(other.readAll(), QByteArray("elsewhere"));
+}
+
+// A new hive file must not be readable by others between its creation and the mode it takes
+// from the hive: a descriptor opened meanwhile would keep reading what is written.
+void TestSimulatedHost::privateFileIsPrivateFromItsCreation()
+{
+    QTemporaryDir folder;
+    const host::Folder opened(folder.path().toStdString());
+    const mode_t usualMask = umask(0); // the widest mode a creation can give
+    const int privateFile = opened.createFile("private", true);
+    const int plainFile = opened.createFile("plain");
+    umask(usualMask);
+    QVERIFY(privateFile >= 0 && plainFile >= 0);
+    struct stat status;
+    QCOMPARE(fstat(privateFile, &status), 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0600));
+    QCOMPARE(fstat(plainFile, &status), 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0666));
+    close(privateFile);
+    close(plainFile);
 }
 
 QTEST_GUILESS_MAIN(TestSimulatedHost)

@@ -128,7 +128,7 @@ bool Folder::makeFolder(const std::string &name) const
     return onName(name, error, [&] { return mkdirat(int(native), name.c_str(), 0777) == 0; });
 }
 
-int Folder::createFile(const std::string &name) const
+int Folder::createFile(const std::string &name, bool privateFile) const
 {
     int file = -1;
     if (!isOpen())
@@ -138,7 +138,8 @@ int Folder::createFile(const std::string &name) const
         // link in the folder leads to a file elsewhere. A folder of that name stays and fails.
         if (unlinkat(int(native), name.c_str(), 0) != 0 && errno != ENOENT)
             return false;
-        file = openat(int(native), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        file = openat(int(native), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      privateFile ? 0600 : 0666);
         return file >= 0;
     });
     return file;

@@ -36,5 +36,6 @@ bool SettingsStore::remove(const QString &key)
     removal.root = UserHive;
     removal.key = ApplicationKey;
     removal.name = key.toStdString();
-    return bool(sim::updateHive(UserHive, {removal}));
+    const auto updated = sim::updateHive(UserHive, {removal});
+    return updated && *updated == sim::HiveUpdate::Updated;
 }

@@ -71,7 +71,8 @@ Result<> replaceHive(const std::string &path, const std::string &text)
     // The folder wherever a link leads to it, as the hive's path always went.
     const host::Folder folder(path.substr(0, slash) + "/.");
     const std::string name = path.substr(slash + 1), newName = newHiveName(name);
-    const int file = folder.createFile(newName);
+    // Private until it has the hive's own mode: nobody can open it meanwhile and read on.
+    const int file = folder.createFile(newName, true);
     if (file < 0)
         return Failure{folder.lastError()};
     if (fchmod(file, mode) != 0) {
@@ -171,12 +172,12 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName)
     return hive;
 }
 
-Result<> updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations)
+Result<HiveUpdate> updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations)
 {
     // Only the registry folder is made here: a host root that is not there stays so.
     const std::string path = hiveFile(rootName);
     if (mkdir(registryFolder().c_str(), 0777) != 0 && errno != EEXIST)
-        return Failure{};
+        return HiveUpdate::LeftAlone;
     const std::string lockPath = path + ".lock";
     const HiveLock lock(lockPath, LockWaitMilliseconds);
     if (!lock.isHeld()) {
@@ -185,7 +186,9 @@ Result<> updateHive(const std::string &rootName, const std::vector<regedit4::Ope
         std::fprintf(stderr, "kvxtool: %s\n", failure.c_str());
         // A folder that takes no lock file takes no new hive either: a registry this program
         // may not write, which the read-back tells, as it tells regedit's.
-        return Failure{lock.isDenied() ? std::string() : failure};
+        if (lock.isDenied())
+            return HiveUpdate::LeftAlone;
+        return Failure{failure};
     }
     removeLeftOverCopies(path);
     std::optional<regedit4::HiveDocument> document;
@@ -194,14 +197,14 @@ Result<> updateHive(const std::string &rootName, const std::vector<regedit4::Ope
     else if (const auto text = readWholeFile(path))
         document = regedit4::HiveDocument::fromText(rootName, *text);
     if (!document)
-        return Failure{};
+        return HiveUpdate::LeftAlone;
     const std::string before = document->text();
     document->apply(operations);
     const std::string after = document->text();
     // A hive that cannot be written is left to the read-back, as regedit leaves it.
     if (after != before && !replaceHive(path, after))
-        return Failure{};
-    return {};
+        return HiveUpdate::LeftAlone;
+    return HiveUpdate::Updated;
 }
 
 } // namespace sim

@@ -29,10 +29,11 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName);
 // name. Programs on one host take turns (a lock file beside the hive), so none loses
 // another's update. The file is replaced atomically: a new file is written, flushed and
 // renamed over the old one, so a failure leaves the old hive whole. A file that cannot be
-// read or is no REGEDIT4 text is left alone. A Failure when the hive was not updated: its
-// reason is empty where regedit too would keep it to itself (a hive that cannot be read or
-// written, a lock denied for want of the right to write there: the read-back tells those), and
-// names a lock that could not be had otherwise, which is told on stderr as well.
-Result<> updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations);
+// read or is no REGEDIT4 text is left alone. LeftAlone where regedit too would keep it to
+// itself (a hive that cannot be read or written, a lock denied for want of the right to write
+// there: the read-back tells those); a Failure names a lock that could not be had otherwise,
+// which is told on stderr as well.
+enum class HiveUpdate { Updated, LeftAlone };
+Result<HiveUpdate> updateHive(const std::string &rootName, const std::vector<regedit4::Operation> &operations);
 
 } // namespace sim

@@ -124,7 +124,7 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
         if (!touched)
             continue;
         const auto updated = sim::updateHive(rootName, *operations);
-        if (!updated && !updated.failure().reason.empty() && !told)
+        if (!updated && !told)
             told = updated.failure();
     }
     if (told)

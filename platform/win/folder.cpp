@@ -119,7 +119,7 @@ bool Folder::makeFolder(const std::string &name) const
     return false;
 }
 
-int Folder::createFile(const std::string &name) const
+int Folder::createFile(const std::string &name, bool /*privateFile: the folder's access rights hold*/) const
 {
     const auto path = entryPath(folderPath, name, error);
     if (!path)
