@@ -179,8 +179,8 @@ void TestWizard::copyFileUnopened_data()
     QTest::addColumn<QString>("destination"); // below the folder
     QTest::addColumn<bool>("copied");
     QTest::addColumn<QString>("problem"); // its start; <folder> stands for the folder
-    QTest::newRow("a source never chosen is left out") << "" << "stick/---" << true << QString();
     QTest::newRow("a row that still shows the form's \"---\" is one never chosen") << "---" << "stick/---" << true << QString();
+    QTest::newRow("an empty source names no file") << "" << "stick/tool.exe" << false << "setup  cannot be read: ";
     QTest::newRow("a source that cannot be read fails") << "setups/folder.exe" << "stick/folder.exe" << false
                                                         << "setup <folder>/setups/folder.exe cannot be read: ";
     // Neither is read: the open of a pipe waits for a writer, and a device never ends or holds nothing.

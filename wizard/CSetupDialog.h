@@ -26,7 +26,7 @@ public:
 
     // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
     // True when the whole source, as it was when opened, reached the destination, or when the
-    // source is "---" or empty (a row never chosen). Otherwise false, with problem set to what the user
+    // source is "---" (a row never chosen). Otherwise false, with problem set to what the user
     // is told; a partial destination is removed.
     bool copyFile(const QString &source, const QString &destination, QString *problem = nullptr);
 

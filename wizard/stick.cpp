@@ -33,12 +33,15 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
             *problem = QString::fromStdString(failure.reason);
         return false;
     };
-    // The source as its row shows it: the form's "---" is a row never chosen.
-    Result<SetupFile> setup = SetupFile::open(source == QLatin1String("---") ? QString() : source);
+    // The source as its row shows it: the form's "---" is a row never chosen, which is left out.
+    if (source == QLatin1String("---"))
+        return true;
+    // An empty source names no file; to the core it would be a row never chosen.
+    Result<SetupFile> setup =
+        source.isEmpty() ? Result<SetupFile>(Failure{setupUnreadableText(source, QStringLiteral("it is not there any more")).toStdString()})
+                         : SetupFile::open(source);
     if (!setup)
         return failed(setup.failure());
-    if (!setup->isChosen())
-        return true;
     const QFileInfo target(destination);
     const Result<WrittenFile> copy = copySetup(*setup, host::Folder(target.absolutePath().toStdString()),
                                                target.fileName(), [this](qint64 bytes) { showCopied(bytes); });
