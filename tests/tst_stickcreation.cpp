@@ -266,8 +266,7 @@ void TestStickCreation::createStick_data()
         << ScriptStart + "call --- /i\r\ncall --- /i\r\ncall fw.exe /i0\r\n" + ScriptEnd << QStringList{Ready} << true;
     // Opening the copy would empty the setup itself: refused before the stick is touched.
     QTest::newRow("a hidden setup of the stick directory is refused") << "used" << QStringList{"tool.exe:10", "<stick>.hidden", "fw.exe:30"}
-        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
-                       "autorun/sub/keep.txt:1", "other.txt:1"}
+        << usedTree
         << QByteArray("xxx") << QStringList{"critical|warning|setup <stick>/autorun/.hidden is the very file its copy*"} << false;
     QTest::newRow("autorun that is a file is left alone") << "file" << three
         << QStringList{"autorun:4", "other.txt:1"} << QByteArray()
@@ -293,17 +292,14 @@ void TestStickCreation::createStick_data()
         << ScriptStart + "call .tool.exe /i\r\ncall vortan.exe /i\r\ncall fw.exe /i0\r\n" + ScriptEnd
         << QStringList{Ready} << true;
     QTest::newRow("a name cmd cannot call leaves the stick alone") << "used" << QStringList{"tool.exe:10", "50%.exe:20", "fw.exe:30"}
-        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
-                       "autorun/sub/keep.txt:1", "other.txt:1"}
+        << usedTree
         << QByteArray("xxx") << QStringList{"critical|warning|The start script cannot call \"50%.exe\"*"} << false;
     // The stick, as Windows, compares names ignoring case: it would keep the later copy only.
     QTest::newRow("two setups of one name leave the stick alone") << "used" << QStringList{"a/setup.exe:10", "b/Setup.exe:20", "fw.exe:30"}
-        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
-                       "autorun/sub/keep.txt:1", "other.txt:1"}
+        << usedTree
         << QByteArray("xxx") << QStringList{"critical|warning|two of the setups are named \"Setup.exe\"*"} << false;
     QTest::newRow("names Windows takes for one leave the stick alone") << "used" << QStringList{"a/tool.exe:10", "b/TOOL.exe.:20", "fw.exe:30"}
-        << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:3", "autorun/old.exe:3", "autorun/sub/",
-                       "autorun/sub/keep.txt:1", "other.txt:1"}
+        << usedTree
         << QByteArray("xxx") << QStringList{"critical|warning|two of the setups are named \"TOOL.exe.\"*"} << false;
     QTest::newRow("one setup chosen twice is copied once") << "plain" << QStringList{"tool.exe:10", "tool.exe:10", "fw.exe:30"}
         << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10", "other.txt:1"}
