@@ -4,6 +4,8 @@
 #include "core/framework.h"
 #include "core/message.h"
 
+#include <vector>
+
 // What the run knows besides the configuration it commits.
 struct CommitFacts
 {
@@ -16,7 +18,24 @@ struct CommitFacts
     bool cancellable;
 };
 
+// The steps of a commit that did not succeed, in the order they ran; each is named in the run's
+// log. Empty when every one did.
+struct CommitOutcome
+{
+    enum class Step {
+        Registry,         // the configuration is not in the registry, or not all of it
+        Analyzer,         // the embedded analyzer did not run, or did not end in time
+        InstalledOptions, // the simulated device's installed-options file was not written
+        TestBench,        // a file of the test bench stayed, or the test bench was left alone
+    };
+    std::vector<Step> failed;
+};
+
+// "every step succeeded", or the steps that did not, in words.
+QString describeOutcome(const CommitOutcome &outcome);
+
 // Records the configuration in the registry and reads it back, runs the embedded analyzer
 // where it is needed, advises on the framework, regenerates a simulated device's installed
-// options and clears a KVB's test bench. Each thing the user must learn is told as it happens.
-void commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell);
+// options and clears a KVB's test bench. Each thing the user must learn is told as it happens;
+// what it does and finds goes into the run's log.
+CommitOutcome commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell);

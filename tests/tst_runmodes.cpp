@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <optional>
+
 namespace {
 
 const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";
@@ -46,10 +48,24 @@ class TestRunModes : public QObject
     Q_OBJECT
 
 private slots:
+    void init();
     void runModes_data();
     void runModes();
     void programLeavesMissingHostRootAlone();
+
+private:
+    std::optional<QTemporaryDir> temporaryFolder;
 };
+
+// Every run leaves its log in the temporary folder: each case gets its own.
+void TestRunModes::init()
+{
+    static const QString outerTemporaryPath = QDir::tempPath();
+    temporaryFolder.reset();
+    temporaryFolder.emplace(outerTemporaryPath + "/tst_runmodes-XXXXXX");
+    QVERIFY(temporaryFolder->isValid());
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder->path()));
+}
 
 void TestRunModes::runModes_data()
 {
