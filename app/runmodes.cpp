@@ -260,8 +260,7 @@ int runMode(const RunSwitches &switches)
         runlog::note(QString::fromStdString(*reason));
         return switches.quiet || switches.check ? RunExit::NotAnOption : RunExit::Committed;
     }
-    if (switches.quiet)
-        showMessagesAsBoxes(false);
+    showMessagesAsBoxes(!switches.quiet);
     if (!switches.notTaken.isEmpty()) {
         runlog::note(QStringLiteral("not taken: ") + switches.notTaken.join(QStringLiteral(", ")));
         if (switches.quiet || switches.check)

@@ -55,8 +55,14 @@ QString moment(const QDateTime &now)
 void open(const QString &path)
 {
     const QDateTime now = QDateTime::currentDateTime();
+    // Qt reports a temporary folder that does not exist as an empty path.
+    const QString temporaryFolder = QDir::tempPath();
+    if (path.isEmpty() && temporaryFolder.isEmpty()) {
+        giveUp(QStringLiteral("no log of this run is written: the temporary folder does not exist"));
+        return;
+    }
     Result<host::LogFile> opened =
-        path.isEmpty() ? host::LogFile::createNew(QDir::toNativeSeparators(QDir::tempPath()).toStdString(),
+        path.isEmpty() ? host::LogFile::createNew(QDir::toNativeSeparators(temporaryFolder).toStdString(),
                                                   "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(),
                                                   ".log")
                        : host::LogFile::openForAppend(path.toStdString());

@@ -5,6 +5,7 @@
 #include "core/stick/stickcopy.h"
 #include "core/stick/stickdirectory.h"
 #include "core/stick/stickverify.h"
+#include "core/runlog.h"
 #include "platform/folder.h"
 
 #include <QDir>
@@ -41,6 +42,10 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
             feedback.offerRemovals(stickRoot);
             return StickOutcome::NotReady;
         }
+        runlog::note(QStringLiteral("stick: copied %1 from %2: %3 bytes, checksum XXH3-128 %4")
+                         .arg(setup.name, QDir::toNativeSeparators(setup.path))
+                         .arg(copy->size)
+                         .arg(QString::fromLatin1(copy->checksum.toHex())));
         written << *copy;
     }
 
@@ -64,7 +69,10 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         return StickOutcome::NotReady;
     }
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
+    runlog::note(QStringLiteral("stick: start script autorun.cmd written, %1 bytes:\n").arg(script.size())
+                 + QString::fromLatin1(script).trimmed());
     if (const auto damaged = firstDamagedFile(written, feedback)) {
+        runlog::note(QStringLiteral("stick: read back: %1 is not as written").arg(QDir::toNativeSeparators(*damaged)));
         // Without its start script a stick that failed runs nothing on the target PC.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
         stickDirectory.removeFile("autorun.cmd");
@@ -73,6 +81,7 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
                                               "or smaller than it claims. Please use another stick.")));
         return StickOutcome::NotReady;
     }
+    runlog::note(QStringLiteral("stick: read back: every file as written; the stick is ready"));
     feedback.tell(Message{Message::Kind::Information, QString(),
                           QStringLiteral("the boot stick is ready to use now. Please remove it from your computer.")});
     return StickOutcome::Ready;
@@ -117,8 +126,12 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
         feedback.offerRemovals(stickRoot);
         return StickOutcome::NotReady;
     }
-    for (const QString &name : cleaned)
-        stickDirectory.removeFile(name.toStdString());
+    for (const QString &name : cleaned) {
+        const bool removed = stickDirectory.removeFile(name.toStdString());
+        runlog::note(removed ? QStringLiteral("stick: clean-up removed %1").arg(name)
+                             : QStringLiteral("stick: clean-up could not remove %1: %2")
+                                   .arg(name, QString::fromStdString(stickDirectory.lastError())));
+    }
     return writeStick(stickRoot, stickDirectory, setups, script, feedback);
 }
 
@@ -132,6 +145,13 @@ QString stickRootOf(const QString &chosenFolder)
 StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths, const StickFeedback &feedback)
 {
     const QString stickPath = stickDirectoryPath(stickRoot);
+    runlog::note(QStringLiteral("stick: root %1, %2 layout, stick folder %3")
+                     .arg(QDir::toNativeSeparators(stickRoot),
+                          stickPath.endsWith(QLatin1String("autoinstall")) ? QStringLiteral("installation image")
+                                                                            : QStringLiteral("plain"),
+                          QDir::toNativeSeparators(stickPath)));
+    for (const QString &path : setupPaths)
+        runlog::note(QStringLiteral("stick: setup ") + (path.isEmpty() ? QStringLiteral("not chosen") : QDir::toNativeSeparators(path)));
     // Names are checked first, so a stick is not emptied for a script that cannot be written.
     QStringList names;
     for (const QString &path : setupPaths)
