@@ -4,12 +4,16 @@
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
 #include "tests/support/nonfile.h"
+#include "tests/support/standarderror.h"
 #include "app/runmodes.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -51,6 +55,11 @@ private slots:
     void init();
     void runModes_data();
     void runModes();
+    void quietRuns_data();
+    void quietRuns();
+    void quietRunLeavesNoWindowToOthers();
+    void logOfARun_data();
+    void logOfARun();
     void programLeavesMissingHostRootAlone();
 
 private:
@@ -192,6 +201,209 @@ void TestRunModes::runModes()
     QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
     QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
     QCOMPARE(labSeen, arguments == QStringList{"-lab"});
+}
+
+void TestRunModes::quietRuns_data()
+{
+    QTest::addColumn<QByteArray>("installCfg"); // "<none>": no file, "<fifo>": a FIFO
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("autoInstall");
+    QTest::addColumn<unsigned>("clock");
+    QTest::addColumn<QString>("fault"); // "old firmware", "no SystemRoot" (no registry editor), or ""
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("committed"); // "T&O Target/T&O Host", "-" for none
+    QTest::addColumn<QString>("told");      // what standard error says, the start of one of its lines
+    QTest::addColumn<bool>("autoInstallStays");
+
+    const QByteArray none = "<none>";
+    const QString refusal = "warning: warning: you must deinstall the old KVA Firmware and the 'T&O BaseSuite' software and run";
+    // clang-format off
+    QTest::newRow("0: a commit on QMB9") << none << QStringList{"-quiet", "-hqmb9", "-dkva66"} << "" << 0u << ""
+        << 0 << "KVA66/QMB9" << "" << false;
+    QTest::newRow("0: -update -quiet is -update alone") << none << QStringList{"-update", "-quiet"} << "" << 0u << ""
+        << 0 << "XXX/-" << "" << false;
+    QTest::newRow("0: the advice is told, not shown") << none << QStringList{"-quiet", "-update", "-dkva"} << "" << 2100u << ""
+        << 0 << "KVA/QMB9" << "warning: warning: Please install the 'T&O VORTAN 3.1.18.21' framework. After that, please install the new KVA Firmware." << false;
+    QTest::newRow("0: INSTALL.CFG asks for -quiet, with comments") << QByteArray("; configured by the script\n\n-quiet\n-hqmb7\n-dkvb400\n")
+        << QStringList() << "" << 0u << "" << 0 << "KVB04/QMB7" << "" << false;
+    QTest::newRow("0: -auto -quiet is the automatic mode") << none << QStringList{"-auto", "-quiet"} << "KVB400" << 0u << ""
+        << 0 << "KVB04/-" << "" << false;
+    QTest::newRow("1: a batch refused commits all the same") << none << QStringList{"-quiet", "-update", "-dkva"} << "" << 0u << "old firmware"
+        << 1 << "KVA/-" << refusal << false;
+    QTest::newRow("1: an automatic installation refused changes nothing") << none << QStringList{"-auto", "-quiet"} << "KVA" << 0u << "old firmware"
+        << 1 << "-" << refusal << true;
+    QTest::newRow("2: a host without a device") << none << QStringList{"-quiet", "-update"} << "" << 2100u << ""
+        << 2 << "-" << "critical: warning: you must select a Device type!" << false;
+    QTest::newRow("2: an automatic installation of no device") << none << QStringList{"-auto", "-quiet"} << "KVB4" << 0u << ""
+        << 2 << "-" << "" << true;
+    QTest::newRow("3: a configuration that does not read back") << none << QStringList{"-quiet", "-hqmb9", "-dkva"} << "" << 0u << "no SystemRoot"
+        << 3 << "-" << "warning: warning: The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware does not hold" << false;
+    QTest::newRow("4: a typo on the command line") << none << QStringList{"-quiet", "-dkva66", "-hqmb9x"} << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: the command line holds \"-hqmb9x\" (not an option)" << false;
+    QTest::newRow("4: a run-mode switch a batch ignores") << none << QStringList{"-auto", "-dkva", "-quiet"} << "KVA" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: the command line holds \"-auto\" (an option this run mode does not take)" << true;
+    QTest::newRow("4: a single argument that is no option") << none << QStringList{"-quiet", "-dkva6"} << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: the command line holds \"-dkva6\" (not an option)" << false;
+    QTest::newRow("4: -log: without a path") << none << QStringList{"-quiet", "-log:", "-update"} << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: the command line holds \"-log:\" (names no file)" << false;
+    QTest::newRow("4: a line of INSTALL.CFG that is no option") << QByteArray("-quiet\n-hqmb9\n-dkva66 \n") << QStringList() << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: INSTALL.CFG holds \"-dkva66 \" (not an option)" << false;
+    QTest::newRow("4: a line cut into pieces") << "-quiet\n-hqmb9\n" + QByteArray(28, 'x') + "-dkva66\n" << QStringList() << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: INSTALL.CFG holds \"xxxxxxxxxxxxxxxxxxxxxxxxxxxx-dk\" (not an option), \"va66\" (not an option)" << false;
+    QTest::newRow("4: an INSTALL.CFG that cannot be read") << QByteArray("<fifo>") << QStringList{"-quiet"} << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: INSTALL.CFG cannot be read" << false;
+    QTest::newRow("4: a command line beside INSTALL.CFG") << QByteArray("-dkva\n") << QStringList{"-quiet", "-hqmb9"} << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: the command line is not looked at while INSTALL.CFG is in the working folder: \"-hqmb9\"" << false;
+    QTest::newRow("5: interactive") << none << QStringList{"-quiet"} << "" << 0u << ""
+        << 5 << "-" << "kvxtool: nothing done: the interactive mode needs the dialog" << false;
+    QTest::newRow("5: -lab") << none << QStringList{"-lab", "-quiet"} << "" << 0u << ""
+        << 5 << "-" << "kvxtool: nothing done: the interactive mode needs the dialog" << false;
+    QTest::newRow("5: -usb") << none << QStringList{"-quiet", "-usb"} << "" << 0u << ""
+        << 5 << "-" << "kvxtool: nothing done: the stick mode (-usb) needs the dialog" << false;
+    QTest::newRow("5: -auto with nothing to install") << none << QStringList{"-quiet", "-auto"} << "" << 0u << ""
+        << 5 << "-" << "kvxtool: nothing done: -auto: no automatic installation is asked for" << false;
+    // clang-format on
+}
+
+// With -quiet no window shows in any mode; each message is one line on standard error, the run
+// goes on as after OK, and the exit code tells the outcome.
+void TestRunModes::quietRuns()
+{
+    QFETCH(QByteArray, installCfg);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, autoInstall);
+    QFETCH(unsigned, clock);
+    QFETCH(QString, fault);
+    QFETCH(int, exitCode);
+    QFETCH(QString, committed);
+    QFETCH(QString, told);
+    QFETCH(bool, autoInstallStays);
+
+    HostFixture host;
+    if (clock)
+        host.setClock(clock);
+    if (fault == "old firmware") {
+        host.writeFile("C:\\KVA\\bin\\Startup.exe");
+        host.writeFile("C:\\Program Files\\Tarvik&Olm\\BaseSuite\\bin\\ServiceBroker.exe", {}, localDate("2005-01-01"));
+    }
+    if (!autoInstall.isEmpty())
+        host.setUserSetting("T&O AutoInstall", autoInstall);
+    const QByteArray systemRoot = qgetenv("SystemRoot");
+    if (fault == "no SystemRoot")
+        qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
+    QTemporaryDir workingFolder;
+    if (installCfg == "<fifo>") {
+        QVERIFY(makeNonFile("fifo", workingFolder.filePath("INSTALL.CFG")));
+    } else if (installCfg != "<none>") {
+        QFile file(workingFolder.filePath("INSTALL.CFG"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(installCfg);
+    }
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(workingFolder.path());
+    ModalAnswerer answerer;
+    StandardErrorCapture standardError;
+    const int code = run(arguments);
+    const QString error = QString::fromLocal8Bit(standardError.text());
+    QDir::setCurrent(previous);
+    qputenv("SystemRoot", systemRoot);
+
+    QCOMPARE(answerer.seen.size(), 0);
+    QCOMPARE(code, exitCode);
+    const QString target = host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target").value_or("-");
+    const QString hostName = host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Host").value_or("-");
+    QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
+    QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
+    // Every line on standard error is one message or the reason nothing was done.
+    const QStringList lines = error.split('\n', Qt::SkipEmptyParts);
+    if (told.isEmpty())
+        QVERIFY2(lines.isEmpty(), qPrintable(error));
+    else
+        QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(told); }),
+                 qPrintable(error));
+    for (const QString &line : lines)
+        QVERIFY2(QRegularExpression("^(information|warning|critical): [a-z ]*: |^kvxtool: nothing done: ").match(line).hasMatch(),
+                 qPrintable(line));
+}
+
+// A quiet run leaves the next run's boxes alone: a run in the same process without -quiet shows
+// its boxes again.
+void TestRunModes::quietRunLeavesNoWindowToOthers()
+{
+    HostFixture host;
+    host.setClock(2100);
+    ModalAnswerer answerer;
+    StandardErrorCapture standardError;
+    QCOMPARE(run({"-quiet", "-update"}), 2);
+    QCOMPARE(answerer.boxes(), QStringList());
+    QCOMPARE(run({"-update"}), 0);
+    QCOMPARE(answerer.boxes(), QStringList{"critical|warning|you must select a Device type!"});
+}
+
+void TestRunModes::logOfARun_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("entries"); // what the log holds, in this order, each within a line
+    // clang-format off
+    QTest::newRow("a refusal") << QStringList{"-quiet", "-update", "-dkva"} << "old firmware" << QStringList{
+        " kvxtool 1.5.0, command line: \"-quiet\" \"-update\" \"-dkva\"",
+        " run mode: the command-line batch (more than one argument)",
+        " option \"-update\": taken",
+        " processor clock (~MHz): not readable",
+        "OEM information file C:\\Windows\\system32\\OEMINFO.INI: not there: a simulation PC",
+        "old firmware start file C:\\KVA\\bin\\Startup.exe: there",
+        "framework: Base Suite 1.4.x",
+        "refused: you must deinstall the old KVA Firmware and the 'T&O BaseSuite' software",
+        " warning message (no box: -quiet) \"warning\":",
+        "you must deinstall the old KVA Firmware and the 'T&O BaseSuite' software",
+        " option \"-dkva\": taken",
+        " committing: device KVA, host simulation PC (probed, recorded without a name), LXI support off, older than Windows 7",
+        "\"T&O Target\"=\"KVA\"",
+        " read back: every value as imported",
+        " commit: every step succeeded",
+        " exit code 1"};
+    QTest::newRow("a commit that does not read back") << QStringList{"-hqmb9", "-dkva"} << "no SystemRoot" << QStringList{
+        " run mode: the command-line batch (more than one argument)",
+        " committing: device KVA, host QMB9, LXI support off, older than Windows 7",
+        " registry editor: there is none to run",
+        " read back: HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware does not hold the values imported",
+        " warning box \"warning\":",
+        " analyzer: ended with exit code 0",
+        " commit: these steps did not succeed: the registry",
+        " exit code 0"};
+    // clang-format on
+}
+
+// What the log of a run holds, in the order of the run.
+void TestRunModes::logOfARun()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, fault);
+    QFETCH(QStringList, entries);
+    HostFixture host;
+    if (fault == "old firmware") {
+        host.writeFile("C:\\KVA\\bin\\Startup.exe");
+        host.writeFile("C:\\Program Files\\Tarvik&Olm\\BaseSuite\\bin\\ServiceBroker.exe", {}, localDate("2005-01-01"));
+    }
+    const QByteArray systemRoot = qgetenv("SystemRoot");
+    if (fault == "no SystemRoot")
+        qputenv("SystemRoot", "");
+    ModalAnswerer answerer;
+    StandardErrorCapture standardError;
+    run(arguments);
+    qputenv("SystemRoot", systemRoot);
+    const QStringList logs = QDir(temporaryFolder->path()).entryList({"kvxtool-*.log"});
+    QCOMPARE(logs.size(), 1);
+    QFile file(temporaryFolder->filePath(logs.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    qsizetype at = 0;
+    for (const QString &entry : std::as_const(entries)) {
+        while (at < lines.size() && !lines[at].contains(entry))
+            ++at;
+        QVERIFY2(at < lines.size(), qPrintable("not in the log, or not in this order: " + entry + "\n" + lines.join('\n')));
+    }
 }
 
 void TestRunModes::programLeavesMissingHostRootAlone()
