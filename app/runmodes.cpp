@@ -242,13 +242,13 @@ int runCheck(const RunSwitches &switches)
     if (switches.arguments.size() > 1)
         return nothingDone(RunExit::NotAnOption,
                            QStringLiteral("-check takes no other argument: ") + describeArguments(switches.arguments));
+    // What the probe notes and what the analysis found, on standard output as in the log.
+    runlog::echoToStandardOutput(true);
     const AnalysisFacts facts = readAnalysisFacts();
     const Analysis analysis = analysePreconditions(facts, AnalysisRequest(), ToolState());
-    const QStringList lines = analysisFactLines(facts) + analysisDecisionLines(facts, analysis);
-    runlog::note(QStringLiteral("check:\n") + lines.join(QLatin1Char('\n')));
-    for (const QString &line : lines)
-        std::printf("%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
+    for (const QString &line : analysisFactLines(facts) + analysisDecisionLines(facts, analysis))
+        runlog::note(line);
+    runlog::echoToStandardOutput(false);
     return analysis.refusal ? RunExit::Refused : RunExit::Committed;
 }
 

@@ -78,7 +78,7 @@ QStringList analysisDecisionLines(const AnalysisFacts &facts, const Analysis &an
         lines << QStringLiteral("preconditions not tested: a configuration of this version (%1, target %2) is stored")
                      .arg(QLatin1String(ToolVersion), facts.storedTarget);
     if (analysis.refusal)
-        lines << QStringLiteral("refused: ") + analysis.refusal->text;
+        lines << QStringLiteral("refused: ") + QString(analysis.refusal->text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     else
         lines << QStringLiteral("the installation may go ahead");
     return lines;

@@ -15,6 +15,7 @@ namespace {
 
 std::optional<host::LogFile> file;
 bool firstWrite = false;
+bool echo = false;
 
 // Said on standard error, once: nobody would learn otherwise that the log is incomplete.
 void giveUp(const QString &why)
@@ -77,8 +78,14 @@ void open(const QString &path)
               .arg(QCoreApplication::applicationPid()));
 }
 
+void echoToStandardOutput(bool on) { echo = on; }
+
 void note(const QString &entry)
 {
+    if (echo) {
+        std::printf("%s\n", entry.toLocal8Bit().constData());
+        std::fflush(stdout);
+    }
     if (!file)
         return;
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz "));

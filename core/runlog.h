@@ -15,6 +15,8 @@ namespace runlog {
 void open(const QString &path);
 // Adds an entry with its time; the lines of a text of several follow under it, indented.
 void note(const QString &entry);
+// While on, every entry is also printed on standard output as it stands, without its time.
+void echoToStandardOutput(bool on);
 // Ends the log; what is noted afterwards is dropped.
 void close();
 // The log's file while it is written, else an empty string.

@@ -3,6 +3,7 @@
 
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
+#include "tests/support/filetree.h"
 #include "tests/support/nonfile.h"
 #include "tests/support/standarderror.h"
 #include "app/runmodes.h"
@@ -60,6 +61,8 @@ private slots:
     void quietRunLeavesNoWindowToOthers();
     void logOfARun_data();
     void logOfARun();
+    void checkChangesNothing_data();
+    void checkChangesNothing();
     void programLeavesMissingHostRootAlone();
 
 private:
@@ -404,6 +407,68 @@ void TestRunModes::logOfARun()
             ++at;
         QVERIFY2(at < lines.size(), qPrintable("not in the log, or not in this order: " + entry + "\n" + lines.join('\n')));
     }
+}
+
+void TestRunModes::checkChangesNothing_data()
+{
+    QTest::addColumn<QString>("example"); // a host of examples/hosts
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("verdict"); // the last line printed
+    const QString mayGoAhead = "the installation may go ahead";
+    QTest::newRow("an empty simulation PC") << "empty-simulation-pc" << QStringList{"-check"} << 0 << mayGoAhead;
+    QTest::newRow("a simulation PC with options") << "simulation-pc-with-options" << QStringList{"-check"} << 0 << mayGoAhead;
+    QTest::newRow("QMB7 under Windows 7") << "qmb7-windows7" << QStringList{"-check"} << 0 << mayGoAhead;
+    QTest::newRow("QMB9 under Windows XP") << "qmb9-windows-xp" << QStringList{"-quiet", "-check"} << 0 << mayGoAhead;
+    QTest::newRow("old firmware on QMB9") << "old-firmware-qmb9" << QStringList{"-check"} << 1
+        << "refused: you must deinstall the old KVA Firmware and the 'T&O Framework' software and run this application "
+           "again before you can use the new KVA firmware!";
+    // Tried before INSTALL.CFG and every other mode; anything more on the command line is refused.
+    QTest::newRow("-check with a device") << "qmb9-windows-xp" << QStringList{"-check", "-dkva"} << 4 << "";
+}
+
+// "-check" probes and analyses, prints the facts and the verdict, and changes nothing of the host
+// (its registry, its files) nor anything but its log in the temporary folder, with INSTALL.CFG
+// in the working folder too.
+void TestRunModes::checkChangesNothing()
+{
+    QFETCH(QString, example);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, verdict);
+    QTemporaryDir scratch;
+    const QString host = scratch.filePath("host"), temporary = scratch.filePath("tmp"), working = scratch.filePath("cwd");
+    QVERIFY(QProcess::execute("cp", {"-a", EXAMPLE_HOSTS "/" + example, host}) == 0);
+    QVERIFY(QDir().mkpath(temporary) && QDir().mkpath(working));
+    QFile batch(working + "/INSTALL.CFG");
+    QVERIFY(batch.open(QIODevice::WriteOnly) && batch.write("-hqmb9\n-dkva\n") > 0);
+    batch.close();
+    const QStringList hostBefore = fileTree(host), workingBefore = fileTree(working);
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KVX_HOST_ROOT", host);
+    environment.insert("TMPDIR", temporary);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    tool.setProcessEnvironment(environment);
+    tool.setWorkingDirectory(working);
+    tool.start(KVXTOOL, arguments);
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), exitCode);
+    const QStringList printed = QString::fromLocal8Bit(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (verdict.isEmpty()) {
+        QCOMPARE(printed, QStringList());
+    } else {
+        QCOMPARE(printed.last(), verdict);
+        QVERIFY2(printed.first().startsWith("processor clock (~MHz): "), qPrintable(printed.join('\n')));
+        QVERIFY(printed.contains("old firmware start file C:\\KVA\\bin\\Startup.exe: "
+                                 + QString(exitCode ? "there" : "not there")));
+    }
+    QCOMPARE(fileTree(host), hostBefore);
+    QCOMPARE(fileTree(working), workingBefore);
+    const QStringList left = fileTree(temporary).filter(QRegularExpression("^kvxtool-.*\\.log:"));
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(fileTree(temporary).filter(QRegularExpression("^(?!kvxtool-|runtime-)")), QStringList());
 }
 
 void TestRunModes::programLeavesMissingHostRootAlone()
