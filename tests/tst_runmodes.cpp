@@ -212,7 +212,7 @@ void TestRunModes::quietRuns_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("autoInstall");
     QTest::addColumn<unsigned>("clock");
-    QTest::addColumn<QString>("fault"); // "old firmware", "no SystemRoot" (no registry editor), or ""
+    QTest::addColumn<QString>("fault"); // "old firmware", "no SystemRoot" (no registry editor), "no temporary folder", or ""
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("committed"); // "T&O Target/T&O Host", "-" for none
     QTest::addColumn<QString>("told");      // what standard error says, the start of one of its lines
@@ -241,6 +241,9 @@ void TestRunModes::quietRuns_data()
         << 2 << "-" << "" << true;
     QTest::newRow("3: a configuration that does not read back") << none << QStringList{"-quiet", "-hqmb9", "-dkva"} << "" << 0u << "no SystemRoot"
         << 3 << "-" << "warning: warning: The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware does not hold" << false;
+    // Nothing is imported and the analyzer does not run; there is no log either, which is said.
+    QTest::newRow("3: a temporary folder that is not there") << none << QStringList{"-quiet", "-hqmb9", "-dkva66"} << "" << 0u << "no temporary folder"
+        << 3 << "-" << "warning: warning: The configuration is not in the registry: the registry file could not be written (the temporary folder does not exist)" << false;
     QTest::newRow("4: a typo on the command line") << none << QStringList{"-quiet", "-dkva66", "-hqmb9x"} << "" << 0u << ""
         << 4 << "-" << "kvxtool: nothing done: the command line holds \"-hqmb9x\" (not an option)" << false;
     QTest::newRow("4: a run-mode switch a batch ignores") << none << QStringList{"-auto", "-dkva", "-quiet"} << "KVA" << 0u << ""
@@ -306,7 +309,11 @@ void TestRunModes::quietRuns()
     QDir::setCurrent(workingFolder.path());
     ModalAnswerer answerer;
     StandardErrorCapture standardError;
+    const QByteArray temporaryFolderPath = qgetenv("TMPDIR");
+    if (fault == "no temporary folder")
+        qputenv("TMPDIR", temporaryFolderPath + "/gone");
     const int code = run(arguments);
+    qputenv("TMPDIR", temporaryFolderPath);
     const QString error = QString::fromLocal8Bit(standardError.text());
     QDir::setCurrent(previous);
     qputenv("SystemRoot", systemRoot);
@@ -317,7 +324,8 @@ void TestRunModes::quietRuns()
     const QString hostName = host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Host").value_or("-");
     QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
     QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
-    // Every line on standard error is one message or the reason nothing was done.
+    // Every line on standard error is one message, the reason nothing was done, or that there is
+    // no log.
     const QStringList lines = error.split('\n', Qt::SkipEmptyParts);
     if (told.isEmpty())
         QVERIFY2(lines.isEmpty(), qPrintable(error));
@@ -325,7 +333,7 @@ void TestRunModes::quietRuns()
         QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(told); }),
                  qPrintable(error));
     for (const QString &line : lines)
-        QVERIFY2(QRegularExpression("^(information|warning|critical): [a-z ]*: |^kvxtool: nothing done: ").match(line).hasMatch(),
+        QVERIFY2(QRegularExpression("^(information|warning|critical): [a-z ]*: |^kvxtool: (nothing done|no log of this run is written): ").match(line).hasMatch(),
                  qPrintable(line));
 }
 
