@@ -4,12 +4,12 @@
 #include "platform/hostpath.h"
 #include "core/installedoptionsfile.h"
 #include "platform/safewrite.h"
+#include "tool/messagebox.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -56,10 +56,11 @@ void CToolDialog::optionsClicked()
     const std::optional<QByteArray> content = readInstalledOptions(path, unread);
     // An editor opened empty over a file that is there would save nothing over it on OK.
     if (!unread.isEmpty()) {
-        QMessageBox::warning(nullptr, QStringLiteral("warning"),
-                             QStringLiteral("The installed options could not be read from %1:\n%2\n\n"
-                                            "The editor was not opened, so that nothing is saved over them.")
-                                 .arg(QLatin1String(InstalledOptions::Path), unread));
+        showMessage({Message::Kind::Warning, QStringLiteral("warning"),
+                     QStringLiteral("The installed options could not be read from %1:\n%2\n\n"
+                                    "The editor was not opened, so that nothing is saved over them.")
+                         .arg(QLatin1String(InstalledOptions::Path), unread)},
+                    nullptr);
         return;
     }
 
@@ -97,8 +98,9 @@ void CToolDialog::optionsClicked()
             replaceFile(path, QString(edited).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toLatin1());
         if (saved)
             break;
-        QMessageBox::warning(nullptr, QStringLiteral("warning"),
-                             QStringLiteral("The installed options could not be saved to %1:\n%2")
-                                 .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(saved.failure().reason)));
+        showMessage({Message::Kind::Warning, QStringLiteral("warning"),
+                     QStringLiteral("The installed options could not be saved to %1:\n%2")
+                         .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(saved.failure().reason))},
+                    nullptr);
     }
 }
