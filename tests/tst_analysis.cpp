@@ -290,7 +290,10 @@ void TestAnalysis::argumentAsRequest()
 
 // The analysis starts from the dialog the options left: the device checked by an option reports
 // itself unchecked when the analysis checks another, and the analysis's own later changes win.
-void TestAnalysis::startingStateInTheCore_data() { addStartingCases(); }
+void TestAnalysis::startingStateInTheCore_data()
+{
+    addStartingCases();
+}
 
 void TestAnalysis::startingStateInTheCore()
 {
@@ -316,7 +319,10 @@ void TestAnalysis::startingStateInTheCore()
 }
 
 // The same through the dialog, whose device handlers run on the form's own signals.
-void TestAnalysis::startingStateInTheDialog_data() { addStartingCases(); }
+void TestAnalysis::startingStateInTheDialog_data()
+{
+    addStartingCases();
+}
 
 void TestAnalysis::startingStateInTheDialog()
 {
