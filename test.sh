@@ -3,9 +3,10 @@
 set -euo pipefail
 source "$(dirname "$0")/scripts/common.sh"
 
-# osslsigncode, openssl: the signing test's; zip, unzip: the release archive's.
+# osslsigncode, openssl: the signing test's; zip, unzip: the release archive's; clang-format:
+# the layout check's.
 install_missing "${BUILD_PACKAGES[@]}" qtbase5-dev xvfb xauth xdotool imagemagick icoutils python3 \
-    g++-mingw-w64-i686-win32 clang libclang-rt-14-dev osslsigncode openssl zip unzip
+    g++-mingw-w64-i686-win32 clang libclang-rt-14-dev osslsigncode openssl zip unzip clang-format
 prepare_wine
 # The Windows program, 32-bit; the first run on a machine also builds its toolkit. The Wine tests
 # run it where this machine runs 32-bit code, and the same source built as a 64-bit program
@@ -36,3 +37,6 @@ cd "$PROJECT_DIR/build-sanitizers"
 QT_XCB_GL_INTEGRATION=none ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions="$PROJECT_DIR/tests/lsan.supp" \
     ctest --output-on-failure --timeout 300 --parallel "$(nproc)" -E 'windows_|release_archive|fuzz'
+
+# The layout of the lines this change touches (docs/coding.md).
+"$PROJECT_DIR/scripts/check-format.sh"

@@ -149,35 +149,41 @@ QString choiceOf(const CToolDialog &dialog)
     return choiceOf(widgets);
 }
 
-// A case whose dialog starts from command-line options: the host, the options given before
-// "-update", the stored settings, the analysis argument and the device choice it ends with.
-struct StartingCase
+// The cases whose dialog starts from command-line options: the host, the options given before
+// "-update", the stored settings, the analysis argument ("<null>" for none) and the device
+// choice it ends with.
+void addStartingCases()
 {
-    const char *name;
-    Host::Code host;
-    QStringList options;
-    QStringList files;
-    QStringList settings;
-    const char *argument;
-    const char *choice;
-};
-
-const StartingCase StartingCases[] = {
+    QTest::addColumn<int>("host");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("choice");
+    const QStringList none;
+    const int qmb9 = Host::Qmb9;
+    // clang-format off
     // The handler of the unchecked KVB opens LXI again after the analysis closed the devices.
-    {"KVB by option, KVA stored", Host::Qmb9, {"-dkvb400"}, {}, {"T&O Version=1.5.0", "T&O Target=KVA"}, nullptr,
-     "kvabutt variant:1 lxi:off,enabled kvbCheck:disabled devices:000"},
-    {"KVA by option, KVB04 stored", Host::Qmb9, {"-dkva"}, {}, {"T&O Version=1.5.0", "T&O Target=KVB04"}, nullptr,
-     "kvbbutt variant:1 lxi:on,disabled kvbCheck:disabled devices:000"},
-    {"LXI by option stays with LXI Disabled stored", Host::Qmb9, {"-lxi"}, {},
-     {"T&O Version=1.5.0", "T&O Target=XXX", "T&O LxiSupport=Disabled"}, nullptr,
-     "none variant:0 lxi:on,enabled kvbCheck:enabled devices:111"},
-    {"LXI by option goes with no LXI stored", Host::Qmb9, {"-lxi"}, {}, {"T&O Version=1.5.0", "T&O Target=XXX"}, nullptr,
-     "none variant:0 lxi:off,enabled kvbCheck:enabled devices:111"},
-    {"KVB08 by option, KVA66 asked for on a simulation PC", Host::SimulationPc, {"-dkvb800"}, {"master"},
-     {"T&O Version=1.5.0", "T&O Target=KVA"}, "-dev:KVA66", "kva66butt variant:2 lxi:on,enabled kvbCheck:enabled devices:111"},
-    {"KVA by option on a QMB6 changes nothing", Host::Qmb6, {"-dkva", "-lxi"}, {}, {"T&O Version=1.5.0", "T&O Target=KVB08"},
-     nullptr, "kvabutt variant:0 lxi:off,disabled kvbCheck:disabled devices:000"},
-};
+    QTest::newRow("KVB by option, KVA stored") << qmb9 << QStringList{"-dkvb400"} << none
+        << QStringList{"T&O Version=1.5.0", "T&O Target=KVA"} << "<null>"
+        << "kvabutt variant:1 lxi:off,enabled kvbCheck:disabled devices:000";
+    QTest::newRow("KVA by option, KVB04 stored") << qmb9 << QStringList{"-dkva"} << none
+        << QStringList{"T&O Version=1.5.0", "T&O Target=KVB04"} << "<null>"
+        << "kvbbutt variant:1 lxi:on,disabled kvbCheck:disabled devices:000";
+    QTest::newRow("LXI by option stays with LXI Disabled stored") << qmb9 << QStringList{"-lxi"} << none
+        << QStringList{"T&O Version=1.5.0", "T&O Target=XXX", "T&O LxiSupport=Disabled"} << "<null>"
+        << "none variant:0 lxi:on,enabled kvbCheck:enabled devices:111";
+    QTest::newRow("LXI by option goes with no LXI stored") << qmb9 << QStringList{"-lxi"} << none
+        << QStringList{"T&O Version=1.5.0", "T&O Target=XXX"} << "<null>"
+        << "none variant:0 lxi:off,enabled kvbCheck:enabled devices:111";
+    QTest::newRow("KVB08 by option, KVA66 asked for on a simulation PC") << int(Host::SimulationPc)
+        << QStringList{"-dkvb800"} << QStringList{"master"} << QStringList{"T&O Version=1.5.0", "T&O Target=KVA"}
+        << "-dev:KVA66" << "kva66butt variant:2 lxi:on,enabled kvbCheck:enabled devices:111";
+    QTest::newRow("KVA by option on a QMB6 changes nothing") << int(Host::Qmb6) << QStringList{"-dkva", "-lxi"} << none
+        << QStringList{"T&O Version=1.5.0", "T&O Target=KVB08"} << "<null>"
+        << "kvabutt variant:0 lxi:off,disabled kvbCheck:disabled devices:000";
+    // clang-format on
+}
 
 } // namespace
 
@@ -190,7 +196,9 @@ private slots:
     void preconditions();
     void argumentAsRequest_data();
     void argumentAsRequest();
+    void startingStateInTheCore_data();
     void startingStateInTheCore();
+    void startingStateInTheDialog_data();
     void startingStateInTheDialog();
     void analyse_data();
     void analyse();
@@ -282,47 +290,68 @@ void TestAnalysis::argumentAsRequest()
 
 // The analysis starts from the dialog the options left: the device checked by an option reports
 // itself unchecked when the analysis checks another, and the analysis's own later changes win.
+void TestAnalysis::startingStateInTheCore_data()
+{
+    addStartingCases();
+}
+
 void TestAnalysis::startingStateInTheCore()
 {
-    for (const StartingCase &c : StartingCases) {
-        ToolState start;
-        for (const QString &option : c.options) {
-            if (const Device *device = findDevice(&Device::option, option.toStdString()))
-                checkDevice(start, *device);
-            start.lxiChecked |= option == "-lxi";
-        }
-        const Analysis analysis = analysePreconditions(factsOf(c.host, c.files, c.settings),
-                                                       AnalysisRequest::fromArgument(c.argument), start);
-        QVERIFY2(!analysis.refusal, c.name);
-        QVERIFY2(!analysis.state.deviceChanged, c.name);
-        QCOMPARE(choiceOf(analysis.state), QString(c.choice));
+    QFETCH(int, host);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, argument);
+    QFETCH(QString, choice);
+    ToolState start;
+    for (const QString &option : options) {
+        if (const Device *device = findDevice(&Device::option, option.toStdString()))
+            checkDevice(start, *device);
+        start.lxiChecked |= option == "-lxi";
     }
+    const QByteArray argumentBytes = argument.toLatin1();
+    const Analysis analysis = analysePreconditions(
+        factsOf(Host::Code(host), files, settings),
+        AnalysisRequest::fromArgument(argument == "<null>" ? nullptr : argumentBytes.constData()), start);
+    QVERIFY(!analysis.refusal);
+    QVERIFY(!analysis.state.deviceChanged);
+    QCOMPARE(choiceOf(analysis.state), choice);
 }
 
 // The same through the dialog, whose device handlers run on the form's own signals.
+void TestAnalysis::startingStateInTheDialog_data()
+{
+    addStartingCases();
+}
+
 void TestAnalysis::startingStateInTheDialog()
 {
-    const QMap<Host::Code, QString> hosts{{Host::Qmb9, "QMB9"}, {Host::Qmb6, "QMB6"}, {Host::SimulationPc, "sim"}};
-    for (const StartingCase &c : StartingCases) {
-        HostFixture host;
-        makeHost(host, hosts[c.host]);
-        host.setWindowsVersion("5.1");
-        for (const QString &file : c.files)
-            makeFile(host, file);
-        for (const QString &setting : c.settings)
-            host.setMachineSetting(setting.section('=', 0, 0), setting.section('=', 1));
-        CToolDialog dialog;
-        QList<QByteArray> options{"kvxtool"};
-        for (const QString &option : c.options)
-            options << option.toLatin1();
-        std::vector<char *> argv;
-        for (QByteArray &option : options)
-            argv.push_back(option.data());
-        dialog.parseOptions(int(argv.size()), argv.data());
-        QVERIFY2(dialog.analyse(c.argument), c.name);
-        QVERIFY2(!dialog.deviceChanged, c.name);
-        QCOMPARE(choiceOf(dialog), QString(c.choice));
-    }
+    QFETCH(int, host);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, settings);
+    QFETCH(QString, argument);
+    QFETCH(QString, choice);
+    const QMap<int, QString> hosts{{Host::Qmb9, "QMB9"}, {Host::Qmb6, "QMB6"}, {Host::SimulationPc, "sim"}};
+    HostFixture fixture;
+    makeHost(fixture, hosts[host]);
+    fixture.setWindowsVersion("5.1");
+    for (const QString &file : files)
+        makeFile(fixture, file);
+    for (const QString &setting : settings)
+        fixture.setMachineSetting(setting.section('=', 0, 0), setting.section('=', 1));
+    CToolDialog dialog;
+    QList<QByteArray> arguments{"kvxtool"};
+    for (const QString &option : options)
+        arguments << option.toLatin1();
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    dialog.parseOptions(int(argv.size()), argv.data());
+    const QByteArray argumentBytes = argument.toLatin1();
+    QVERIFY(dialog.analyse(argument == "<null>" ? nullptr : argumentBytes.constData()));
+    QVERIFY(!dialog.deviceChanged);
+    QCOMPARE(choiceOf(dialog), choice);
 }
 
 void TestAnalysis::analyse_data()

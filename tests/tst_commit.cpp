@@ -389,6 +389,9 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
     QTest::newRow("a full temporary folder") << "temporary folder full" << RegistryFileNotWritten
                                              << QStringList{"No space left on device"};
     QTest::newRow("SystemRoot missing") << "SystemRoot missing" << NotInRegistry << QStringList();
+    // The read-back would find every value in place: with no editor run, nothing was imported.
+    QTest::newRow("SystemRoot missing, the configuration already held")
+        << "SystemRoot missing, configuration held" << NotInRegistry << QStringList();
     // "%s\regedit.exe" must fit 2052 bytes with its terminator: 2040 + 12 + 1 = 2053 does not.
     QTest::newRow("a registry editor path one byte too long") << "SystemRoot of 2040" << NotInRegistry << QStringList();
     QTest::newRow("a registry editor path at its longest") << "SystemRoot of 2039" << "" << QStringList();
@@ -411,6 +414,8 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     QFETCH(QStringList, told);
     HostFixture host;
     host.setWindowsVersion("6.1");
+    if (fault.endsWith("configuration held"))
+        QCOMPARE(commitKvbClearingTheTestBench(), int(QDialog::Accepted)); // an earlier run's
     host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
     const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
     const QString registry = host.root() + "/registry";
@@ -427,7 +432,7 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
         if (medium)
             medium->fill();
         qputenv("TMPDIR", QFile::encodeName(folder));
-    } else if (fault == "SystemRoot missing") {
+    } else if (fault.startsWith("SystemRoot missing")) {
         qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
     } else if (fault.startsWith("SystemRoot of")) {
         qputenv("SystemRoot", "C:\\" + QByteArray(fault.section(' ', 2).toInt() - 3, 'w'));

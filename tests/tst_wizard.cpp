@@ -308,7 +308,7 @@ void TestWizard::stickThatCannotTakeTheData_data()
     // stick's folder goes; "too large": a stick whose file system holds no file as large as the
     // tool's setup; "setup shrinks", "setup rewritten" (in place, its size and time kept): the
     // tool's setup, not the stick; "change NAME", "remove NAME", "change NAME on the device": the
-    // copy on the stick; "none": a good stick
+    // copy on the stick; "fake": a stick that keeps 1 MB of what it takes; "none": a good stick
     QTest::addColumn<QString>("fault");
     // "before the copy", "in the first copy" (between its two blocks), "after the first copy",
     // or "at the read-back" (once the copies and the script are flushed)
@@ -333,6 +333,9 @@ void TestWizard::stickThatCannotTakeTheData_data()
     // The tool's whole copy stays for the user to remove; the framework's partial copy is gone.
     QTest::newRow("a stick full at the next copy's first write") << "full" << "after the first copy" << true
         << Full + "vortan.exe " + noRoom << 2 << QStringList{tool};
+    // Every write lands in the page cache: only the flush of the copy finds the data gone.
+    QTest::newRow("a stick that keeps less than it takes") << "fake" << "before the copy" << true
+        << Full + "tool.exe could not be written through to the stick." << 2 << QStringList();
     QTest::newRow("a stick that holds no file as large as a setup") << "too large" << "before the copy" << true
         << Full + "tool.exe could not be written to the stick: File too large." << 2 << QStringList();
     // A write-protected stick keeps what the user chose to remove.
@@ -382,8 +385,8 @@ void TestWizard::stickThatCannotTakeTheData()
     QVERIFY(QDir().mkpath(stick));
     std::optional<SmallMedium> medium;
     std::optional<LoopMedium> device;
-    if (fault.endsWith("on the device")) {
-        device.emplace(stick);
+    if (fault.endsWith("on the device") || fault == "fake") {
+        device.emplace(stick, fault == "fake" ? "1m" : nullptr);
         if (!device->mounted())
             QSKIP("no loop device can be mounted here, so a medium under the page cache cannot be changed");
     } else if (fault == "smaller" || fault == "full" || fault == "read-only") {

@@ -33,7 +33,9 @@ public:
     Host::Code probeHost();
     WindowsVersion probeWindows();
     // Regenerates the installed-options file for the configuration's device from the master
-    // file. False when the master file cannot be read or the new file cannot be written.
+    // file. False when the master file cannot be read or the new file cannot be written. The
+    // commit does not call it: it tells why a new file could not be written, which this answer
+    // leaves out, so it calls the core's regenerateInstalledOptions itself (core/commit.cpp).
     static bool writeInstalledOptions(const Configuration &configuration);
 
     // The configuration the dialog holds: the device of the checked radio button (a KVB with

@@ -42,14 +42,6 @@ QRadioButton *frameworkButton(const Ui_CToolBase &form, FrameworkButton button)
     return nullptr;
 }
 
-// Shows or hides the button only where that changes it: one never shown is visible with the
-// dialog without having been shown.
-void setShown(QWidget *widget, const QWidget *dialog, bool shown)
-{
-    if (widget->isVisibleTo(dialog) != shown)
-        widget->setVisible(shown);
-}
-
 } // namespace
 
 Configuration CToolDialog::chosenConfiguration() const
@@ -138,9 +130,9 @@ void CToolDialog::showState(const ToolState &s)
     lxibutt->setEnabled(s.lxiEnabled);
 
     optionsbutt->setEnabled(s.optionsEnabled);
-    setShown(optionsbutt, this, s.optionsShown);
-    setShown(cancelbutt, this, s.cancelShown);
-    setShown(stickbutt, this, s.stickShown);
+    optionsbutt->setVisible(s.optionsShown);
+    cancelbutt->setVisible(s.cancelShown);
+    stickbutt->setVisible(s.stickShown);
 
     if (s.frameworkChecked)
         frameworkButton(*this, *s.frameworkChecked)->setChecked(true);

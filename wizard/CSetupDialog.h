@@ -27,7 +27,9 @@ public:
     // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
     // True when the whole source, as it was when opened, reached the destination, or when the
     // source is "---" (a row never chosen). Otherwise false, with problem set to what the user
-    // is told; a partial destination is removed.
+    // is told; a partial destination is removed. The stick's creation does not call it: it opens
+    // every setup before the stick changes and copies each through the core's copySetup itself
+    // (core/stick/stickcreation.h).
     bool copyFile(const QString &source, const QString &destination, QString *problem = nullptr);
 
 protected slots:

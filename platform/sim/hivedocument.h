@@ -32,7 +32,6 @@ public:
     // a removed key or value loses its own lines only.
     void apply(const std::vector<Operation> &operations);
 
-    const Hive &hive() const { return content; }
     std::string text() const;
 
 private:

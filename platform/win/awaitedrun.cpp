@@ -62,9 +62,4 @@ bool awaitProgram(HANDLE process, unsigned long limitMs)
     return ended;
 }
 
-bool runAwaited(const std::wstring &program, const std::vector<std::wstring> &arguments, unsigned long limitMs)
-{
-    return awaitProgram(startProgram(program, arguments), limitMs);
-}
-
 } // namespace host

@@ -18,7 +18,4 @@ HANDLE startProgram(const std::wstring &program, const std::vector<std::wstring>
 // within the limit.
 bool awaitProgram(HANDLE process, unsigned long limitMs);
 
-// Both in turn: true when the program started and ended within the limit.
-bool runAwaited(const std::wstring &program, const std::vector<std::wstring> &arguments, unsigned long limitMs);
-
 } // namespace host

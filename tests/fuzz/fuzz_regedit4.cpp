@@ -54,15 +54,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         auto document = regedit4::HiveDocument::fromText(root, hiveText);
         if (!document)
             document.emplace(root);
-        regedit4::Hive expected = document->hive();
-        expected.apply(*operations);
         const std::string before = document->text();
+        // The hive as its text reads, changed as the operations say, is what the new text reads.
+        regedit4::Hive expected(root);
+        expected.apply(*regedit4::parse(before));
+        expected.apply(*operations);
         document->apply(*operations);
         const std::string after = document->text();
 
         regedit4::Hive readBack(root);
         readBack.apply(*regedit4::parse(after));
-        if (readBack != expected || document->hive() != expected)
+        if (readBack != expected)
             std::abort();
         if (!isSubsequence(commentLines(before), commentLines(after)))
             std::abort();

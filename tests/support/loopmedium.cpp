@@ -53,9 +53,13 @@ int attachLoopDevice(const QString &image, QByteArray *deviceName)
 
 } // namespace
 
-LoopMedium::LoopMedium(const QString &folder) : folder(folder), image(imageFolder.filePath("stick.img"))
+LoopMedium::LoopMedium(const QString &folder, const char *keeps)
+    : folder(folder), image(imageFolder.filePath("stick.img"))
 {
     QDir().mkpath(folder);
+    // The image is sparse: the device's blocks take room only as they are written.
+    if (keeps && !imageMedium.emplace(imageFolder.path(), keeps).mounted())
+        return;
     const QString mkfs = QStandardPaths::findExecutable("mkfs.ext2", {"/usr/sbin", "/sbin"});
     QFile file(image);
     if (mkfs.isEmpty() || !file.open(QIODevice::WriteOnly) || !file.resize(16 << 20))

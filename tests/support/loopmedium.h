@@ -1,7 +1,11 @@
 #pragma once
 
+#include "tests/support/smallmedium.h"
+
 #include <QString>
 #include <QTemporaryDir>
+
+#include <optional>
 
 // A small ext2 file system on a loop device, mounted over a folder for as long as the object
 // lives: a stick whose blocks the test can change beneath the page cache, as worn flash or a
@@ -10,7 +14,10 @@
 class LoopMedium
 {
 public:
-    explicit LoopMedium(const QString &folder);
+    // With keeps, the device keeps no more than that many bytes (a tmpfs size: "1m") of what is
+    // written to it, though it claims 16 MiB: a fake stick, which takes every write into the page
+    // cache and fails only when the data is flushed to it.
+    explicit LoopMedium(const QString &folder, const char *keeps = nullptr);
     ~LoopMedium();
     LoopMedium(const LoopMedium &) = delete;
     LoopMedium &operator=(const LoopMedium &) = delete;
@@ -23,6 +30,7 @@ public:
 private:
     QString folder;
     QTemporaryDir imageFolder;
+    std::optional<SmallMedium> imageMedium; // where the device keeps less than it claims
     QString image;
     int loopDevice = -1;
     bool isMounted = false;

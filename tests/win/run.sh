@@ -15,16 +15,19 @@ echo "The Windows backend as $arch programs"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvx-wine.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
 trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+# Runs a build step, its output shown only when it fails.
+quietly() {
+    "$@" >"$work/step.log" 2>&1 || { cat "$work/step.log"; return 1; }
+}
 
-xp=(-DWINVER=0x0501 -D_WIN32_WINNT=0x0501)
-"$arch-w64-mingw32-g++-win32" -std=c++17 -Wall -Wextra -Werror -O1 -static "${xp[@]}" \
-    -I"$source_dir" \
-    "$source_dir/tests/win/tst_winhost.cpp" "$source_dir/platform/win/winhost.cpp" "$source_dir/platform/win/regularfile.cpp" \
-    "$source_dir/platform/win/awaitedrun.cpp" "$source_dir/platform/win/folder.cpp" "$source_dir/platform/folder.cpp" \
-    "$source_dir/platform/textmode.cpp" -o "$work/tst_winhost.exe" || { echo "FAIL: the Windows backend does not build"; exit 1; }
-"$arch-w64-mingw32-gcc-win32" -Wall -Werror -O2 -mwindows "${xp[@]}" -I"$source_dir" "$source_dir/resources/audioanalyzer.c" \
-    "$source_dir/resources/audioanalyzer_winmain.c" \
-    -o "$work/AUDIOANALYZER.EXE" || { echo "FAIL: the embedded program does not build for Windows"; exit 1; }
+# The sources as the programs' build lists them (tests/win/CMakeLists.txt), with the toolchain
+# of kvxtool.exe: declared for Windows XP SP3, linked statically.
+build="$work/build"
+quietly cmake -S "$source_dir/tests/win" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64.cmake" \
+    -DKVX_WINDOWS_ARCH="$arch" || { echo "FAIL: the Windows backend's build cannot be configured"; exit 1; }
+quietly cmake --build "$build" --target tst_winhost || { echo "FAIL: the Windows backend does not build"; exit 1; }
+quietly cmake --build "$build" --target audioanalyzer || { echo "FAIL: the embedded program does not build for Windows"; exit 1; }
+analyzer="$build/AUDIOANALYZER.exe"
 
 if ! timeout 180 wineboot -i >/dev/null 2>&1 || ! timeout 60 wineserver -w; then
     echo "SKIP: Wine cannot start here"
@@ -52,19 +55,19 @@ ln -s "$work/fat32-stick/.boot-sector" "$WINEPREFIX/dosdevices/s::"
 
 failed=0
 # A Portable Executable: "MZ", then "PE\0\0" where the header's offset field points.
-offset=$(od -An -t u4 -j 60 -N 4 "$work/AUDIOANALYZER.EXE" | tr -d ' ')
-signature=$(od -An -c -j "$offset" -N 4 "$work/AUDIOANALYZER.EXE" | tr -d ' ')
-if [ "$(head -c 2 "$work/AUDIOANALYZER.EXE")" != MZ ] || [ "$signature" != 'PE\0\0' ]; then
+offset=$(od -An -t u4 -j 60 -N 4 "$analyzer" | tr -d ' ')
+signature=$(od -An -c -j "$offset" -N 4 "$analyzer" | tr -d ' ')
+if [ "$(head -c 2 "$analyzer")" != MZ ] || [ "$signature" != 'PE\0\0' ]; then
     echo "FAIL: the embedded program is no PE executable"
     failed=1
 fi
-if ! KVX_ANALYZER_LOG="Z:${work//\//\\}\\analyzer.log" timeout 60 wine "$work/AUDIOANALYZER.EXE" \
+if ! KVX_ANALYZER_LOG="Z:${work//\//\\}\\analyzer.log" timeout 60 wine "$analyzer" \
     || ! grep -q "AUDIOANALYZER ran" "$work/analyzer.log"; then
     echo "FAIL: the embedded program did not run and end by itself under Wine"
     failed=1
 fi
 
 mkdir -p "$WINEPREFIX/drive_c/kvx-links/target" && ln -s target "$WINEPREFIX/drive_c/kvx-links/link"
-timeout 180 wine "$work/tst_winhost.exe" | grep -v "operation completed successfully" | tee "$work/result.txt"
+timeout 180 wine "$build/tst_winhost.exe" | grep -v "operation completed successfully" | tee "$work/result.txt"
 grep -q ", 0 failed" "$work/result.txt" || failed=1
 exit $failed

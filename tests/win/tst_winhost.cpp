@@ -444,11 +444,12 @@ void awaitedRun()
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    check(host::runAwaited(self, {L"--end"}, 30000), "a program that ends in time is awaited");
+    check(host::awaitProgram(host::startProgram(self, {L"--end"}), 30000), "a program that ends in time is awaited");
     const std::string marker = temporaryFile("kvx-lingered.txt");
     DeleteFileW(wide(marker).c_str());
     const DWORD start = GetTickCount();
-    check(!host::runAwaited(self, {L"--linger", wide(marker)}, 300), "a program past its limit has not ended in time");
+    check(!host::awaitProgram(host::startProgram(self, {L"--linger", wide(marker)}), 300),
+          "a program past its limit has not ended in time");
     check(GetTickCount() - start < 1800, "the wait ends at its limit");
     Sleep(3000);
     check(GetFileAttributesW(wide(marker).c_str()) == INVALID_FILE_ATTRIBUTES, "a program past its limit is ended");
