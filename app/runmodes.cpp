@@ -80,7 +80,8 @@ BatchFile readBatchFile(TextModeReader &file)
             comment = piece == "\n" || piece.front() == ';';
         lineStarts = !piece.empty() && piece.back() == '\n';
         if (comment)
-            runlog::note(QStringLiteral("INSTALL.CFG: comment ") + runlog::quoted(QString::fromLocal8Bit(option.c_str())));
+            runlog::note(QStringLiteral("INSTALL.CFG: comment ")
+                         + runlog::quoted(QString::fromLocal8Bit(option.c_str())));
         else if (option == QuietSwitch)
             batch.quiet = true;
         else if (!CToolDialog::takesOption(option.c_str()))
@@ -112,7 +113,8 @@ int runBatchFile(TextModeReader &file, const RunSwitches &switches)
                                               "folder: ")
                                    + describeArguments(switches.arguments));
         if (!batch.notTaken.isEmpty())
-            return nothingDone(RunExit::NotAnOption, QStringLiteral("INSTALL.CFG holds ") + batch.notTaken.join(QStringLiteral(", ")));
+            return nothingDone(RunExit::NotAnOption,
+                               QStringLiteral("INSTALL.CFG holds ") + batch.notTaken.join(QStringLiteral(", ")));
     }
 
     // Without -quiet every piece reaches the parser, as it always has: a piece of a long comment
@@ -133,7 +135,8 @@ int runCommandLineBatch(const RunSwitches &switches)
     std::vector<char *> arguments = switches.arguments;
     if (switches.quiet) {
         if (const QStringList notTaken = notTakenByBatch(arguments); !notTaken.isEmpty())
-            return nothingDone(RunExit::NotAnOption, QStringLiteral("the command line holds ") + notTaken.join(QStringLiteral(", ")));
+            return nothingDone(RunExit::NotAnOption,
+                               QStringLiteral("the command line holds ") + notTaken.join(QStringLiteral(", ")));
     }
     CToolDialog dialog;
     dialog.parseOptions(int(arguments.size()), arguments.data());
@@ -157,7 +160,8 @@ int runAutoInstallation(const QString &autoInstall, SettingsStore &settings, boo
     const Device *device = findDevice(&Device::autoInstallWord, autoInstall.toStdString());
     if (!device) {
         // A word that names no device installs nothing.
-        runlog::note(QStringLiteral("\"T&O AutoInstall\" \"%1\" names no device: nothing is installed").arg(autoInstall));
+        runlog::note(
+            QStringLiteral("\"T&O AutoInstall\" \"%1\" names no device: nothing is installed").arg(autoInstall));
         return quiet ? RunExit::NoDevice : RunExit::Committed;
     }
     CToolDialog dialog;
@@ -183,7 +187,8 @@ int runWithArgument(const RunSwitches &switches)
     const bool quiet = switches.quiet;
     const QString named = argument ? runlog::quoted(QString::fromLocal8Bit(argument)) : QStringLiteral("no argument");
     if (quiet && argument && !isProgramOption(argument))
-        return nothingDone(RunExit::NotAnOption, QStringLiteral("the command line holds ") + describeArgument(argument));
+        return nothingDone(RunExit::NotAnOption,
+                           QStringLiteral("the command line holds ") + describeArgument(argument));
 
     SettingsStore settings;
     const QString autoInstall = settings.value(QStringLiteral("T&O AutoInstall"));
@@ -201,23 +206,27 @@ int runWithArgument(const RunSwitches &switches)
         return RunExit::Committed;
     }
     if (argument && std::strcmp(argument, "-auto") == 0) {
-        runlog::note(QStringLiteral("settings: \"T&O AutoInstall\" %1, \"T&O Host\" %2")
-                         .arg(autoInstall.isEmpty() ? QStringLiteral("not set") : QLatin1Char('"') + autoInstall + QLatin1Char('"'),
-                              hostName.isEmpty() ? QStringLiteral("not set") : QLatin1Char('"') + hostName + QLatin1Char('"')));
+        runlog::note(
+            QStringLiteral("settings: \"T&O AutoInstall\" %1, \"T&O Host\" %2")
+                .arg(autoInstall.isEmpty() ? QStringLiteral("not set")
+                                           : QLatin1Char('"') + autoInstall + QLatin1Char('"'),
+                     hostName.isEmpty() ? QStringLiteral("not set") : QLatin1Char('"') + hostName + QLatin1Char('"')));
         if (!autoInstall.isEmpty() && hostName.isEmpty()) {
-            runlog::note(QStringLiteral("run mode: the automatic installation (-auto with \"T&O AutoInstall\" set and no "
-                                        "\"T&O Host\")"));
+            runlog::note(
+                QStringLiteral("run mode: the automatic installation (-auto with \"T&O AutoInstall\" set and no "
+                               "\"T&O Host\")"));
             return runAutoInstallation(autoInstall, settings, quiet);
         }
         runlog::note(QStringLiteral("run mode: interactive (-auto with nothing to install)"));
         if (quiet)
-            return nothingDone(RunExit::NeedsDialog,
-                               autoInstall.isEmpty()
-                                   ? QStringLiteral("-auto: no automatic installation is asked for (\"T&O AutoInstall\" is "
-                                                    "not set), and the interactive dialog it would show needs a window")
-                                   : QStringLiteral("-auto: a host computer's configuration is stored (\"T&O Host\"), so the "
-                                                    "automatic installation does not apply, and the interactive dialog it "
-                                                    "would show needs a window"));
+            return nothingDone(
+                RunExit::NeedsDialog,
+                autoInstall.isEmpty()
+                    ? QStringLiteral("-auto: no automatic installation is asked for (\"T&O AutoInstall\" is "
+                                     "not set), and the interactive dialog it would show needs a window")
+                    : QStringLiteral("-auto: a host computer's configuration is stored (\"T&O Host\"), so the "
+                                     "automatic installation does not apply, and the interactive dialog it "
+                                     "would show needs a window"));
         CToolDialog dialog;
         if (dialog.analyse(AnalysisRequest())) // "-auto" with nothing to install: a plain analysis
             showDialog(dialog);
@@ -264,7 +273,8 @@ int runMode(const RunSwitches &switches)
     if (!switches.notTaken.isEmpty()) {
         runlog::note(QStringLiteral("not taken: ") + switches.notTaken.join(QStringLiteral(", ")));
         if (switches.quiet || switches.check)
-            return nothingDone(RunExit::NotAnOption, QStringLiteral("the command line holds ") + switches.notTaken.join(QStringLiteral(", ")));
+            return nothingDone(RunExit::NotAnOption, QStringLiteral("the command line holds ")
+                                                         + switches.notTaken.join(QStringLiteral(", ")));
     }
     if (switches.check)
         return runCheck(switches);
@@ -275,7 +285,8 @@ int runMode(const RunSwitches &switches)
         return runBatchFile(batchFile, switches);
     }
     if (const QFileInfo entry(batchPath); entry.exists() || entry.isSymLink()) {
-        runlog::note(QStringLiteral("%1 is there but cannot be read as a file").arg(QDir::toNativeSeparators(batchPath)));
+        runlog::note(
+            QStringLiteral("%1 is there but cannot be read as a file").arg(QDir::toNativeSeparators(batchPath)));
         if (switches.quiet)
             return nothingDone(RunExit::NotAnOption, QStringLiteral("INSTALL.CFG cannot be read"));
         runlog::note(QStringLiteral("the batch-file mode is skipped"));
@@ -295,7 +306,8 @@ int runTool(int argc, char **argv)
 {
     const RunSwitches switches = takeRunSwitches(argc, argv);
     runlog::open(switches.logPath);
-    runlog::note(QStringLiteral("kvxtool %1, command line: %2").arg(QLatin1String(ToolVersion), describeArguments(std::vector<char *>(argv, argv + argc))));
+    runlog::note(QStringLiteral("kvxtool %1, command line: %2")
+                     .arg(QLatin1String(ToolVersion), describeArguments(std::vector<char *>(argv, argv + argc))));
     runlog::note(QStringLiteral("working folder: ") + QDir::toNativeSeparators(QDir::currentPath()));
     if (switches.quiet)
         runlog::note(QStringLiteral("a run without windows (-quiet): its messages go to standard error, its outcome to "

@@ -18,7 +18,8 @@ RunSwitches takeRunSwitches(int argc, char **argv)
         } else if (std::strncmp(argument, LogSwitch, std::strlen(LogSwitch)) == 0) {
             const QString path = QString::fromLocal8Bit(argument + std::strlen(LogSwitch));
             if (path.isEmpty())
-                switches.notTaken << runlog::quoted(QString::fromLocal8Bit(argument)) + QStringLiteral(" (names no file)");
+                switches.notTaken << runlog::quoted(QString::fromLocal8Bit(argument))
+                                         + QStringLiteral(" (names no file)");
             else
                 switches.logPath = path;
         } else {

@@ -100,7 +100,8 @@ int main(int argc, char **argv)
     std::printf(" ms, other kvxtool ");
     bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference * 1000; }), 1);
     std::printf(" ms\ncommit ratio kvxtool/other kvxtool ");
-    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours / pair.reference; }), 2);
+    bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours / pair.reference; }),
+                       2);
     std::printf(" over %zu pairs\n", measured.size());
     return 0;
 }

@@ -181,7 +181,8 @@ int main(int argc, char **argv)
         return tool.drawn;
     };
     const auto runBare = [&] {
-        bare = otherTool ? startAndEnd(display, damageEvents, referenceTitle, barePath.c_str(), hostRoot.c_str(), hostRoot.c_str())
+        bare = otherTool ? startAndEnd(display, damageEvents, referenceTitle, barePath.c_str(), hostRoot.c_str(),
+                                       hostRoot.c_str())
                          : startAndEnd(display, damageEvents, referenceTitle, barePath.c_str(), "/", nullptr);
         if (otherTool)
             std::filesystem::remove(hostRoot + "/registry/HKEY_CURRENT_USER.reg");
@@ -196,8 +197,8 @@ int main(int argc, char **argv)
             std::printf("  pair %2d, %s first: kvxtool mapped %5.1f drawn %5.1f ms, %s mapped %5.1f drawn "
                         "%5.1f ms, ratio %.2f; peak memory %ld against %ld KiB\n",
                         index + 1, bench::oursFirst(index) ? "kvxtool" : reference, tool.mapped * 1000,
-                        pair.ours * 1000, reference, bare.mapped * 1000, pair.reference * 1000, pair.ours / pair.reference,
-                        tool.peakKiB, bare.peakKiB);
+                        pair.ours * 1000, reference, bare.mapped * 1000, pair.reference * 1000,
+                        pair.ours / pair.reference, tool.peakKiB, bare.peakKiB);
             std::fflush(stdout);
         });
     XCloseDisplay(display);

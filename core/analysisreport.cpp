@@ -14,7 +14,10 @@ QString dated(const std::optional<QDateTime> &modified)
                     : QStringLiteral("not there");
 }
 
-QString there(bool exists) { return exists ? QStringLiteral("there") : QStringLiteral("not there"); }
+QString there(bool exists)
+{
+    return exists ? QStringLiteral("there") : QStringLiteral("not there");
+}
 
 QString frameworkDescription(Framework framework)
 {
@@ -23,7 +26,8 @@ QString frameworkDescription(Framework framework)
     case Framework::BaseSuite: return QStringLiteral("Base Suite 1.4.x");
     case Framework::Vortan2: return QStringLiteral("VORTAN 2.1.x, dated before 2008-11-16");
     case Framework::Vortan2From20081116: return QStringLiteral("VORTAN 2.1.x, dated 2008-11-16 or later");
-    case Framework::Vortan3WithOldDriver: return QStringLiteral("VORTAN 3.1.x with a GPIB driver dated before 2015-04-01");
+    case Framework::Vortan3WithOldDriver:
+        return QStringLiteral("VORTAN 3.1.x with a GPIB driver dated before 2015-04-01");
     }
     return QString();
 }
@@ -52,14 +56,16 @@ QStringList analysisFactLines(const AnalysisFacts &facts)
 {
     return {
         QStringLiteral("host: %1").arg(hostDescription(facts.host)),
-        QStringLiteral("Windows: %1").arg(facts.windows == WindowsVersion::Windows7 ? QStringLiteral("Windows 7")
-                                                                                     : QStringLiteral("older than Windows 7")),
+        QStringLiteral("Windows: %1")
+            .arg(facts.windows == WindowsVersion::Windows7 ? QStringLiteral("Windows 7")
+                                                           : QStringLiteral("older than Windows 7")),
         QStringLiteral("setting \"T&O LxiSupport\": %1").arg(quoted(facts.lxiSupport)),
         QStringLiteral("setting \"T&O Version\": %1").arg(quoted(facts.storedVersion)),
         QStringLiteral("setting \"T&O Target\": %1").arg(quoted(facts.storedTarget)),
         QStringLiteral("platform server C:\\Program Files\\Tarvik&Olm\\BaseSuite\\bin\\ServiceBroker.exe: %1")
             .arg(dated(facts.serviceBroker)),
-        QStringLiteral("3.18 GPIB driver C:\\Program Files\\Tarvik-Olm\\KVX\\3.18\\Drivers\\TvGpib\\i386\\TvGpib.sys: %1")
+        QStringLiteral(
+            "3.18 GPIB driver C:\\Program Files\\Tarvik-Olm\\KVX\\3.18\\Drivers\\TvGpib\\i386\\TvGpib.sys: %1")
             .arg(dated(facts.gpibDriver)),
         QStringLiteral("old firmware start file C:\\KVA\\bin\\Startup.exe: %1").arg(there(facts.oldFirmware)),
         QStringLiteral("3.18 firmware start file C:\\Program Files\\Tarvik-Olm\\KVX\\3.18\\Startup.exe: %1")
@@ -78,7 +84,8 @@ QStringList analysisDecisionLines(const AnalysisFacts &facts, const Analysis &an
         lines << QStringLiteral("preconditions not tested: a configuration of this version (%1, target %2) is stored")
                      .arg(QLatin1String(ToolVersion), facts.storedTarget);
     if (analysis.refusal)
-        lines << QStringLiteral("refused: ") + QString(analysis.refusal->text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << QStringLiteral("refused: ")
+                     + QString(analysis.refusal->text).replace(QLatin1Char('\n'), QLatin1Char(' '));
     else
         lines << QStringLiteral("the installation may go ahead");
     return lines;

@@ -239,7 +239,8 @@ bool clearTestBench()
         else if (entry.isDir() && !entry.isSymLink())
             runlog::note(QStringLiteral("test bench: the folder %1 stays").arg(name));
         else {
-            runlog::note(QStringLiteral("test bench: %1 stays: %2").arg(name, QString::fromStdString(opened.lastError())));
+            runlog::note(
+                QStringLiteral("test bench: %1 stays: %2").arg(name, QString::fromStdString(opened.lastError())));
             cleared = false;
         }
     }
@@ -255,7 +256,8 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
 {
     CommitOutcome outcome;
     const bool analyzerHost = configuration.hostType == Host::Qmb7 || configuration.hostType == Host::Qmb9;
-    const bool runAnalyzer = configuration.winVersion == WindowsVersion::Older && analyzerHost && facts.runAudioAnalyzer;
+    const bool runAnalyzer = configuration.winVersion == WindowsVersion::Older && analyzerHost
+                             && facts.runAudioAnalyzer;
     if (!runAnalyzer)
         runlog::note(QStringLiteral("analyzer: not run (only with the analyzer asked for, on a QMB7 or QMB9 "
                                     "older than Windows 7)"));
@@ -284,8 +286,9 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
             runlog::note(file + QStringLiteral("not written: ") + QString::fromStdString(written.failure().reason));
             outcome.failed.push_back(CommitOutcome::Step::InstalledOptions);
         } else {
-            runlog::note(file + (*written ? QStringLiteral("written for the new device")
-                                          : QStringLiteral("left as they are: the options master file cannot be read")));
+            runlog::note(file
+                         + (*written ? QStringLiteral("written for the new device")
+                                     : QStringLiteral("left as they are: the options master file cannot be read")));
         }
         if (!written)
             warn(tell, "warning",

@@ -35,7 +35,8 @@ Host::Code probeHost()
     const std::string oemFile = host::localPath(oemPath);
     const QString oemName = QString::fromStdString(oemPath);
     if (!QFileInfo::exists(QString::fromStdString(oemFile))) {
-        runlog::note(clock + QStringLiteral(", no host's; OEM information file %1: not there: a simulation PC").arg(oemName));
+        runlog::note(clock
+                     + QStringLiteral(", no host's; OEM information file %1: not there: a simulation PC").arg(oemName));
         return Host::SimulationPc;
     }
     TextModeReader reader(oemFile);
@@ -44,17 +45,22 @@ Host::Code probeHost()
         return Host::OemFileUnreadable;
     }
     std::string modelLine;
-    const Host::Code host = hostFromOemFile(reader, [] {
-        const std::string driver = systemDirectory() + "\\drivers\\tvtnt488.sys";
-        return QFileInfo::exists(QString::fromStdString(host::localPath(driver)));
-    }, &modelLine);
-    runlog::note(clock + QStringLiteral(", no host's; OEM information file %1: %2: %3")
-                             .arg(oemName,
-                                  modelLine.empty() ? QStringLiteral("no model line")
-                                                    : QStringLiteral("model line \"%1\"").arg(QString::fromLocal8Bit(modelLine.c_str())),
-                                  host == Host::SimulationPc ? QStringLiteral("a simulation PC")
-                                  : host == Host::Qmb6WithTnt488 ? QStringLiteral("QMB6 with its TNT488 driver")
-                                                                 : QLatin1String(Host::name(host))));
+    const Host::Code host = hostFromOemFile(
+        reader,
+        [] {
+            const std::string driver = systemDirectory() + "\\drivers\\tvtnt488.sys";
+            return QFileInfo::exists(QString::fromStdString(host::localPath(driver)));
+        },
+        &modelLine);
+    runlog::note(clock
+                 + QStringLiteral(", no host's; OEM information file %1: %2: %3")
+                       .arg(oemName,
+                            modelLine.empty()
+                                ? QStringLiteral("no model line")
+                                : QStringLiteral("model line \"%1\"").arg(QString::fromLocal8Bit(modelLine.c_str())),
+                            host == Host::SimulationPc     ? QStringLiteral("a simulation PC")
+                            : host == Host::Qmb6WithTnt488 ? QStringLiteral("QMB6 with its TNT488 driver")
+                                                           : QLatin1String(Host::name(host))));
     return host;
 }
 
@@ -65,7 +71,8 @@ WindowsVersion probeWindows()
     // The value is taken as a zero-terminated string.
     const bool windows7 = version && version->substr(0, version->find(L'\0')) == L"6.1";
     runlog::note(QStringLiteral("Windows version (CurrentVersion): %1: %2")
-                     .arg(version ? QStringLiteral("\"%1\"").arg(QString::fromStdWString(version->substr(0, version->find(L'\0'))))
+                     .arg(version ? QStringLiteral("\"%1\"").arg(
+                              QString::fromStdWString(version->substr(0, version->find(L'\0'))))
                                   : QStringLiteral("not readable"),
                           windows7 ? QStringLiteral("Windows 7") : QStringLiteral("older than Windows 7")));
     return windows7 ? WindowsVersion::Windows7 : WindowsVersion::Older;

@@ -62,13 +62,14 @@ void open(const QString &path)
         giveUp(QStringLiteral("no log of this run is written: the temporary folder does not exist"));
         return;
     }
-    Result<host::LogFile> opened =
-        path.isEmpty() ? host::LogFile::createNew(QDir::toNativeSeparators(temporaryFolder).toStdString(),
-                                                  "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(),
-                                                  ".log")
-                       : host::LogFile::openForAppend(path.toStdString());
+    Result<host::LogFile> opened = path.isEmpty() ? host::LogFile::createNew(
+                                       QDir::toNativeSeparators(temporaryFolder).toStdString(),
+                                       "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(),
+                                       ".log")
+                                                  : host::LogFile::openForAppend(path.toStdString());
     if (!opened) {
-        giveUp(QStringLiteral("no log of this run is written: %1").arg(QString::fromStdString(opened.failure().reason)));
+        giveUp(
+            QStringLiteral("no log of this run is written: %1").arg(QString::fromStdString(opened.failure().reason)));
         return;
     }
     file.emplace(std::move(*opened));
@@ -78,7 +79,10 @@ void open(const QString &path)
               .arg(QCoreApplication::applicationPid()));
 }
 
-void echoToStandardOutput(bool on) { echo = on; }
+void echoToStandardOutput(bool on)
+{
+    echo = on;
+}
 
 void note(const QString &entry)
 {
@@ -97,7 +101,10 @@ void note(const QString &entry)
     write(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
 }
 
-void close() { file.reset(); }
+void close()
+{
+    file.reset();
+}
 
 QString quoted(const QString &text)
 {
@@ -117,6 +124,9 @@ QString quoted(const QString &text)
     return out + QLatin1Char('"');
 }
 
-QString path() { return file ? QString::fromStdString(file->path()) : QString(); }
+QString path()
+{
+    return file ? QString::fromStdString(file->path()) : QString();
+}
 
 } // namespace runlog

@@ -73,12 +73,16 @@ void TestRunLog::init()
     qputenv("TMPDIR", QFile::encodeName(temporary->path()));
 }
 
-void TestRunLog::cleanup() { runlog::close(); }
+void TestRunLog::cleanup()
+{
+    runlog::close();
+}
 
 void TestRunLog::newLogInTheTemporaryFolder_data()
 {
-    QTest::addColumn<QString>("planted"); // what stands under the first names: "", "file", "link", "dangling link", "folder"
-    QTest::addColumn<int>("number");      // the number the new log gets
+    QTest::addColumn<QString>(
+        "planted");                  // what stands under the first names: "", "file", "link", "dangling link", "folder"
+    QTest::addColumn<int>("number"); // the number the new log gets
     QTest::newRow("nothing there") << "" << 1;
     QTest::newRow("a file planted under the first name") << "file" << 2;
     QTest::newRow("a link to another file planted under it") << "link" << 2;
@@ -173,8 +177,9 @@ void TestRunLog::entriesForNotepad()
     QCOMPARE(log.count("\n"), log.count("\r\n"));
     const QList<QByteArray> lines = log.mid(Bom.size()).split('\n');
     QCOMPARE(lines.size(), 6); // header, four lines of the entry, and what follows the last CR LF
-    QVERIFY2(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} message:\r$").match(QString::fromUtf8(lines[1])).hasMatch(),
-             lines[1].constData());
+    QVERIFY2(
+        QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3} message:\r$").match(QString::fromUtf8(lines[1])).hasMatch(),
+        lines[1].constData());
     QCOMPARE(lines[2], QByteArray(13, ' ') + "line two\r");
     QCOMPARE(lines[3], QByteArray("\r")); // a blank line stays blank, without trailing blanks
     QCOMPARE(QString::fromUtf8(lines[4]), QString(13, ' ') + QStringLiteral("Grüße \"\"-a\\tb\\n\"\"\r"));
@@ -186,12 +191,22 @@ void TestRunLog::logThatCannotBeOpened_data()
     QTest::addColumn<QString>("where"); // the -log: path, relative to the temporary folder; "" the default
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("said");
-    QTest::newRow("a named log that is a link") << "named.log" << "link" << "named.log: it is a link, not a file";
-    QTest::newRow("a named log that is a folder") << "named.log" << "folder" << "named.log: Is a directory";
+    QTest::newRow("a named log that is a link") << "named.log"
+                                                << "link"
+                                                << "named.log: it is a link, not a file";
+    QTest::newRow("a named log that is a folder") << "named.log"
+                                                  << "folder"
+                                                  << "named.log: Is a directory";
     // Opened without waiting: a pipe without reader would hold the program.
-    QTest::newRow("a named log that is a named pipe") << "named.log" << "fifo" << "named.log: ";
-    QTest::newRow("a named log in a folder that is not there") << "missing/named.log" << "" << "No such file or directory";
-    QTest::newRow("a temporary folder that is not there") << "" << "no temporary folder" << "the temporary folder does not exist";
+    QTest::newRow("a named log that is a named pipe") << "named.log"
+                                                      << "fifo"
+                                                      << "named.log: ";
+    QTest::newRow("a named log in a folder that is not there") << "missing/named.log"
+                                                               << ""
+                                                               << "No such file or directory";
+    QTest::newRow("a temporary folder that is not there") << ""
+                                                          << "no temporary folder"
+                                                          << "the temporary folder does not exist";
 }
 
 void TestRunLog::logThatCannotBeOpened()
@@ -242,8 +257,9 @@ void TestRunLog::logThatFillsUpIsToldOnce()
     std::signal(SIGXFSZ, previousHandler);
     const QString error = QString::fromLocal8Bit(standardError.text());
     QCOMPARE(error.count('\n'), 1);
-    QVERIFY2(error.startsWith("kvxtool: the log " + path + " cannot be written on (File too large); the rest of this "
-                              "run is not in it"),
+    QVERIFY2(error.startsWith("kvxtool: the log " + path
+                              + " cannot be written on (File too large); the rest of this "
+                                "run is not in it"),
              qPrintable(error));
     QVERIFY(runlog::path().isEmpty());
     QVERIFY(contentOf(path).contains("x\r\n"));

@@ -212,14 +212,16 @@ void TestRunModes::quietRuns_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("autoInstall");
     QTest::addColumn<unsigned>("clock");
-    QTest::addColumn<QString>("fault"); // "old firmware", "no SystemRoot" (no registry editor), "no temporary folder", or ""
+    QTest::addColumn<QString>(
+        "fault"); // "old firmware", "no SystemRoot" (no registry editor), "no temporary folder", or ""
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("committed"); // "T&O Target/T&O Host", "-" for none
     QTest::addColumn<QString>("told");      // what standard error says, the start of one of its lines
     QTest::addColumn<bool>("autoInstallStays");
 
     const QByteArray none = "<none>";
-    const QString refusal = "warning: warning: you must deinstall the old KVA Firmware and the 'T&O BaseSuite' software and run";
+    const QString refusal =
+        "warning: warning: you must deinstall the old KVA Firmware and the 'T&O BaseSuite' software and run";
     // clang-format off
     QTest::newRow("0: a commit on QMB9") << none << QStringList{"-quiet", "-hqmb9", "-dkva66"} << "" << 0u << ""
         << 0 << "KVA66/QMB9" << "" << false;
@@ -333,8 +335,12 @@ void TestRunModes::quietRuns()
         QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(told); }),
                  qPrintable(error));
     for (const QString &line : lines)
-        QVERIFY2(QRegularExpression("^(information|warning|critical): [a-z ]*: |^kvxtool: (nothing done|no log of this run is written): ").match(line).hasMatch(),
-                 qPrintable(line));
+        QVERIFY2(
+            QRegularExpression(
+                "^(information|warning|critical): [a-z ]*: |^kvxtool: (nothing done|no log of this run is written): ")
+                .match(line)
+                .hasMatch(),
+            qPrintable(line));
 }
 
 // A quiet run leaves the next run's boxes alone: a run in the same process without -quiet shows
@@ -413,7 +419,8 @@ void TestRunModes::logOfARun()
     for (const QString &entry : std::as_const(entries)) {
         while (at < lines.size() && !lines[at].contains(entry))
             ++at;
-        QVERIFY2(at < lines.size(), qPrintable("not in the log, or not in this order: " + entry + "\n" + lines.join('\n')));
+        QVERIFY2(at < lines.size(),
+                 qPrintable("not in the log, or not in this order: " + entry + "\n" + lines.join('\n')));
     }
 }
 
@@ -425,10 +432,12 @@ void TestRunModes::checkChangesNothing_data()
     QTest::addColumn<QString>("verdict"); // the last line printed
     const QString mayGoAhead = "the installation may go ahead";
     QTest::newRow("an empty simulation PC") << "empty-simulation-pc" << QStringList{"-check"} << 0 << mayGoAhead;
-    QTest::newRow("a simulation PC with options") << "simulation-pc-with-options" << QStringList{"-check"} << 0 << mayGoAhead;
+    QTest::newRow("a simulation PC with options")
+        << "simulation-pc-with-options" << QStringList{"-check"} << 0 << mayGoAhead;
     QTest::newRow("QMB7 under Windows 7") << "qmb7-windows7" << QStringList{"-check"} << 0 << mayGoAhead;
     QTest::newRow("QMB9 under Windows XP") << "qmb9-windows-xp" << QStringList{"-quiet", "-check"} << 0 << mayGoAhead;
-    QTest::newRow("old firmware on QMB9") << "old-firmware-qmb9" << QStringList{"-check"} << 1
+    QTest::newRow("old firmware on QMB9")
+        << "old-firmware-qmb9" << QStringList{"-check"} << 1
         << "refused: you must deinstall the old KVA Firmware and the 'T&O Framework' software and run this application "
            "again before you can use the new KVA firmware!";
     // Tried before INSTALL.CFG and every other mode; anything more on the command line is refused.
@@ -445,7 +454,8 @@ void TestRunModes::checkChangesNothing()
     QFETCH(int, exitCode);
     QFETCH(QString, verdict);
     QTemporaryDir scratch;
-    const QString host = scratch.filePath("host"), temporary = scratch.filePath("tmp"), working = scratch.filePath("cwd");
+    const QString host = scratch.filePath("host"), temporary = scratch.filePath("tmp"),
+                  working = scratch.filePath("cwd");
     QVERIFY(QProcess::execute("cp", {"-a", EXAMPLE_HOSTS "/" + example, host}) == 0);
     QVERIFY(QDir().mkpath(temporary) && QDir().mkpath(working));
     QFile batch(working + "/INSTALL.CFG");

@@ -492,7 +492,6 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheCopy()
     QVERIFY2(boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"), qPrintable(boxes.first()));
 }
 
-
 // The run's log holds the stick root and layout, what the clean-up removed, each setup copied
 // with its size and checksum, the script and the read-back's outcome.
 void TestStickCreation::stickCreationIsLogged()
@@ -506,9 +505,11 @@ void TestStickCreation::stickCreationIsLogged()
     const QString logPath = folder.filePath("run.log");
     runlog::open(logPath);
     Recorder user;
-    const StickOutcome outcome = ::createStick(
-        stick + '/', {folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"), folder.filePath("sources/firmware.exe")},
-        user.feedback());
+    const StickOutcome outcome = ::createStick(stick + '/',
+                                               {folder.filePath("sources/tool.exe"),
+                                                folder.filePath("sources/vortan.exe"),
+                                                folder.filePath("sources/firmware.exe")},
+                                               user.feedback());
     runlog::close();
     QCOMPARE(outcome, StickOutcome::Ready);
 
@@ -519,7 +520,8 @@ void TestStickCreation::stickCreationIsLogged()
         "stick: root " + stick + "/, plain layout, stick folder autorun",
         "stick: clean-up removed old.exe",
         QStringLiteral("stick: copied vortan.exe from %1: 2000 bytes, checksum XXH3-128 %2")
-            .arg(folder.filePath("sources/vortan.exe"), QString::fromLatin1(Checksum::of(contents(folder.filePath("sources/vortan.exe"))).toHex())),
+            .arg(folder.filePath("sources/vortan.exe"),
+                 QString::fromLatin1(Checksum::of(contents(folder.filePath("sources/vortan.exe"))).toHex())),
         "stick: start script autorun.cmd written, ",
         "call firmware.exe /i0",
         "stick: read back: every file as written; the stick is ready",

@@ -37,9 +37,10 @@ bool CToolDialog::parseOptions(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         const char *option = argv[i] ? argv[i] : "";
         const auto is = [option](const char *word) { return std::strcmp(option, word) == 0; };
-        runlog::note(QStringLiteral("option %1: %2")
-                         .arg(runlog::quoted(QString::fromLocal8Bit(option)),
-                              takesOption(option) ? QStringLiteral("taken") : QStringLiteral("ignored: not an option")));
+        runlog::note(
+            QStringLiteral("option %1: %2")
+                .arg(runlog::quoted(QString::fromLocal8Bit(option)),
+                     takesOption(option) ? QStringLiteral("taken") : QStringLiteral("ignored: not an option")));
         if (const HostModel *host = Host::forOption(option))
             hostType = host->code;
         if (const Device *device = findDevice(&Device::option, option)) {

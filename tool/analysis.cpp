@@ -15,7 +15,8 @@ bool CToolDialog::analyse(const AnalysisRequest &request)
 {
     const AnalysisFacts facts = readAnalysisFacts();
     const Analysis analysis = analysePreconditions(facts, request, state());
-    runlog::note(QStringLiteral("analysis, asked for %1:\n").arg(requestDescription(request)) + analysisFactLines(facts).join(QLatin1Char('\n')) + QLatin1Char('\n')
+    runlog::note(QStringLiteral("analysis, asked for %1:\n").arg(requestDescription(request))
+                 + analysisFactLines(facts).join(QLatin1Char('\n')) + QLatin1Char('\n')
                  + analysisDecisionLines(facts, analysis).join(QLatin1Char('\n')));
     showState(analysis.state);
     if (analysis.refusal) {

@@ -28,7 +28,8 @@ void CToolDialog::okClicked()
         configuration.hostType = hostType = probeHost();
 
     if (!configuration.device && hostType != Host::SimulationPc) {
-        runlog::note(QStringLiteral("not committed: no device is chosen on the host %1").arg(hostDescription(hostType)));
+        runlog::note(
+            QStringLiteral("not committed: no device is chosen on the host %1").arg(hostDescription(hostType)));
         showMessage({Message::Kind::Critical, QStringLiteral("warning"), QStringLiteral("you must select a Device type!")},
                     nullptr);
         return;
@@ -44,9 +45,11 @@ void CToolDialog::okClicked()
                           hostDescription(configuration.hostType),
                           configuration.hostNamed ? QString() : QStringLiteral(" (probed, recorded without a name)"),
                           configuration.lxiEnabled ? QStringLiteral("on") : QStringLiteral("off"),
-                          configuration.winVersion == WindowsVersion::Windows7 ? QStringLiteral("Windows 7")
-                                                                               : QStringLiteral("older than Windows 7")));
-    commitOutcome = commitConfiguration(configuration, facts, [](const Message &message) { showMessage(message, nullptr); });
+                          configuration.winVersion == WindowsVersion::Windows7
+                              ? QStringLiteral("Windows 7")
+                              : QStringLiteral("older than Windows 7")));
+    commitOutcome = commitConfiguration(configuration, facts,
+                                        [](const Message &message) { showMessage(message, nullptr); });
     accept();
 }
 

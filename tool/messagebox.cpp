@@ -17,7 +17,10 @@ QString oneLine(const QString &text)
 
 } // namespace
 
-void showMessagesAsBoxes(bool boxes) { asBoxes = boxes; }
+void showMessagesAsBoxes(bool boxes)
+{
+    asBoxes = boxes;
+}
 
 void showMessage(const Message &message, QWidget *parent)
 {

@@ -148,10 +148,11 @@ StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths
     runlog::note(QStringLiteral("stick: root %1, %2 layout, stick folder %3")
                      .arg(QDir::toNativeSeparators(stickRoot),
                           stickPath.endsWith(QLatin1String("autoinstall")) ? QStringLiteral("installation image")
-                                                                            : QStringLiteral("plain"),
+                                                                           : QStringLiteral("plain"),
                           QDir::toNativeSeparators(stickPath)));
     for (const QString &path : setupPaths)
-        runlog::note(QStringLiteral("stick: setup ") + (path.isEmpty() ? QStringLiteral("not chosen") : QDir::toNativeSeparators(path)));
+        runlog::note(QStringLiteral("stick: setup ")
+                     + (path.isEmpty() ? QStringLiteral("not chosen") : QDir::toNativeSeparators(path)));
     // Names are checked first, so a stick is not emptied for a script that cannot be written.
     QStringList names;
     for (const QString &path : setupPaths)

@@ -16,7 +16,8 @@ LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
 {
 }
 
-LogFile::LogFile(LogFile &&other) noexcept : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
+LogFile::LogFile(LogFile &&other) noexcept
+    : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
 {
     other.native = -1;
 }

@@ -8,7 +8,10 @@
 namespace host {
 namespace {
 
-HANDLE handleOf(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
+HANDLE handleOf(std::intptr_t native)
+{
+    return reinterpret_cast<HANDLE>(native);
+}
 
 HANDLE openLog(const std::wstring &path, DWORD disposition)
 {
@@ -23,7 +26,8 @@ LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
 {
 }
 
-LogFile::LogFile(LogFile &&other) noexcept : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
+LogFile::LogFile(LogFile &&other) noexcept
+    : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
 {
     other.native = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
 }
