@@ -50,11 +50,7 @@ QStringList notTakenByBatch(const std::vector<char *> &arguments)
     return notTaken;
 }
 
-// The batch file as the parser takes it: every line in pieces of at most 31 characters. Lines
-// that are blank or begin with ";" are comments; "-quiet" asks for a run without windows; a
-// piece of another line that is no option is noted. The file is closed before anything is done
-// with it: a script that waits on our message boxes may delete or rename it meanwhile (Windows
-// refuses that while it is open).
+// A piece of a line of the batch file, as the parser takes it.
 struct BatchPiece
 {
     std::string option;
@@ -69,6 +65,11 @@ struct BatchFile
     bool readFailed = false;
 };
 
+// The batch file as the parser takes it: every line in pieces of at most 31 characters. Lines
+// that are blank or begin with ";" are comments; "-quiet" asks for a run without windows; a
+// piece of another line that is no option is noted. The file is closed before anything is done
+// with it: a script that waits on our message boxes may delete or rename it meanwhile (Windows
+// refuses that while it is open).
 BatchFile readBatchFile(TextModeReader &file)
 {
     BatchFile batch;
@@ -90,6 +91,8 @@ BatchFile readBatchFile(TextModeReader &file)
             batch.pieces.push_back({option, comment});
     }
     batch.readFailed = file.failed();
+    if (batch.readFailed)
+        runlog::note(QStringLiteral("INSTALL.CFG could not be read to its end"));
     file.close();
     return batch;
 }
