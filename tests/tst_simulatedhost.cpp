@@ -74,6 +74,8 @@ private slots:
     void importKeepsLinesItDoesNotName_data();
     void importKeepsLinesItDoesNotName();
     void importKeepsKeysAbove();
+    void deepKeysImportAndReadBack_data();
+    void deepKeysImportAndReadBack();
     void concurrentImportsLoseNothing();
     void importOfNonRegedit4ChangesNothing();
     void importLeavesUnparsableHiveWhole();
@@ -348,6 +350,46 @@ void TestSimulatedHost::importKeepsKeysAbove()
     QVERIFY(hive.hasKey("A"));
     QVERIFY(hive.hasKey("a\\b"));
     QVERIFY(!hive.hasKey("A\\B\\C"));
+}
+
+void TestSimulatedHost::deepKeysImportAndReadBack_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("eachLevelOpened"); // every key above has a line of its own, else only the deepest
+    QTest::newRow("one key 40,000 levels deep, an 80 KB line") << 40000 << false;
+    QTest::newRow("2,000 keys, each opened below the one before") << 2000 << true;
+}
+
+void TestSimulatedHost::deepKeysImportAndReadBack()
+{
+    // A key costs its own name, not the whole path again for every key above it: a hive of
+    // either shape imports, reads back and loses a subtree as regedit's would.
+    QFETCH(int, depth);
+    QFETCH(bool, eachLevelOpened);
+    const auto level = [](int n) { // "A\a\A..." of n names, the case changing
+        QByteArray path = "A";
+        for (int i = 1; i < n; ++i)
+            path += i % 2 ? "\\a" : "\\A";
+        return path;
+    };
+    QByteArray import = "REGEDIT4\r\n\r\n";
+    for (int n = eachLevelOpened ? 1 : depth; n <= depth; ++n)
+        import += "[HKEY_LOCAL_MACHINE\\" + level(n) + "]\r\n\"level\"=dword:" + QByteArray::number(n, 16) + "\r\n";
+    HostFixture host;
+    importText(host, import);
+    regedit4::Hive hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
+    for (const int n : {1, 2, depth / 2, depth})
+        QVERIFY2(hive.hasKey(level(n).toLower().toStdString()), qPrintable(QString("level %1").arg(n)));
+    QVERIFY(!hive.hasKey(level(depth + 1).toStdString()));
+    QCOMPARE(hive.dwordValue(level(depth).toStdString(), "LEVEL"), std::optional<std::uint32_t>(depth));
+    QCOMPARE(hive.dwordValue(level(depth / 2).toStdString(), "level").has_value(), eachLevelOpened);
+
+    importText(host, "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\" + level(2) + "]\n");
+    hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
+    QVERIFY(hive.hasKey("A"));
+    for (const int n : {2, 3, depth})
+        QVERIFY2(!hive.hasKey(level(n).toStdString()), qPrintable(QString("level %1").arg(n)));
+    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE").count("\n["), 1); // the lines of the keys below went too
 }
 
 void TestSimulatedHost::concurrentImportsLoseNothing()

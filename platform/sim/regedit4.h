@@ -83,19 +83,31 @@ private:
         std::string data;
         std::size_t line = 0;
     };
+    // The keys are a tree, each node holding its own name's part of the path only: a key
+    // thousands of levels deep costs its path once, not once per key above it.
     struct Key
     {
-        std::string path;
+        // False for a node that is only the way to its subkeys: "\\A" makes no key "" above it.
+        bool made = false;
         std::optional<std::size_t> line;
-        std::map<std::string, Value> values; // by folded name
+        std::map<std::string, Value> values;  // by folded name
+        std::map<std::string, std::size_t> subkeys; // by folded name, the index in `keys`
+        std::size_t parent = 0;
     };
+    static constexpr std::size_t Top = 0; // the hive itself, above the key ""
 
     Key &createKey(const std::string &path);
     void removeSubtree(const std::string &path);
+    // The node of a path, made or not; nullopt when there is none.
+    std::optional<std::size_t> findNode(const std::string &path) const;
+    const Key *findKey(const std::string &key) const;
     const Value *findValue(const std::string &key, const std::string &name) const;
 
     std::string root;
-    std::map<std::string, Key> keys; // by folded path
+    // Nodes by index, Top first; a removed subtree's nodes are taken again by new keys. A
+    // vector and no nested owners: neither a deep key's removal nor the hive's end recurse.
+    std::vector<Key> keys;
+    std::vector<std::size_t> unused;
 };
 
 } // namespace regedit4
