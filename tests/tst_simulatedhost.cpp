@@ -85,6 +85,9 @@ private slots:
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
+    void settingsRemovalActsWhereTheValueIsRead_data();
+    void settingsRemovalActsWhereTheValueIsRead();
+    void settingsRemovalFromAReadOnlyHiveFails_data();
     void settingsRemovalFromAReadOnlyHiveFails();
     void hostRootMustBeAFolder_data();
     void hostRootMustBeAFolder();
@@ -549,22 +552,77 @@ void TestSimulatedHost::settingsRemovalActsOnUserKey()
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), QByteArray(userHive).replace("\"T&O AutoInstall\"=\"KVB400\"\n", ""));
 }
 
+void TestSimulatedHost::settingsRemovalActsWhereTheValueIsRead_data()
+{
+    // "HIVE|key" of each place that holds the value "T&O AutoInstall", the one a read takes first
+    // first; the removal takes it from there alone.
+    QTest::addColumn<QStringList>("places");
+    const QString userApp = "HKEY_CURRENT_USER|Software\\Tarvik-Olm\\KVx Firmware";
+    const QString userOrg = "HKEY_CURRENT_USER|Software\\Tarvik-Olm\\OrganizationDefaults";
+    const QString machineApp = "HKEY_LOCAL_MACHINE|SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+    const QString machineOrg = "HKEY_LOCAL_MACHINE|Software\\Tarvik-Olm\\OrganizationDefaults";
+    QTest::newRow("user application") << QStringList{userApp};
+    QTest::newRow("user organisation") << QStringList{userOrg};
+    QTest::newRow("machine application") << QStringList{machineApp};
+    QTest::newRow("machine organisation") << QStringList{machineOrg};
+    QTest::newRow("user organisation over the machine's") << QStringList{userOrg, machineApp};
+    QTest::newRow("machine application over its organisation") << QStringList{machineApp, machineOrg};
+}
+
+void TestSimulatedHost::settingsRemovalActsWhereTheValueIsRead()
+{
+    QFETCH(QStringList, places);
+    HostFixture host;
+    const auto split = [](const QString &place) { return place.split('|'); };
+    for (const QString &place : places) {
+        const QStringList parts = split(place);
+        const QString line = "\"T&O AutoInstall\"=\"" + parts[0] + "\"";
+        if (parts[0] == "HKEY_CURRENT_USER")
+            host.addUserValue(parts[1], line);
+        else
+            host.addMachineValue(parts[1], line);
+    }
+    host.setMachineSetting("T&O Other", "stays");
+    const auto removed = SettingsStore().remove("T&O AutoInstall");
+    QVERIFY2(removed, removed ? "" : removed.failure().reason.c_str());
+    const QStringList first = split(places.first());
+    QVERIFY(!host.hiveString(first[0].toLatin1().constData(), first[1], "T&O AutoInstall"));
+    // A place further down the order shows through, as it would have without the first.
+    const QString next = places.size() > 1 ? split(places[1])[0] : QString();
+    QCOMPARE(SettingsStore().value("T&O AutoInstall"), next);
+    QCOMPARE(SettingsStore().value("T&O Other"), QString("stays"));
+}
+
+void TestSimulatedHost::settingsRemovalFromAReadOnlyHiveFails_data()
+{
+    QTest::addColumn<QString>("hive"); // that holds the value, in its application key
+    QTest::newRow("the user's") << QString("HKEY_CURRENT_USER");
+    QTest::newRow("the machine's") << QString("HKEY_LOCAL_MACHINE");
+}
+
 void TestSimulatedHost::settingsRemovalFromAReadOnlyHiveFails()
 {
+    QFETCH(QString, hive);
     HostFixture host;
-    host.setUserSetting("T&O AutoInstall", "KVA");
-    const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
+    if (hive == "HKEY_CURRENT_USER")
+        host.setUserSetting("T&O AutoInstall", "KVA");
+    else
+        host.setMachineSetting("T&O AutoInstall", "KVA");
+    const QByteArray hiveText = host.hiveText(hive.toLatin1().constData());
     const QString registry = host.root() + "/registry";
     SmallMedium medium(registry, "1m");
     if (!medium.mounted())
         QSKIP("mounting a small tmpfs is not allowed here, so a read-only hive cannot be simulated");
-    QFile hive(registry + "/HKEY_CURRENT_USER.reg"); // the mount hides the one below it
-    QVERIFY(hive.open(QIODevice::WriteOnly) && hive.write(userHive) == userHive.size());
-    hive.close();
+    QFile file(registry + "/" + hive + ".reg"); // the mount hides the one below it
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(hiveText) == hiveText.size());
+    file.close();
     QVERIFY(medium.remountReadOnly());
-    QVERIFY(!SettingsStore().remove("T&O AutoInstall"));
+    const auto removed = SettingsStore().remove("T&O AutoInstall");
+    QVERIFY(!removed);
+    QCOMPARE(QString::fromStdString(removed.failure().reason),
+             hive + "\\Software\\Tarvik-Olm\\KVx Firmware cannot be written");
     QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
-    QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
+    QCOMPARE(host.hiveText(hive.toLatin1().constData()), hiveText);
 }
 
 void TestSimulatedHost::hostRootMustBeAFolder_data()

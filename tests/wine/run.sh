@@ -260,6 +260,19 @@ check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "simulation mode recorded" registry_holds <<<"$settings_key|SimulationMode|true"
 check "the request is removed" registry_lacks_value "$user_key" "T&O AutoInstall"
 check "nothing of it in the 32-bit programs' view" nothing_under_wow6432node
+# A request is removed from where the settings read it, the machine's and the organisation's
+# keys too: one left there would install again at every later -auto.
+while IFS='|' read -r key word target; do
+    native_wine reg add "$key" /v "T&O AutoInstall" /t REG_SZ /d "$word" /f >/dev/null 2>&1
+    start_tool "$work" -auto
+    check "-auto with the request in $key ends without a window" tool_ends 60
+    check "$target recorded" registry_holds <<<"$settings_key|T&O Target|$target"
+    check "the request is removed from $key" registry_lacks_value "$key" "T&O AutoInstall"
+done <<PLACES
+$settings_key|KVB800|KVB08
+HKLM\Software\Tarvik-Olm\OrganizationDefaults|KVB200|KVB02
+HKCU\Software\Tarvik-Olm\OrganizationDefaults|KVB400|KVB04
+PLACES
 options=$(unix_path 'C:\KVA\Config')
 mkdir -p "$options"
 printf '..KVA02..OPT-A-ANALOG\r\n..KVB04..OPT-B04-HDMI\r\n' >"$options/installedOptions.tx_"
