@@ -359,8 +359,10 @@ void TestSimulatedHost::deepKeysImportAndReadBack_data()
 {
     QTest::addColumn<int>("depth");
     QTest::addColumn<bool>("eachLevelOpened"); // every key above has a line of its own, else only the deepest
-    QTest::newRow("one key 40,000 levels deep, an 80 KB line") << 40000 << false;
-    QTest::newRow("2,000 keys, each opened below the one before") << 2000 << true;
+    QTest::addColumn<int>("values");           // the deepest key's, besides "level"
+    QTest::newRow("one key 40,000 levels deep, an 80 KB line") << 40000 << false << 0;
+    QTest::newRow("2,000 keys, each opened below the one before") << 2000 << true << 0;
+    QTest::newRow("10,000 values of a key 40,000 levels deep") << 40000 << false << 10000;
 }
 
 void TestSimulatedHost::deepKeysImportAndReadBack()
@@ -369,6 +371,7 @@ void TestSimulatedHost::deepKeysImportAndReadBack()
     // either shape imports, reads back and loses a subtree as regedit's would.
     QFETCH(int, depth);
     QFETCH(bool, eachLevelOpened);
+    QFETCH(int, values);
     const auto level = [](int n) { // "A\a\A..." of n names, the case changing
         QByteArray path = "A";
         for (int i = 1; i < n; ++i)
@@ -378,6 +381,8 @@ void TestSimulatedHost::deepKeysImportAndReadBack()
     QByteArray import = "REGEDIT4\r\n\r\n";
     for (int n = eachLevelOpened ? 1 : depth; n <= depth; ++n)
         import += "[HKEY_LOCAL_MACHINE\\" + level(n) + "]\r\n\"level\"=dword:" + QByteArray::number(n, 16) + "\r\n";
+    for (int i = 0; i < values; ++i)
+        import += "\"v" + QByteArray::number(i) + "\"=dword:" + QByteArray::number(i, 16) + "\r\n";
     HostFixture host;
     importText(host, import);
     regedit4::Hive hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
@@ -386,6 +391,9 @@ void TestSimulatedHost::deepKeysImportAndReadBack()
     QVERIFY(!hive.hasKey(level(depth + 1).toStdString()));
     QCOMPARE(hive.dwordValue(level(depth).toStdString(), "LEVEL"), std::optional<std::uint32_t>(depth));
     QCOMPARE(hive.dwordValue(level(depth / 2).toStdString(), "level").has_value(), eachLevelOpened);
+    if (values)
+        QCOMPARE(hive.dwordValue(level(depth).toStdString(), "V" + std::to_string(values - 1)),
+                 std::optional<std::uint32_t>(values - 1));
 
     importText(host, "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\" + level(2) + "]\n");
     hive = hiveOf(host, "HKEY_LOCAL_MACHINE");

@@ -215,7 +215,7 @@ std::optional<std::vector<Operation>> parse(const std::vector<Line> &lines)
             op.key = slash == std::string::npos ? std::string() : path.substr(slash + 1);
             op.line = i;
             // regedit refuses to delete a whole hive: the line imports nothing.
-            if (op.root.empty() || (deleting && op.key.empty()))
+            if (op.root.empty() || (deleting && op.key.text().empty()))
                 continue;
             out.push_back(op);
             if (!deleting)
@@ -238,10 +238,12 @@ std::string valueLine(const std::string &name, const std::string &data)
 
 Hive::Hive(std::string rootName) : root(std::move(rootName)), keys(1) {}
 
-Hive::Key &Hive::createKey(const std::string &path)
+std::size_t Hive::createKey(const std::string &path)
 {
     // Every key above is made as well, as regedit makes them; only a path that starts with a
     // backslash makes no key "" above it.
+    if (lastFound && lastFound->second && keys[*lastFound->second].made && lastFound->first == path)
+        return *lastFound->second;
     std::size_t node = Top;
     for (std::size_t start = 0;;) {
         const std::size_t slash = path.find('\\', start);
@@ -259,30 +261,37 @@ Hive::Key &Hive::createKey(const std::string &path)
             }
             keys[next].parent = node;
             keys[node].subkeys.emplace(std::move(name), next);
+            lastFound.reset();
         }
         if (slash != 0)
             keys[next].made = true;
         node = next;
         if (slash == std::string::npos)
-            return keys[node];
+            return node;
         start = slash + 1;
     }
 }
 
 std::optional<std::size_t> Hive::findNode(const std::string &path) const
 {
-    std::size_t node = Top;
+    if (lastFound && lastFound->first == path)
+        return lastFound->second;
+    std::optional<std::size_t> node = Top;
     for (std::size_t start = 0;;) {
         const std::size_t slash = path.find('\\', start);
-        const auto found = keys[node].subkeys.find(
+        const auto found = keys[*node].subkeys.find(
             foldCase(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
-        if (found == keys[node].subkeys.end())
-            return std::nullopt;
+        if (found == keys[*node].subkeys.end()) {
+            node.reset();
+            break;
+        }
         node = found->second;
         if (slash == std::string::npos)
-            return node;
+            break;
         start = slash + 1;
     }
+    lastFound.emplace(path, node);
+    return node;
 }
 
 const Hive::Key *Hive::findKey(const std::string &key) const
@@ -296,6 +305,7 @@ void Hive::removeSubtree(const std::string &path)
     const auto top = findNode(path);
     if (!top)
         return;
+    lastFound.reset();
     // Off its parent first, then every node below, without recursion.
     const std::size_t slash = path.rfind('\\');
     const std::size_t parent = keys[*top].parent;
@@ -319,25 +329,36 @@ void Hive::removeSubtree(const std::string &path)
 
 void Hive::apply(const std::vector<Operation> &operations)
 {
+    // The node of the last key line's path: its value lines go there without a walk down the
+    // path again. A removal may take the node away.
+    std::optional<std::pair<KeyPath, std::size_t>> last;
+    const auto nodeOf = [&](const Operation &op) {
+        if (!last || !last->first.isShared(op.key))
+            last.emplace(op.key, createKey(op.key));
+        return last->second;
+    };
     for (const Operation &op : operations) {
         if (op.root != root)
             continue;
         switch (op.kind) {
         case Operation::CreateKey:
-            createKey(op.key).line = op.line;
+            keys[nodeOf(op)].line = op.line;
             break;
         case Operation::DeleteKey:
             removeSubtree(op.key);
+            last.reset();
             break;
         case Operation::SetValue: {
-            Value &value = createKey(op.key).values[foldCase(op.name)];
+            Value &value = keys[nodeOf(op)].values[foldCase(op.name)];
             value.name = op.name;
             value.data = op.data;
             value.line = op.line;
             break;
         }
         case Operation::DeleteValue:
-            if (const auto node = findNode(op.key); node && keys[*node].made)
+            if (last && last->first.isShared(op.key))
+                keys[last->second].values.erase(foldCase(op.name));
+            else if (const auto node = findNode(op.key); node && keys[*node].made)
                 keys[*node].values.erase(foldCase(op.name));
             break;
         }

@@ -67,7 +67,7 @@ Result<> SettingsStore::remove(const QString &key)
     regedit4::Operation removal;
     removal.kind = regedit4::Operation::DeleteValue;
     removal.root = place->rootName;
-    removal.key = place->path;
+    removal.key = std::string(place->path);
     removal.name = name;
     const std::string where = std::string(place->rootName) + "\\" + place->path;
     const auto updated = sim::updateHive(place->rootName, {removal});
