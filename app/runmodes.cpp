@@ -6,6 +6,7 @@
 #include "core/devices.h"
 #include "platform/host.h"
 #include "platform/textmode.h"
+#include "tool/messagebox.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,16 @@ void showDialog(CToolDialog &dialog)
     dialog.exec();
 }
 
+// A request that stays is run again by every later "-auto", over whatever was configured since.
+Message requestKept(const QString &request, const Failure &failure)
+{
+    return {Message::Kind::Warning, QStringLiteral("warning"),
+            QStringLiteral("The automatic installation of %1 has run, but its request \"T&O AutoInstall\" could not "
+                           "be removed (%2). Every later \"-auto\" run will install %1 again, replacing any "
+                           "configuration made since: remove the value \"T&O AutoInstall\" from that key.")
+                .arg(request, QString::fromStdString(failure.reason))};
+}
+
 } // namespace
 
 int runTool(int argc, char **argv)
@@ -76,7 +87,8 @@ int runTool(int argc, char **argv)
             const Device *device = findDevice(&Device::autoInstallWord, autoInstall.toStdString());
             if (device && dialog.analyse(AnalysisRequest::device(QLatin1String(device->target)))) {
                 dialog.okClicked();
-                settings.remove(QStringLiteral("T&O AutoInstall"));
+                if (const auto removed = settings.remove(QStringLiteral("T&O AutoInstall")); !removed)
+                    showMessage(requestKept(autoInstall, removed.failure()), nullptr);
             }
         } else if (dialog.analyse(AnalysisRequest())) { // "-auto" with nothing to install: a plain analysis
             showDialog(dialog);

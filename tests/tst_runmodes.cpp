@@ -48,6 +48,8 @@ class TestRunModes : public QObject
 private slots:
     void runModes_data();
     void runModes();
+    void autoRemovesTheRequestWhereItWasRead_data();
+    void autoRemovesTheRequestWhereItWasRead();
     void programLeavesMissingHostRootAlone();
 };
 
@@ -176,6 +178,50 @@ void TestRunModes::runModes()
     QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
     QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
     QCOMPARE(labSeen, arguments == QStringList{"-lab"});
+}
+
+void TestRunModes::autoRemovesTheRequestWhereItWasRead_data()
+{
+    // A request left anywhere a read finds it would install again at every later "-auto".
+    QTest::addColumn<QString>("hive");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("writable"); // false: the hive's lock is a folder, so no update can have it
+    const QString organization = "Software\\Tarvik-Olm\\OrganizationDefaults";
+    QTest::newRow("the user's application key") << "HKEY_CURRENT_USER" << UserAppKey << true;
+    QTest::newRow("the user's organisation key") << "HKEY_CURRENT_USER" << organization << true;
+    QTest::newRow("the machine's application key") << "HKEY_LOCAL_MACHINE" << AppKey << true;
+    QTest::newRow("the machine's organisation key") << "HKEY_LOCAL_MACHINE" << organization << true;
+    QTest::newRow("a user hive that cannot be written") << "HKEY_CURRENT_USER" << UserAppKey << false;
+}
+
+void TestRunModes::autoRemovesTheRequestWhereItWasRead()
+{
+    QFETCH(QString, hive);
+    QFETCH(QString, key);
+    QFETCH(bool, writable);
+    HostFixture host;
+    const QString line = "\"T&O AutoInstall\"=\"KVB400\"";
+    if (hive == "HKEY_CURRENT_USER")
+        host.addUserValue(key, line);
+    else
+        host.addMachineValue(key, line);
+    if (!writable)
+        QVERIFY(QDir().mkdir(host.root() + "/registry/" + hive + ".reg.lock"));
+    ModalAnswerer answerer;
+    QCOMPARE(run({"-auto"}), 0);
+    QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target").value_or("-"), QString("KVB04"));
+    const bool stays = host.hiveString(hive.toLatin1().constData(), key, "T&O AutoInstall").has_value();
+    QCOMPARE(stays, !writable);
+    // One that stays is told: it would replace whatever is configured after this run.
+    QCOMPARE(answerer.seen.size(), writable ? 0 : 1);
+    if (!writable) {
+        const SeenWindow &box = answerer.seen.first();
+        QCOMPARE(box.kind, QString("warning"));
+        QCOMPARE(box.title, QString("warning"));
+        for (const QString &part : QStringList{"\"T&O AutoInstall\" could not be removed", hive + "\\" + key + " cannot be written",
+                                    "Every later \"-auto\" run will install KVB400 again"})
+            QVERIFY2(box.text.contains(part), qPrintable(box.text));
+    }
 }
 
 void TestRunModes::programLeavesMissingHostRootAlone()
