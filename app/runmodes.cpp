@@ -156,6 +156,16 @@ void showDialog(CToolDialog &dialog)
                                              : QStringLiteral("the dialog was closed without OK"));
 }
 
+// A request that stays is run again by every later "-auto", over whatever was configured since.
+Message requestKept(const QString &request, const Failure &failure)
+{
+    return {Message::Kind::Warning, QStringLiteral("warning"),
+            QStringLiteral("The automatic installation of %1 has run, but its request \"T&O AutoInstall\" could not "
+                           "be removed (%2). Every later \"-auto\" run will install %1 again, replacing any "
+                           "configuration made since: remove the value \"T&O AutoInstall\" from that key.")
+                .arg(request, QString::fromStdString(failure.reason))};
+}
+
 // The automatic installation the settings ask for: the device the word names, committed without
 // a window.
 int runAutoInstallation(const QString &autoInstall, SettingsStore &settings, bool quiet)
@@ -173,9 +183,11 @@ int runAutoInstallation(const QString &autoInstall, SettingsStore &settings, boo
         return quiet ? RunExit::Refused : RunExit::Committed;
     }
     dialog.okClicked();
-    const bool removed = settings.remove(QStringLiteral("T&O AutoInstall"));
-    runlog::note(removed ? QStringLiteral("setting \"T&O AutoInstall\": removed")
-                         : QStringLiteral("setting \"T&O AutoInstall\": could not be removed"));
+    const Result<> removed = settings.remove(QStringLiteral("T&O AutoInstall"));
+    if (removed)
+        runlog::note(QStringLiteral("setting \"T&O AutoInstall\": removed"));
+    else
+        showMessage(requestKept(autoInstall, removed.failure()), nullptr);
     if (!quiet)
         return RunExit::Committed;
     const RunExit::Code outcome = outcomeOf(dialog);

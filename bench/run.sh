@@ -39,6 +39,9 @@ echo "== verified stick creation against cp, a flush, dropped pages and cmp"
 echo "== checksum against memcpy, Linux program"
 "$bin/bench_checksum" "$size_mib"
 
+echo "== the simulated registry: a deep key and a chain of keys against a tree of keys of the same size"
+"$bin/bench_hive"
+
 echo "== start-up of the Windows program under Wine (target at most 1.1)"
 "$PROJECT_DIR/bench/wine-startup.sh"
 

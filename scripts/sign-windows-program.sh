@@ -6,7 +6,8 @@
 #   KVX_SIGN_KEY            the certificate's private key (PEM), when KVX_SIGN_CERT is not PKCS#12
 #   KVX_SIGN_PASSWORD_FILE  a file holding the password of the key or of the PKCS#12 file
 #   KVX_SIGN_TIMESTAMP_URL  an RFC 3161 time-stamp server (http or https), when one is to be asked
-# The password goes from its file to osslsigncode alone: it is on no command line and in no log.
+# The password goes from its file to osslsigncode alone: it is on no command line and in no log,
+# and its file must be private; a time-stamp address is told without its query.
 # The build runs it on the embedded analyzer right after its link, before it is embedded, and on
 # kvxtool.exe (CMakeLists.txt, KVX_SIGN).
 # Usage: sign-windows-program.sh PROGRAM DESCRIPTION (the program name Windows shows when it asks
@@ -32,6 +33,10 @@ else
 fi
 if [ -n "${KVX_SIGN_PASSWORD_FILE:-}" ]; then
     readable KVX_SIGN_PASSWORD_FILE
+    # As ssh refuses a private key that others can read: the password is the key's.
+    mode=$(stat -L -c %a -- "$KVX_SIGN_PASSWORD_FILE")
+    (( 8#$mode & 8#077 )) &&
+        fail "KVX_SIGN_PASSWORD_FILE: $KVX_SIGN_PASSWORD_FILE is open to others (mode $mode): make it private with chmod 600 (chmod go-rwx) and sign again"
     password=(-readpass "$KVX_SIGN_PASSWORD_FILE")
     openssl_password=(-passin "file:$KVX_SIGN_PASSWORD_FILE")
 else
@@ -56,7 +61,14 @@ if [ -n "${KVX_SIGN_TIMESTAMP_URL:-}" ]; then
     [[ $KVX_SIGN_TIMESTAMP_URL =~ $url_pattern ]] ||
         fail "KVX_SIGN_TIMESTAMP_URL is not an http or https address of a host, port and path (not shown: it may hold a password)"
     timestamp=(-ts "$KVX_SIGN_TIMESTAMP_URL")
-    stamp_note="time-stamped by $KVX_SIGN_TIMESTAMP_URL"
+    # A query may carry the server's token: the address is told without it, here and in
+    # osslsigncode's output, which names the address in full when the server fails.
+    if [[ $KVX_SIGN_TIMESTAMP_URL == *\?* ]]; then
+        hidden_query=${KVX_SIGN_TIMESTAMP_URL#*\?}
+        stamp_note="time-stamped by ${KVX_SIGN_TIMESTAMP_URL%%\?*}?(query not shown)"
+    else
+        stamp_note="time-stamped by $KVX_SIGN_TIMESTAMP_URL"
+    fi
 fi
 
 # osslsigncode writes only a new file: signed in a private folder beside the program, then
@@ -70,7 +82,9 @@ status=0
 timeout 120 setsid -w osslsigncode sign "${credentials[@]}" "${password[@]}" -h sha256 -n "$description" \
     "${timestamp[@]}" -in "$program" -out "$work/signed" </dev/null >"$work/log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
-    cat "$work/log" >&2
+    log=$(<"$work/log")
+    [ -n "${hidden_query:-}" ] && log=${log//"$hidden_query"/"(query not shown)"}
+    printf '%s\n' "$log" >&2
     [ "$status" -eq 124 ] && fail "$program could not be signed: no answer within 120 s (the time-stamp server?)"
     fail "$program could not be signed (above)"
 fi

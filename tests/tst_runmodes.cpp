@@ -63,6 +63,8 @@ private slots:
     void logOfARun();
     void checkChangesNothing_data();
     void checkChangesNothing();
+    void autoRemovesTheRequestWhereItWasRead_data();
+    void autoRemovesTheRequestWhereItWasRead();
     void programLeavesMissingHostRootAlone();
 
 private:
@@ -246,6 +248,8 @@ void TestRunModes::quietRuns_data()
     // Nothing is imported and the analyzer does not run; there is no log either, which is said.
     QTest::newRow("3: a temporary folder that is not there") << none << QStringList{"-quiet", "-hqmb9", "-dkva66"} << "" << 0u << "no temporary folder"
         << 3 << "-" << "warning: warning: The configuration is not in the registry: the registry file could not be written (the temporary folder does not exist)" << false;
+    QTest::newRow("3: an automatic installation whose request cannot be removed") << none << QStringList{"-auto", "-quiet"} << "KVB400" << 0u << "user hive locked"
+        << 3 << "KVB04/-" << "warning: warning: The automatic installation of KVB400 has run, but its request \"T&O AutoInstall\" could not be removed" << true;
     QTest::newRow("4: a typo on the command line") << none << QStringList{"-quiet", "-dkva66", "-hqmb9x"} << "" << 0u << ""
         << 4 << "-" << "kvxtool: nothing done: the command line holds \"-hqmb9x\" (not an option)" << false;
     QTest::newRow("4: a run-mode switch a batch ignores") << none << QStringList{"-auto", "-dkva", "-quiet"} << "KVA" << 0u << ""
@@ -299,6 +303,8 @@ void TestRunModes::quietRuns()
     const QByteArray systemRoot = qgetenv("SystemRoot");
     if (fault == "no SystemRoot")
         qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
+    if (fault == "user hive locked")
+        QVERIFY(QDir().mkdir(host.root() + "/registry/HKEY_CURRENT_USER.reg.lock"));
     QTemporaryDir workingFolder;
     if (installCfg == "<fifo>") {
         QVERIFY(makeNonFile("fifo", workingFolder.filePath("INSTALL.CFG")));
@@ -326,8 +332,8 @@ void TestRunModes::quietRuns()
     const QString hostName = host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Host").value_or("-");
     QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
     QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
-    // Every line on standard error is one message, the reason nothing was done, or that there is
-    // no log.
+    // Every line on standard error is one message, or the program's own word on why nothing was
+    // done, that there is no log, or what the host layer left alone.
     const QStringList lines = error.split('\n', Qt::SkipEmptyParts);
     if (told.isEmpty())
         QVERIFY2(lines.isEmpty(), qPrintable(error));
@@ -337,7 +343,7 @@ void TestRunModes::quietRuns()
     for (const QString &line : lines)
         QVERIFY2(
             QRegularExpression(
-                "^(information|warning|critical): [a-z ]*: |^kvxtool: (nothing done|no log of this run is written): ")
+                "^(information|warning|critical): [a-z ]*: |^kvxtool: ")
                 .match(line)
                 .hasMatch(),
             qPrintable(line));
@@ -487,6 +493,50 @@ void TestRunModes::checkChangesNothing()
     const QStringList left = fileTree(temporary).filter(QRegularExpression("^kvxtool-.*\\.log:"));
     QCOMPARE(left.size(), 1);
     QCOMPARE(fileTree(temporary).filter(QRegularExpression("^(?!kvxtool-|runtime-)")), QStringList());
+}
+
+void TestRunModes::autoRemovesTheRequestWhereItWasRead_data()
+{
+    // A request left anywhere a read finds it would install again at every later "-auto".
+    QTest::addColumn<QString>("hive");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("writable"); // false: the hive's lock is a folder, so no update can have it
+    const QString organization = "Software\\Tarvik-Olm\\OrganizationDefaults";
+    QTest::newRow("the user's application key") << "HKEY_CURRENT_USER" << UserAppKey << true;
+    QTest::newRow("the user's organisation key") << "HKEY_CURRENT_USER" << organization << true;
+    QTest::newRow("the machine's application key") << "HKEY_LOCAL_MACHINE" << AppKey << true;
+    QTest::newRow("the machine's organisation key") << "HKEY_LOCAL_MACHINE" << organization << true;
+    QTest::newRow("a user hive that cannot be written") << "HKEY_CURRENT_USER" << UserAppKey << false;
+}
+
+void TestRunModes::autoRemovesTheRequestWhereItWasRead()
+{
+    QFETCH(QString, hive);
+    QFETCH(QString, key);
+    QFETCH(bool, writable);
+    HostFixture host;
+    const QString line = "\"T&O AutoInstall\"=\"KVB400\"";
+    if (hive == "HKEY_CURRENT_USER")
+        host.addUserValue(key, line);
+    else
+        host.addMachineValue(key, line);
+    if (!writable)
+        QVERIFY(QDir().mkdir(host.root() + "/registry/" + hive + ".reg.lock"));
+    ModalAnswerer answerer;
+    QCOMPARE(run({"-auto"}), 0);
+    QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", AppKey, "T&O Target").value_or("-"), QString("KVB04"));
+    const bool stays = host.hiveString(hive.toLatin1().constData(), key, "T&O AutoInstall").has_value();
+    QCOMPARE(stays, !writable);
+    // One that stays is told: it would replace whatever is configured after this run.
+    QCOMPARE(answerer.seen.size(), writable ? 0 : 1);
+    if (!writable) {
+        const SeenWindow &box = answerer.seen.first();
+        QCOMPARE(box.kind, QString("warning"));
+        QCOMPARE(box.title, QString("warning"));
+        for (const QString &part : QStringList{"\"T&O AutoInstall\" could not be removed", hive + "\\" + key + " cannot be written",
+                                    "Every later \"-auto\" run will install KVB400 again"})
+            QVERIFY2(box.text.contains(part), qPrintable(box.text));
+    }
 }
 
 void TestRunModes::programLeavesMissingHostRootAlone()

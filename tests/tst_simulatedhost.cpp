@@ -74,6 +74,8 @@ private slots:
     void importKeepsLinesItDoesNotName_data();
     void importKeepsLinesItDoesNotName();
     void importKeepsKeysAbove();
+    void deepKeysImportAndReadBack_data();
+    void deepKeysImportAndReadBack();
     void concurrentImportsLoseNothing();
     void importOfNonRegedit4ChangesNothing();
     void importLeavesUnparsableHiveWhole();
@@ -83,6 +85,9 @@ private slots:
     void settingsFallBackInQtsOrder_data();
     void settingsFallBackInQtsOrder();
     void settingsRemovalActsOnUserKey();
+    void settingsRemovalActsWhereTheValueIsRead_data();
+    void settingsRemovalActsWhereTheValueIsRead();
+    void settingsRemovalFromAReadOnlyHiveFails_data();
     void settingsRemovalFromAReadOnlyHiveFails();
     void hostRootMustBeAFolder_data();
     void hostRootMustBeAFolder();
@@ -350,6 +355,54 @@ void TestSimulatedHost::importKeepsKeysAbove()
     QVERIFY(!hive.hasKey("A\\B\\C"));
 }
 
+void TestSimulatedHost::deepKeysImportAndReadBack_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("eachLevelOpened"); // every key above has a line of its own, else only the deepest
+    QTest::addColumn<int>("values");           // the deepest key's, besides "level"
+    QTest::newRow("one key 40,000 levels deep, an 80 KB line") << 40000 << false << 0;
+    QTest::newRow("2,000 keys, each opened below the one before") << 2000 << true << 0;
+    QTest::newRow("10,000 values of a key 40,000 levels deep") << 40000 << false << 10000;
+}
+
+void TestSimulatedHost::deepKeysImportAndReadBack()
+{
+    // A key costs its own name, not the whole path again for every key above it: a hive of
+    // either shape imports, reads back and loses a subtree as regedit's would.
+    QFETCH(int, depth);
+    QFETCH(bool, eachLevelOpened);
+    QFETCH(int, values);
+    const auto level = [](int n) { // "A\a\A..." of n names, the case changing
+        QByteArray path = "A";
+        for (int i = 1; i < n; ++i)
+            path += i % 2 ? "\\a" : "\\A";
+        return path;
+    };
+    QByteArray import = "REGEDIT4\r\n\r\n";
+    for (int n = eachLevelOpened ? 1 : depth; n <= depth; ++n)
+        import += "[HKEY_LOCAL_MACHINE\\" + level(n) + "]\r\n\"level\"=dword:" + QByteArray::number(n, 16) + "\r\n";
+    for (int i = 0; i < values; ++i)
+        import += "\"v" + QByteArray::number(i) + "\"=dword:" + QByteArray::number(i, 16) + "\r\n";
+    HostFixture host;
+    importText(host, import);
+    regedit4::Hive hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
+    for (const int n : {1, 2, depth / 2, depth})
+        QVERIFY2(hive.hasKey(level(n).toLower().toStdString()), qPrintable(QString("level %1").arg(n)));
+    QVERIFY(!hive.hasKey(level(depth + 1).toStdString()));
+    QCOMPARE(hive.dwordValue(level(depth).toStdString(), "LEVEL"), std::optional<std::uint32_t>(depth));
+    QCOMPARE(hive.dwordValue(level(depth / 2).toStdString(), "level").has_value(), eachLevelOpened);
+    if (values)
+        QCOMPARE(hive.dwordValue(level(depth).toStdString(), "V" + std::to_string(values - 1)),
+                 std::optional<std::uint32_t>(values - 1));
+
+    importText(host, "REGEDIT4\n[-HKEY_LOCAL_MACHINE\\" + level(2) + "]\n");
+    hive = hiveOf(host, "HKEY_LOCAL_MACHINE");
+    QVERIFY(hive.hasKey("A"));
+    for (const int n : {2, 3, depth})
+        QVERIFY2(!hive.hasKey(level(n).toStdString()), qPrintable(QString("level %1").arg(n)));
+    QCOMPARE(host.hiveText("HKEY_LOCAL_MACHINE").count("\n["), 1); // the lines of the keys below went too
+}
+
 void TestSimulatedHost::concurrentImportsLoseNothing()
 {
     // Two programs import into one hive at once; each import must see the other's values.
@@ -507,22 +560,77 @@ void TestSimulatedHost::settingsRemovalActsOnUserKey()
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), QByteArray(userHive).replace("\"T&O AutoInstall\"=\"KVB400\"\n", ""));
 }
 
+void TestSimulatedHost::settingsRemovalActsWhereTheValueIsRead_data()
+{
+    // "HIVE|key" of each place that holds the value "T&O AutoInstall", the one a read takes first
+    // first; the removal takes it from there alone.
+    QTest::addColumn<QStringList>("places");
+    const QString userApp = "HKEY_CURRENT_USER|Software\\Tarvik-Olm\\KVx Firmware";
+    const QString userOrg = "HKEY_CURRENT_USER|Software\\Tarvik-Olm\\OrganizationDefaults";
+    const QString machineApp = "HKEY_LOCAL_MACHINE|SOFTWARE\\Tarvik-Olm\\KVx Firmware";
+    const QString machineOrg = "HKEY_LOCAL_MACHINE|Software\\Tarvik-Olm\\OrganizationDefaults";
+    QTest::newRow("user application") << QStringList{userApp};
+    QTest::newRow("user organisation") << QStringList{userOrg};
+    QTest::newRow("machine application") << QStringList{machineApp};
+    QTest::newRow("machine organisation") << QStringList{machineOrg};
+    QTest::newRow("user organisation over the machine's") << QStringList{userOrg, machineApp};
+    QTest::newRow("machine application over its organisation") << QStringList{machineApp, machineOrg};
+}
+
+void TestSimulatedHost::settingsRemovalActsWhereTheValueIsRead()
+{
+    QFETCH(QStringList, places);
+    HostFixture host;
+    const auto split = [](const QString &place) { return place.split('|'); };
+    for (const QString &place : places) {
+        const QStringList parts = split(place);
+        const QString line = "\"T&O AutoInstall\"=\"" + parts[0] + "\"";
+        if (parts[0] == "HKEY_CURRENT_USER")
+            host.addUserValue(parts[1], line);
+        else
+            host.addMachineValue(parts[1], line);
+    }
+    host.setMachineSetting("T&O Other", "stays");
+    const auto removed = SettingsStore().remove("T&O AutoInstall");
+    QVERIFY2(removed, removed ? "" : removed.failure().reason.c_str());
+    const QStringList first = split(places.first());
+    QVERIFY(!host.hiveString(first[0].toLatin1().constData(), first[1], "T&O AutoInstall"));
+    // A place further down the order shows through, as it would have without the first.
+    const QString next = places.size() > 1 ? split(places[1])[0] : QString();
+    QCOMPARE(SettingsStore().value("T&O AutoInstall"), next);
+    QCOMPARE(SettingsStore().value("T&O Other"), QString("stays"));
+}
+
+void TestSimulatedHost::settingsRemovalFromAReadOnlyHiveFails_data()
+{
+    QTest::addColumn<QString>("hive"); // that holds the value, in its application key
+    QTest::newRow("the user's") << QString("HKEY_CURRENT_USER");
+    QTest::newRow("the machine's") << QString("HKEY_LOCAL_MACHINE");
+}
+
 void TestSimulatedHost::settingsRemovalFromAReadOnlyHiveFails()
 {
+    QFETCH(QString, hive);
     HostFixture host;
-    host.setUserSetting("T&O AutoInstall", "KVA");
-    const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
+    if (hive == "HKEY_CURRENT_USER")
+        host.setUserSetting("T&O AutoInstall", "KVA");
+    else
+        host.setMachineSetting("T&O AutoInstall", "KVA");
+    const QByteArray hiveText = host.hiveText(hive.toLatin1().constData());
     const QString registry = host.root() + "/registry";
     SmallMedium medium(registry, "1m");
     if (!medium.mounted())
         QSKIP("mounting a small tmpfs is not allowed here, so a read-only hive cannot be simulated");
-    QFile hive(registry + "/HKEY_CURRENT_USER.reg"); // the mount hides the one below it
-    QVERIFY(hive.open(QIODevice::WriteOnly) && hive.write(userHive) == userHive.size());
-    hive.close();
+    QFile file(registry + "/" + hive + ".reg"); // the mount hides the one below it
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(hiveText) == hiveText.size());
+    file.close();
     QVERIFY(medium.remountReadOnly());
-    QVERIFY(!SettingsStore().remove("T&O AutoInstall"));
+    const auto removed = SettingsStore().remove("T&O AutoInstall");
+    QVERIFY(!removed);
+    QCOMPARE(QString::fromStdString(removed.failure().reason),
+             hive + "\\Software\\Tarvik-Olm\\KVx Firmware cannot be written");
     QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
-    QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
+    QCOMPARE(host.hiveText(hive.toLatin1().constData()), hiveText);
 }
 
 void TestSimulatedHost::hostRootMustBeAFolder_data()

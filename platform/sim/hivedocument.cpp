@@ -136,10 +136,14 @@ void HiveDocument::removeValue(const Operation &op)
     // Every line naming the value goes, or an earlier one would count again.
     const std::string key = foldCase(op.key);
     const std::string name = foldCase(op.name);
+    // The name first: the values of one key line share its path, however long it is.
+    const auto names = [&](const Operation &line) {
+        return (line.kind == Operation::SetValue || line.kind == Operation::DeleteValue)
+               && line.root == content.rootName() && foldCase(line.name) == name;
+    };
     std::vector<Operation> kept;
     for (Operation &line : operations) {
-        if ((line.kind == Operation::SetValue || line.kind == Operation::DeleteValue)
-            && line.root == content.rootName() && foldCase(line.key) == key && foldCase(line.name) == name) {
+        if (names(line) && foldCase(line.key) == key) {
             lines.erase(numbered[line.line]);
         } else {
             kept.push_back(std::move(line));

@@ -215,7 +215,7 @@ std::optional<std::vector<Operation>> parse(const std::vector<Line> &lines)
             op.key = slash == std::string::npos ? std::string() : path.substr(slash + 1);
             op.line = i;
             // regedit refuses to delete a whole hive: the line imports nothing.
-            if (op.root.empty() || (deleting && op.key.empty()))
+            if (op.root.empty() || (deleting && op.key.text().empty()))
                 continue;
             out.push_back(op);
             if (!deleting)
@@ -236,72 +236,144 @@ std::string valueLine(const std::string &name, const std::string &data)
     return (name.empty() ? std::string("@") : quote(name)) + "=" + data;
 }
 
-Hive::Hive(std::string rootName) : root(std::move(rootName)) {}
+Hive::Hive(std::string rootName) : root(std::move(rootName)), keys(1) {}
 
-Hive::Key &Hive::createKey(const std::string &path)
+std::size_t Hive::createKey(const std::string &path)
 {
-    // A key that is there has every key above it: a removal takes the keys below along.
-    const auto [made, isNew] = keys.try_emplace(foldCase(path));
-    if (!isNew)
-        return made->second;
-    made->second.path = path;
-    for (std::size_t slash = path.rfind('\\'); slash != std::string::npos && slash > 0;
-         slash = path.rfind('\\', slash - 1)) {
-        const auto [above, aboveIsNew] = keys.try_emplace(foldCase(path.substr(0, slash)));
-        if (!aboveIsNew)
-            break;
-        above->second.path = path.substr(0, slash);
+    // Every key above is made as well, as regedit makes them; only a path that starts with a
+    // backslash makes no key "" above it.
+    if (lastFound && lastFound->second && keys[*lastFound->second].made && lastFound->first == path)
+        return *lastFound->second;
+    std::size_t node = Top;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = path.find('\\', start);
+        std::string name = foldCase(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        std::size_t next;
+        if (const auto found = keys[node].subkeys.find(name); found != keys[node].subkeys.end()) {
+            next = found->second;
+        } else {
+            if (unused.empty()) {
+                next = keys.size();
+                keys.emplace_back();
+            } else {
+                next = unused.back();
+                unused.pop_back();
+            }
+            keys[next].parent = node;
+            keys[node].subkeys.emplace(std::move(name), next);
+            lastFound.reset();
+        }
+        if (slash != 0)
+            keys[next].made = true;
+        node = next;
+        if (slash == std::string::npos)
+            return node;
+        start = slash + 1;
     }
-    return made->second;
+}
+
+std::optional<std::size_t> Hive::findNode(const std::string &path) const
+{
+    if (lastFound && lastFound->first == path)
+        return lastFound->second;
+    std::optional<std::size_t> node = Top;
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = path.find('\\', start);
+        const auto found = keys[*node].subkeys.find(
+            foldCase(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
+        if (found == keys[*node].subkeys.end()) {
+            node.reset();
+            break;
+        }
+        node = found->second;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    lastFound.emplace(path, node);
+    return node;
+}
+
+const Hive::Key *Hive::findKey(const std::string &key) const
+{
+    const auto node = findNode(key);
+    return node && keys[*node].made ? &keys[*node] : nullptr;
 }
 
 void Hive::removeSubtree(const std::string &path)
 {
-    const std::string folded = foldCase(path);
-    auto it = keys.lower_bound(folded);
-    while (it != keys.end() && it->first.compare(0, folded.size(), folded) == 0) {
-        const bool inside = it->first.size() == folded.size() || folded.empty()
-                            || it->first[folded.size()] == '\\';
-        it = inside ? keys.erase(it) : std::next(it);
+    const auto top = findNode(path);
+    if (!top)
+        return;
+    lastFound.reset();
+    // Off its parent first, then every node below, without recursion.
+    const std::size_t slash = path.rfind('\\');
+    const std::size_t parent = keys[*top].parent;
+    keys[parent].subkeys.erase(foldCase(slash == std::string::npos ? path : path.substr(slash + 1)));
+    // The node that was only the way to it ("" above "\\A") goes with its last subkey.
+    if (parent != Top && !keys[parent].made && keys[parent].subkeys.empty()) {
+        keys[keys[parent].parent].subkeys.erase(std::string());
+        keys[parent] = Key();
+        unused.push_back(parent);
+    }
+    std::vector<std::size_t> below{*top};
+    while (!below.empty()) {
+        const std::size_t node = below.back();
+        below.pop_back();
+        for (const auto &subkey : keys[node].subkeys)
+            below.push_back(subkey.second);
+        keys[node] = Key();
+        unused.push_back(node);
     }
 }
 
 void Hive::apply(const std::vector<Operation> &operations)
 {
+    // The node of the last key line's path: its value lines go there without a walk down the
+    // path again. A removal may take the node away.
+    std::optional<std::pair<KeyPath, std::size_t>> last;
+    const auto nodeOf = [&](const Operation &op) {
+        if (!last || !last->first.isShared(op.key))
+            last.emplace(op.key, createKey(op.key));
+        return last->second;
+    };
     for (const Operation &op : operations) {
         if (op.root != root)
             continue;
         switch (op.kind) {
         case Operation::CreateKey:
-            createKey(op.key).line = op.line;
+            keys[nodeOf(op)].line = op.line;
             break;
         case Operation::DeleteKey:
             removeSubtree(op.key);
+            last.reset();
             break;
         case Operation::SetValue: {
-            Value &value = createKey(op.key).values[foldCase(op.name)];
+            Value &value = keys[nodeOf(op)].values[foldCase(op.name)];
             value.name = op.name;
             value.data = op.data;
             value.line = op.line;
             break;
         }
         case Operation::DeleteValue:
-            if (const auto k = keys.find(foldCase(op.key)); k != keys.end())
-                k->second.values.erase(foldCase(op.name));
+            if (last && last->first.isShared(op.key))
+                keys[last->second].values.erase(foldCase(op.name));
+            else if (const auto node = findNode(op.key); node && keys[*node].made)
+                keys[*node].values.erase(foldCase(op.name));
             break;
         }
     }
 }
 
-bool Hive::hasKey(const std::string &key) const { return keys.count(foldCase(key)) != 0; }
+bool Hive::hasKey(const std::string &key) const { return findKey(key) != nullptr; }
 
 const Hive::Value *Hive::findValue(const std::string &key, const std::string &name) const
 {
-    const auto k = keys.find(foldCase(key));
-    if (k == keys.end())
+    const Key *k = findKey(key);
+    if (!k)
         return nullptr;
-    const auto v = k->second.values.find(foldCase(name));
-    return v == k->second.values.end() ? nullptr : &v->second;
+    const auto v = k->values.find(foldCase(name));
+    return v == k->values.end() ? nullptr : &v->second;
 }
 
 std::optional<std::string> Hive::rawValue(const std::string &key, const std::string &name) const
@@ -348,8 +420,8 @@ std::optional<std::size_t> Hive::valueLine(const std::string &key, const std::st
 
 std::optional<std::size_t> Hive::keyLine(const std::string &key) const
 {
-    const auto k = keys.find(foldCase(key));
-    return k == keys.end() ? std::nullopt : k->second.line;
+    const Key *k = findKey(key);
+    return k ? k->line : std::nullopt;
 }
 
 std::optional<std::string> Hive::valueName(const std::string &key, const std::string &name) const
@@ -360,16 +432,28 @@ std::optional<std::string> Hive::valueName(const std::string &key, const std::st
 
 bool Hive::operator==(const Hive &other) const
 {
+    if (root != other.root)
+        return false;
     const auto sameValue = [](const auto &a, const auto &b) {
         return a.first == b.first && a.second.data == b.second.data;
     };
-    const auto sameKey = [&](const auto &a, const auto &b) {
-        return a.first == b.first
-               && std::equal(a.second.values.begin(), a.second.values.end(), b.second.values.begin(),
-                             b.second.values.end(), sameValue);
-    };
-    return root == other.root
-           && std::equal(keys.begin(), keys.end(), other.keys.begin(), other.keys.end(), sameKey);
+    const auto sameName = [](const auto &a, const auto &b) { return a.first == b.first; };
+    // Both trees side by side; a node that is only the way to others has some below it in
+    // either tree, so equal trees have equal nodes.
+    std::vector<std::pair<std::size_t, std::size_t>> pending{{Top, Top}};
+    while (!pending.empty()) {
+        const Key &mine = keys[pending.back().first], &theirs = other.keys[pending.back().second];
+        pending.pop_back();
+        if (mine.made != theirs.made
+            || !std::equal(mine.values.begin(), mine.values.end(), theirs.values.begin(), theirs.values.end(),
+                           sameValue)
+            || !std::equal(mine.subkeys.begin(), mine.subkeys.end(), theirs.subkeys.begin(), theirs.subkeys.end(),
+                           sameName))
+            return false;
+        for (auto a = mine.subkeys.begin(), b = theirs.subkeys.begin(); a != mine.subkeys.end(); ++a, ++b)
+            pending.emplace_back(a->second, b->second);
+    }
+    return true;
 }
 
 } // namespace regedit4

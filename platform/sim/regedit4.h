@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +22,29 @@ struct Line
 // Splits at CR, LF or CR LF; the raw lines put together give the text back byte for byte.
 std::vector<Line> splitLines(const std::string &text);
 
+// A key's path below the root, single backslashes. The operations of one key line share it:
+// a long path is held once, however many values follow it.
+class KeyPath
+{
+public:
+    KeyPath() : path(std::make_shared<const std::string>()) {}
+    KeyPath(std::string text) : path(std::make_shared<const std::string>(std::move(text))) {}
+    operator const std::string &() const { return *path; }
+    const std::string &text() const { return *path; }
+    // The same path object, as the operations of one key line hold it.
+    bool isShared(const KeyPath &other) const { return path == other.path; }
+
+private:
+    std::shared_ptr<const std::string> path;
+};
+
 // One change a REGEDIT4 file asks for.
 struct Operation
 {
     enum Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
     Kind kind = CreateKey;
     std::string root; // "HKEY_LOCAL_MACHINE", as written in the file
-    std::string key;  // path below the root, single backslashes
+    KeyPath key;
     std::string name; // value name, unescaped; empty for the default value "@"
     std::string data; // the value's data as written after "=" ("\"text\"", "dword:...", "hex:...")
     std::size_t line = 0; // the index of the line that asks for it
@@ -83,19 +100,35 @@ private:
         std::string data;
         std::size_t line = 0;
     };
+    // The keys are a tree, each node holding its own name's part of the path only: a key
+    // thousands of levels deep costs its path once, not once per key above it.
     struct Key
     {
-        std::string path;
+        // False for a node that is only the way to its subkeys: "\\A" makes no key "" above it.
+        bool made = false;
         std::optional<std::size_t> line;
-        std::map<std::string, Value> values; // by folded name
+        std::map<std::string, Value> values;  // by folded name
+        std::map<std::string, std::size_t> subkeys; // by folded name, the index in `keys`
+        std::size_t parent = 0;
     };
+    static constexpr std::size_t Top = 0; // the hive itself, above the key ""
 
-    Key &createKey(const std::string &path);
+    // The node of the key, made with every key above it.
+    std::size_t createKey(const std::string &path);
     void removeSubtree(const std::string &path);
+    // The node of a path, made or not; nullopt when there is none.
+    std::optional<std::size_t> findNode(const std::string &path) const;
+    const Key *findKey(const std::string &key) const;
     const Value *findValue(const std::string &key, const std::string &name) const;
 
     std::string root;
-    std::map<std::string, Key> keys; // by folded path
+    // Nodes by index, Top first; a removed subtree's nodes are taken again by new keys. A
+    // vector and no nested owners: neither a deep key's removal nor the hive's end recurse.
+    std::vector<Key> keys;
+    std::vector<std::size_t> unused;
+    // The path looked up last and its node: an import asks for one key's path once per value of
+    // it, and a deep path is long to walk. Forgotten when nodes are made or removed.
+    mutable std::optional<std::pair<std::string, std::optional<std::size_t>>> lastFound;
 };
 
 } // namespace regedit4

@@ -3,7 +3,8 @@
 # day, in another time zone, with another umask and from a program file of another date, it is
 # the same bytes; it is named by the program's version and holds kvxtool.exe as built, README.txt
 # for technicians in CR LF and ASCII, and SHA256SUMS that check; its entries are dated by
-# SOURCE_DATE_EPOCH. Without that date nothing is written.
+# SOURCE_DATE_EPOCH. Without that date nothing is written. scripts/release.sh packs what the
+# commit holds, by the commit's scripts, where git is told to look away from a changed file.
 # Usage: release-archive.sh KVXTOOL_EXE
 set -uo pipefail
 exe=$(realpath "$1")
@@ -63,4 +64,35 @@ rm -rf "$work/first/dist"
 check "refused" test $? -ne 0
 check "saying what it needs" grep -q "SOURCE_DATE_EPOCH must be the commit's time" "$work/undated.log"
 check "nothing written" test ! -e "$work/first/dist"
+echo "release.sh packs the commit, not the working tree"
+# A repository of the scripts and the README, whose commit builds the program as a stub that
+# names the one built; then the README and the packing script changed where git does not look.
+repo=$work/repository
+mkdir -p "$repo/docs"
+cp -r "$project/scripts" "$repo/"
+cp "$project/docs/technicians-readme.txt" "$repo/docs/"
+printf '#!/bin/sh\necho "%s"\n' "$exe" >"$repo/scripts/windows-program.sh"
+git_in() { git -C "$repo" -c user.name=test -c user.email=test@example.invalid "$@"; }
+git_in init -q && git_in add . && git_in commit -q -m release
+commit=$(git_in rev-parse HEAD)
+for file in docs/technicians-readme.txt scripts/release-archive.sh; do
+    git_in update-index --assume-unchanged "$file"
+done
+echo "a line the commit does not hold" >>"$repo/docs/technicians-readme.txt"
+echo 'echo "packed by the working tree" >&2' >>"$repo/scripts/release-archive.sh"
+"$repo/scripts/release.sh" >"$work/release.log" 2>&1
+check "the release is made" test $? -eq 0
+check "names the commit" grep -qx "release: commit $commit" "$work/release.log"
+check "packed by the commit's script" bash -c '! grep -q "packed by the working tree" "$1"' _ "$work/release.log"
+unzip -q "$repo/dist/$name" README.txt -d "$work/released"
+check "README.txt as the commit holds it" \
+    cmp <(tr -d '\r' <"$work/released/README.txt") <(git_in show "$commit:docs/technicians-readme.txt")
+check "its checkout is gone" test "$(git_in worktree list | wc -l)" -eq 1
+git_in update-index --assume-unchanged scripts/release.sh
+echo '# changed' >>"$repo/scripts/release.sh"
+rm -rf "$repo/dist"
+"$repo/scripts/release.sh" >"$work/refused.log" 2>&1
+check "a release.sh that is not the commit's is refused" test $? -ne 0
+check "saying which" grep -q "release: scripts/release.sh is not the commit's" "$work/refused.log"
+check "and nothing packed" test ! -e "$repo/dist"
 report

@@ -32,6 +32,12 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 2 -subj "/CN=kvxtool throw-away
         -passout "file:$work/password-copy" -out "$work/signer.p12" ||
     { echo "FAIL: openssl made no signer"; exit 1; }
 printf 'not the password\n' >"$work/wrong-password"
+# Password files are private, as the script demands; one that others can read is refused.
+chmod 600 "$work/password" "$work/password-copy" "$work/wrong-password"
+cp -p "$work/password" "$work/password-readable"
+chmod 644 "$work/password-readable"
+cp -p "$work/password" "$work/password-group"
+chmod 640 "$work/password-group"
 # A signer whose certificate expired in 2020: OpenSSL's own certificate authority dates it so.
 mkdir "$work/expired"
 openssl req -new -newkey rsa:2048 -nodes -subj "/CN=kvxtool expired signer" -keyout "$work/expired/key.pem" \
@@ -113,6 +119,7 @@ done <<CASES
 a PKCS#12 file|no|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password
 PEM files|no|KVX_SIGN_CERT=$work/cert.pem KVX_SIGN_KEY=$work/key.pem KVX_SIGN_PASSWORD_FILE=$work/password
 a PKCS#12 file with a time-stamp server|yes|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=http://127.0.0.1:$port/
+a time-stamp server whose address holds a token|yes|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=http://127.0.0.1:$port/stamp?token=secret&user=me
 CASES
 
 # Signs a copy of the analyzer with the environment given, on a terminal of its own (script) whose
@@ -158,5 +165,9 @@ a time-stamp address with a shell separator|KVX_SIGN_CERT=$work/signer.p12 KVX_S
 a time-stamp address with a user and password|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=http://user:secret@ts.example/|not an http or https address
 a time-stamp address of another scheme|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=file:///etc/passwd|not an http or https address
 a time-stamp server that cannot be reached|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=http://127.0.0.1:9/|could not be signed
+a time-stamp server that cannot be reached, its address holding a token|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=http://127.0.0.1:9/stamp?token=secret|could not be signed
+a time-stamp address with a user, a password and a token|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password KVX_SIGN_TIMESTAMP_URL=http://user:secret@127.0.0.1:$port/?token=secret|not an http or https address
+a password file that others can read|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password-readable|is open to others (mode 644): make it private with chmod 600
+a password file that its group can read|KVX_SIGN_CERT=$work/signer.p12 KVX_SIGN_PASSWORD_FILE=$work/password-group|is open to others (mode 640): make it private with chmod 600
 CASES
 report

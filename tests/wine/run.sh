@@ -34,6 +34,17 @@ else
     echo "$exe: a 64-bit build; Windows XP as its 64-bit edition, Windows 7 in 64-bit prefixes"
 fi
 
+# Makes the key $2 of HKCU or HKLM ($1) one that everyone may read and nobody may change, through
+# a helper built here for the program's architecture.
+read_only_key() { # HKCU|HKLM, key
+    local compiler=x86_64-w64-mingw32-gcc-win32
+    [ "$program_bits" = 32 ] && compiler=i686-w64-mingw32-gcc-win32
+    [ -x "$work/readonlykey.exe" ] ||
+        "$compiler" -municode -Wall -Werror -O2 -o "$work/readonlykey.exe" "$(dirname "$0")/readonlykey.c" -ladvapi32 ||
+        return 1
+    wine "$work/readonlykey.exe" "$@"
+}
+
 tool_title="KVA Installation Information V1.5.0"
 settings_key='HKLM\SOFTWARE\Tarvik-Olm\KVx Firmware'
 company_key='HKLM\SOFTWARE\Tarvik&Olm'
@@ -295,6 +306,27 @@ check "KVB04 recorded" registry_holds <<<"$settings_key|T&O Target|KVB04"
 check "simulation mode recorded" registry_holds <<<"$settings_key|SimulationMode|true"
 check "the request is removed" registry_lacks_value "$user_key" "T&O AutoInstall"
 check "nothing of it in the 32-bit programs' view" nothing_under_wow6432node
+# A request is removed from where the settings read it, the machine's and the organisation's
+# keys too: one left there would install again at every later -auto.
+while IFS='|' read -r key word target; do
+    native_wine reg add "$key" /v "T&O AutoInstall" /t REG_SZ /d "$word" /f >/dev/null 2>&1
+    start_tool "$work" -auto
+    check "-auto with the request in $key ends without a window" tool_ends 60
+    check "$target recorded" registry_holds <<<"$settings_key|T&O Target|$target"
+    check "the request is removed from $key" registry_lacks_value "$key" "T&O AutoInstall"
+done <<PLACES
+$settings_key|KVB800|KVB08
+HKLM\Software\Tarvik-Olm\OrganizationDefaults|KVB200|KVB02
+HKCU\Software\Tarvik-Olm\OrganizationDefaults|KVB400|KVB04
+PLACES
+# One that cannot be removed is told: it would install again at every later -auto.
+native_wine reg add "$user_key" /v "T&O AutoInstall" /t REG_SZ /d KVB800 /f >/dev/null 2>&1
+check "the user's key is made read-only" read_only_key HKCU 'Software\Tarvik-Olm\KVx Firmware'
+start_tool "$work" -auto
+check "-auto with a request that cannot be removed warns" press warning Return
+check "the program ends" tool_ends 60
+check "KVB08 recorded" registry_holds <<<"$settings_key|T&O Target|KVB08"
+check "the request stays" registry_holds <<<"$user_key|T&O AutoInstall|KVB800"
 options=$(unix_path 'C:\KVA\Config')
 mkdir -p "$options"
 printf '..KVA02..OPT-A-ANALOG\r\n..KVB04..OPT-B04-HDMI\r\n' >"$options/installedOptions.tx_"
