@@ -341,12 +341,8 @@ void TestRunModes::quietRuns()
         QVERIFY2(std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(told); }),
                  qPrintable(error));
     for (const QString &line : lines)
-        QVERIFY2(
-            QRegularExpression(
-                "^(information|warning|critical): [a-z ]*: |^kvxtool: ")
-                .match(line)
-                .hasMatch(),
-            qPrintable(line));
+        QVERIFY2(QRegularExpression("^(information|warning|critical): [a-z ]*: |^kvxtool: ").match(line).hasMatch(),
+                 qPrintable(line));
 }
 
 // A quiet run leaves the next run's boxes alone: a run in the same process without -quiet shows
