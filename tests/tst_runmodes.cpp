@@ -5,6 +5,7 @@
 #include "tests/support/modalanswerer.h"
 #include "tests/support/nonfile.h"
 #include "app/runmodes.h"
+#include "platform/bytetext.h"
 
 #include <QDir>
 #include <QProcess>
@@ -214,7 +215,7 @@ void TestRunModes::programLeavesMissingHostRootAlone()
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
-    const QString error = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString error = local8BitText(tool.readAllStandardError());
     QVERIFY2(error.contains("kvxtool: the simulated host KVX_HOST_ROOT=\"" + missing + "\" cannot be used"), qPrintable(error));
     QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
