@@ -30,8 +30,8 @@ private slots:
     void editAndClose();
     void editorWindow();
     void failedSaveKeepsFileAndText();
-    void textLatin1CannotHoldIsNotSaved_data();
-    void textLatin1CannotHoldIsNotSaved();
+    void textTheFileCannotHoldIsNotSaved_data();
+    void textTheFileCannotHoldIsNotSaved();
     void unreadableFileIsLeftAlone_data();
     void unreadableFileIsLeftAlone();
 };
@@ -166,24 +166,33 @@ void TestOptionsEditor::failedSaveKeepsFileAndText()
     QVERIFY(answerer.boxes().first().startsWith("warning|warning|The installed options could not be saved"));
 }
 
-void TestOptionsEditor::textLatin1CannotHoldIsNotSaved_data()
+void TestOptionsEditor::textTheFileCannotHoldIsNotSaved_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("named"); // the characters the box names
-    QTest::newRow("euro and omega") << QString::fromUtf8("OPT-€-Ω") << QString::fromUtf8("€ (U+20AC), Ω (U+03A9)");
-    QTest::newRow("each once, in order") << QString::fromUtf8("ΩäΩ€") << QString::fromUtf8("Ω (U+03A9), € (U+20AC)");
-    QTest::newRow("beyond the BMP: one character") << QString::fromUtf8("\xF0\x9F\x98\x80") << QString::fromUtf8("\xF0\x9F\x98\x80 (U+1F600)");
+    QTest::addColumn<QString>("reason"); // what the box says after the path
+    const auto none = [](const QString &named) {
+        return "the file holds one byte per character (Latin-1), and there is none for " + named
+               + ": replace or remove them, or press Cancel to keep the file as it is";
+    };
+    QTest::newRow("euro and omega") << QString::fromUtf8("OPT-€-Ω") << none(QString::fromUtf8("€ (U+20AC), Ω (U+03A9)"));
+    QTest::newRow("each once, in order") << QString::fromUtf8("ΩäΩ€") << none(QString::fromUtf8("Ω (U+03A9), € (U+20AC)"));
+    QTest::newRow("beyond the BMP: one character") << QString::fromUtf8("\xF0\x9F\x98\x80")
+                                                   << none(QString::fromUtf8("\xF0\x9F\x98\x80 (U+1F600)"));
     QTest::newRow("ten named, the others counted") << QString::fromUtf8("αβγδεζηθικλ")
-        << QString::fromUtf8("α (U+03B1), β (U+03B2), γ (U+03B3), δ (U+03B4), ε (U+03B5), ζ (U+03B6), η (U+03B7), "
-                             "θ (U+03B8), ι (U+03B9), κ (U+03BA) and 1 more");
+        << none(QString::fromUtf8("α (U+03B1), β (U+03B2), γ (U+03B3), δ (U+03B4), ε (U+03B5), ζ (U+03B6), η (U+03B7), "
+                                  "θ (U+03B8), ι (U+03B9), κ (U+03BA) and 1 more"));
+    // Latin-1 holds it, but the editor would not open the file again.
+    QTest::newRow("a pasted NUL") << QString("x\ny") + QChar(0)
+                                  << "line 3 holds a NUL character, which the editor cannot show: remove it, "
+                                     "or press Cancel to keep the file as it is";
 }
 
-// Latin-1 has no byte for them: OK says so and keeps the editor open with the text, and the
-// file as it was.
-void TestOptionsEditor::textLatin1CannotHoldIsNotSaved()
+// Text the file cannot hold as the editor shows it: OK says so and keeps the editor open with
+// the text, and the file as it was.
+void TestOptionsEditor::textTheFileCannotHoldIsNotSaved()
 {
     QFETCH(QString, typed);
-    QFETCH(QString, named);
+    QFETCH(QString, reason);
     HostFixture host;
     host.writeFile(Installed, "OPT-A\r\n");
 
@@ -207,9 +216,7 @@ void TestOptionsEditor::textLatin1CannotHoldIsNotSaved()
     QCOMPARE(host.readFile(Installed), QByteArray("OPT-A\r\n"));
     QCOMPARE(opened, 2);
     QCOMPARE(secondText, "OPT-A\n" + typed);
-    QCOMPARE(answerer.boxes(), QStringList{"warning|warning|The installed options could not be saved to " + Installed
-                                           + ":\nthe file holds one byte per character (Latin-1), and there is none for "
-                                           + named + ": replace or remove them, or press Cancel to keep the file as it is"});
+    QCOMPARE(answerer.boxes(), QStringList{"warning|warning|The installed options could not be saved to " + Installed + ":\n" + reason});
 }
 
 void TestOptionsEditor::unreadableFileIsLeftAlone_data()

@@ -96,9 +96,15 @@ QStringList charactersOutsideLatin1(const QString &text)
 }
 
 // Writes the editor's text as the file holds it: Latin-1, CR LF line ends. Text with a
-// character Latin-1 cannot hold is not written: it would be saved with "?" in its place.
+// character Latin-1 cannot hold is not written: it would be saved with "?" in its place; nor
+// is one with a NUL (pasted), which would make a file the editor does not open.
 Result<> saveInstalledOptions(const QString &path, const QString &text)
 {
+    if (const auto nul = text.indexOf(QChar(0)); nul >= 0)
+        return Failure{QStringLiteral("line %1 holds a NUL character, which the editor cannot show: remove it, "
+                                      "or press Cancel to keep the file as it is")
+                           .arg(text.left(nul).count(QLatin1Char('\n')) + 1)
+                           .toStdString()};
     const QStringList outside = charactersOutsideLatin1(text);
     if (!outside.isEmpty()) {
         QString listed = outside.mid(0, NamedCharacters).join(QStringLiteral(", "));
