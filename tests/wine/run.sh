@@ -244,11 +244,13 @@ check "on Windows 7 the analyzer does not run" test ! -e "$work/analyzer.log"
 # -Encoding UTF8 UTF-8 with one; some editors end lines with a lone CR. Each is read as written.
 echo "QMB7 under Windows 7: INSTALL.CFG in UTF-16, and in UTF-8 with a byte-order mark and CR-only lines"
 { printf '\xff\xfe'; printf -- '-hqmb7\r\n-dkva\r\n-lxi\r\n' | iconv -f ASCII -t UTF-16LE; } >"$batch/INSTALL.CFG"
+native_wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$batch"
 check "the program ends without a box" tool_ends 60
 check "KVA recorded, with LXI and the host from the file" \
     registry_holds <<<"$settings_key|T&O Target|KVA"$'\n'"$settings_key|T&O LxiSupport|Enabled"$'\n'"$settings_key|T&O Host|QMB7"
 printf '\xef\xbb\xbf-hqmb7\r-dkvb400\r' >"$batch/INSTALL.CFG"
+native_wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$batch"
 check "the program ends without a box" tool_ends 60
 check "KVB04 recorded, with the host from the file" \
