@@ -63,7 +63,7 @@ int runTool(int argc, char **argv)
         std::fprintf(stderr, "kvxtool: %s\n", reason->c_str());
         return 0;
     }
-    if (TextModeReader batchFile("INSTALL.CFG"); batchFile.isOpen()) {
+    if (TextModeReader batchFile("INSTALL.CFG", TextModeReader::Reading::AsWritten); batchFile.isOpen()) {
         runBatchFile(batchFile);
         return 0;
     }
