@@ -295,7 +295,7 @@ int runMode(const RunSwitches &switches)
         return runCheck(switches);
 
     const QString batchPath = QDir::current().absoluteFilePath(QStringLiteral("INSTALL.CFG"));
-    if (TextModeReader batchFile("INSTALL.CFG"); batchFile.isOpen()) {
+    if (TextModeReader batchFile("INSTALL.CFG", TextModeReader::Reading::AsWritten); batchFile.isOpen()) {
         runlog::note(QStringLiteral("run mode: the batch file %1").arg(QDir::toNativeSeparators(batchPath)));
         return runBatchFile(batchFile, switches);
     }

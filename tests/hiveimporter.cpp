@@ -4,6 +4,7 @@
 // Usage: hiveimporter TAG COUNT
 
 #include "platform/host.h"
+#include "platform/bytetext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,7 +16,7 @@ int main(int argc, char **argv)
         return 2;
     const QByteArray tag = argv[1];
     const int count = QByteArray(argv[2]).toInt();
-    const QString importFile = QFile::decodeName(qgetenv("KVX_HOST_ROOT")) + "/import-" + tag + ".reg";
+    const QString importFile = QFile::decodeName(qgetenv("KVX_HOST_ROOT")) + "/import-" + utf8Text(tag) + ".reg";
     for (int i = 0; i < count; ++i) {
         QFile file(importFile);
         const QByteArray text = "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Imports]\r\n\"" + tag + " "

@@ -3,6 +3,7 @@
 
 #include "core/commit.h"
 #include "tool/CToolDialog.h"
+#include "platform/bytetext.h"
 #include "tests/support/userchoices.h"
 #include "tests/support/hostfixture.h"
 #include "tests/support/modalanswerer.h"
@@ -583,7 +584,7 @@ void TestCommit::testBenchIsClearedWithinTheHost()
         while (it.hasNext()) {
             QFile file(it.next());
             if (!it.filePath().startsWith(host.root() + '/'))
-                files << (file.open(QIODevice::ReadOnly) ? it.filePath() + '=' + file.readAll() : it.filePath());
+                files << (file.open(QIODevice::ReadOnly) ? it.filePath() + '=' + latin1Text(file.readAll()) : it.filePath());
         }
         files.sort();
         return files;

@@ -1,6 +1,7 @@
 // The REGEDIT4 file that records the configuration.
 
 #include "core/registryfile.h"
+#include "platform/bytetext.h"
 #include "platform/host.h"
 #include "platform/textmode.h"
 #include "tests/support/hostfixture.h"
@@ -133,7 +134,7 @@ void TestRegistryFile::linesByConfiguration()
     QFETCH(QStringList, expected);
     const Configuration configuration{findDevice(&Device::target, target.toStdString()), deviceType,
                                       Host::Code(hostType), hostNamed, WindowsVersion(winVersion), lxi};
-    const QString text = QString::fromLatin1(registryFileText(registryRecords(configuration)));
+    const QString text = latin1Text(registryFileText(registryRecords(configuration)));
     QVERIFY(text.endsWith('\n'));
     QCOMPARE(text.chopped(1).split('\n'), expected);
 }

@@ -7,6 +7,7 @@
 #include "tests/support/nonfile.h"
 #include "tests/support/standarderror.h"
 #include "app/runmodes.h"
+#include "platform/bytetext.h"
 
 #include <QDir>
 #include <QProcess>
@@ -44,6 +45,17 @@ bool isOpenHere(const QString &path)
         if (!file.isEmpty() && descriptor.symLinkTarget() == file)
             return true;
     return false;
+}
+
+// Text in UTF-16, little-endian, with its byte-order mark.
+QByteArray utf16(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (QChar unit : text) {
+        bytes += char(unit.unicode() & 0xFF);
+        bytes += char(unit.unicode() >> 8);
+    }
+    return bytes;
 }
 
 } // namespace
@@ -102,6 +114,16 @@ void TestRunModes::runModes_data()
         << "KVA66/QMB9" << QStringList() << false;
     QTest::newRow("batch file with CR LF") << QByteArray("-hqmb7\r\n-dkvb400\r\n") << noArguments << "" << "" << 0u << false << false
         << "KVB04/QMB7" << QStringList() << false;
+    // Windows PowerShell's ">" and Out-File write UTF-16 with a byte-order mark.
+    QTest::newRow("batch file in UTF-16") << utf16("-hqmb7\r\n-dkvb400\r\n") << noArguments << "" << "" << 0u << false << false
+        << "KVB04/QMB7" << QStringList() << false;
+    QTest::newRow("batch file in UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF-hqmb9\r\n-dkva66\r\n") << noArguments << "" << "" << 0u << false << false
+        << "KVA66/QMB9" << QStringList() << false;
+    QTest::newRow("batch file with CR-only line ends") << QByteArray("-hqmb9\r-dkvb800\r") << noArguments << "" << "" << 0u << false << false
+        << "KVB08/QMB9" << QStringList() << false;
+    // 31 characters, whatever their bytes: the option after them is a piece of its own.
+    QTest::newRow("a UTF-16 line comes in pieces of characters") << utf16("-hqmb9\n" + QString(16, QChar(0xE4)) + QString(15, 'x') + "-dkvb800\n")
+        << noArguments << "" << "" << 0u << false << false << "KVB08/QMB9" << QStringList() << false;
     QTest::newRow("long batch line comes in pieces") << "-hqmb9\n" + QByteArray(31, 'x') + "-dkvb800\n" << noArguments << "" << "" << 0u << false << false
         << "KVB08/QMB9" << QStringList() << false;
     QTest::newRow("option cut by a piece boundary is lost") << "-hqmb9\n" + QByteArray(28, 'x') + "-dkva66\n" << noArguments << "" << "" << 0u << false << false
@@ -550,7 +572,7 @@ void TestRunModes::programLeavesMissingHostRootAlone()
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
-    const QString error = QString::fromLocal8Bit(tool.readAllStandardError());
+    const QString error = local8BitText(tool.readAllStandardError());
     QVERIFY2(error.contains("kvxtool: the simulated host KVX_HOST_ROOT=\"" + missing + "\" cannot be used"), qPrintable(error));
     QCOMPARE(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }

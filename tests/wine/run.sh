@@ -286,6 +286,22 @@ check "the host found in the OEM file is recorded" registry_holds <<<"$settings_
 check "Windows 7 recorded" registry_holds <<<"$settings_key|T&O WinVer|WIN7"
 check "nothing of it in the 32-bit programs' view" nothing_under_wow6432node
 check "on Windows 7 the analyzer does not run" test ! -e "$work/analyzer.log"
+# Windows PowerShell's ">" and Out-File write UTF-16 with a byte-order mark, Set-Content
+# -Encoding UTF8 UTF-8 with one; some editors end lines with a lone CR. Each is read as written.
+echo "QMB7 under Windows 7: INSTALL.CFG in UTF-16, and in UTF-8 with a byte-order mark and CR-only lines"
+{ printf '\xff\xfe'; printf -- '-hqmb7\r\n-dkva\r\n-lxi\r\n' | iconv -f ASCII -t UTF-16LE; } >"$batch/INSTALL.CFG"
+native_wine reg delete "$settings_key" /f >/dev/null 2>&1
+start_tool "$batch"
+check "the program ends without a box" tool_ends 60
+check "KVA recorded, with LXI and the host from the file" \
+    registry_holds <<<"$settings_key|T&O Target|KVA"$'\n'"$settings_key|T&O LxiSupport|Enabled"$'\n'"$settings_key|T&O Host|QMB7"
+printf '\xef\xbb\xbf-hqmb7\r-dkvb400\r' >"$batch/INSTALL.CFG"
+native_wine reg delete "$settings_key" /f >/dev/null 2>&1
+start_tool "$batch"
+check "the program ends without a box" tool_ends 60
+check "KVB04 recorded, with the host from the file" \
+    registry_holds <<<"$settings_key|T&O Target|KVB04"$'\n'"$settings_key|T&O Host|QMB7"
+rm "$batch/INSTALL.CFG"
 # "regedit /s" tells nothing of its outcome: only the read-back shows that nothing arrived. A
 # batch without -update shows no other box.
 echo "QMB7 under Windows 7: a regedit.exe that imports nothing"
@@ -335,6 +351,17 @@ native_wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$work"
 check "the Windows label shows WIN7" windows_label_shows WIN7
 check "every radio button's text is whole" radio_texts_whole 100
+# The editor shows the file whole or not at all: a file with a NUL (Qt 5's fromLatin1 of a
+# QByteArray ends the text there) and one in UTF-16 are refused, and no editor opens over them.
+for refused in 'OPT-A\r\nOPT-B\0\r\nOPT-C\r\nOPT-D\r\n' '\xff\xfeO\0P\0T\0-\0A\0\r\0\n\0'; do
+    printf "$refused" >"$options/installedOptions.txt"
+    cp "$options/installedOptions.txt" "$work/options-before"
+    check "SW Options... on a file it cannot show whole" click_at "$tool_title" 270 252
+    check "says so in a box" press warning Return
+    check "and opens no editor" no_window kvxtool
+    check "the file stays byte for byte" cmp -s "$options/installedOptions.txt" "$work/options-before"
+done
+printf 'OPT-A-ANALOG\r\n' >"$options/installedOptions.txt"
 check "SW Options... opens the editor" click_at "$tool_title" 270 252
 # A line of its own, so that a file saved on Cancel would show in the check after OK too.
 check "a line is typed into it" editor_append_line OPT-DROPPED
