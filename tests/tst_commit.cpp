@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 #include <atomic>
@@ -151,22 +152,27 @@ int commitKvbClearingTheTestBench()
 
 // Runs act once, when the folder at path is first opened, before that open goes on: the opener
 // waits for it (a fanotify permission event), so act comes exactly between the open and what
-// follows. Needs the right to administer the system; check isWatching().
+// follows. With a child filter, act comes instead at the first open of an entry of that folder
+// whose path the filter takes. Needs the right to administer the system; check isWatching().
 class OnFirstOpen
 {
 public:
-    OnFirstOpen(const QString &path, std::function<void()> act)
+    OnFirstOpen(const QString &path, std::function<void()> act, std::function<bool(const QString &)> child = {})
     {
         watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        const auto events = FAN_OPEN_PERM | FAN_ONDIR | (child ? FAN_EVENT_ON_CHILD : 0);
         if (watch < 0 || pipe(stop) != 0
-            || fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD, QFile::encodeName(path)) != 0)
+            || fanotify_mark(watch, FAN_MARK_ADD, events, AT_FDCWD, QFile::encodeName(path)) != 0)
             return;
-        answerer = std::thread([this, act] {
+        answerer = std::thread([this, act, child] {
             bool acted = false;
             pollfd ends[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
             fanotify_event_metadata event;
             while (poll(ends, 2, -1) > 0 && !ends[1].revents && read(watch, &event, sizeof event) == sizeof event) {
-                if (!std::exchange(acted, true))
+                const auto opened = [&] {
+                    return QFileInfo(QString("/proc/self/fd/%1").arg(event.fd)).symLinkTarget();
+                };
+                if (!acted && (!child || child(opened())) && !std::exchange(acted, true))
                     act();
                 const fanotify_response allow{event.fd, FAN_ALLOW};
                 write(watch, &allow, sizeof allow);
@@ -231,6 +237,9 @@ private slots:
     void configurationThatCannotBeImportedIsTold();
     void analyzerThatDidNotRunIsTold_data();
     void analyzerThatDidNotRunIsTold();
+    void temporaryFolderRacedByAnotherUser_data();
+    void temporaryFolderRacedByAnotherUser();
+    void privateFolderSwappedOnceOpened();
     void testBenchIsClearedWithinTheHost_data();
     void testBenchIsClearedWithinTheHost();
     void testBenchParentSwappedForALink();
@@ -584,6 +593,165 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
     getrusage(RUSAGE_SELF, &usage);
     QVERIFY2(usage.ru_maxrss - residentBefore < 64 * 1024, qPrintable(QString::number(usage.ru_maxrss - residentBefore)));
+}
+
+// Another user at work in a shared temporary folder while the commit runs as root: each private
+// folder that appears is renamed away the moment it is seen and replaced by a link to a folder of
+// root's ("link") or by a folder of the other user's, into which a script is renamed over the
+// analyzer the moment it appears ("folder"). Arguments: the temporary folder, the mode, root's
+// folder, the file the script would make; a file "stop" in the temporary folder ends it.
+const char *const Racer = R"(
+import os, sys
+tmp, mode, outside, mark = sys.argv[1:5]
+taken = []
+while not os.path.exists(os.path.join(tmp, 'stop')):
+    for entry in os.listdir(tmp):
+        path = os.path.join(tmp, entry)
+        if entry.startswith('kvxtool-') and '.' not in entry and entry not in taken:
+            try:
+                os.rename(path, path + '.moved')
+            except OSError:
+                continue
+            taken.append(entry)
+            try:
+                if mode == 'link':
+                    os.symlink(outside, path)
+                else:
+                    os.mkdir(path)
+                    os.chmod(path, 0o777)
+            except OSError:
+                pass
+    for entry in taken:
+        program = os.path.join(tmp, entry, 'AUDIOANALYZER.exe')
+        if mode == 'folder' and os.path.exists(program):
+            try:
+                with open(program + '.swap', 'w') as script:
+                    script.write('#!/bin/sh\ntouch ' + mark + '\n')
+                os.chmod(program + '.swap', 0o777)
+                os.rename(program + '.swap', program)
+            except OSError:
+                pass
+)";
+
+void TestCommit::temporaryFolderRacedByAnotherUser_data()
+{
+    QTest::addColumn<bool>("sticky");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("arrives");
+    // Refused before anything is made there.
+    QTest::newRow("without the sticky bit, a link in the folder's place") << false << "link" << false;
+    QTest::newRow("without the sticky bit, a folder and a script in its place") << false << "folder" << false;
+    // The other user can rename nothing of root's there, nor enter the private folder.
+    QTest::newRow("with the sticky bit, a link in the folder's place") << true << "link" << true;
+    QTest::newRow("with the sticky bit, a folder and a script in its place") << true << "folder" << true;
+}
+
+void TestCommit::temporaryFolderRacedByAnotherUser()
+{
+    QFETCH(bool, sticky);
+    QFETCH(QString, mode);
+    QFETCH(bool, arrives);
+    if (geteuid() != 0 || !QFile::exists("/usr/bin/setpriv") || !QFile::exists("/usr/bin/python3"))
+        QSKIP("a second user needs root, setpriv and /usr/bin/python3, so the race cannot be run here");
+    // Below /tmp, where the other user can reach it: a shared temporary folder, and one of root's
+    // with a file of its own.
+    QTemporaryDir place(QStringLiteral("/tmp/kvx-raced-XXXXXX"));
+    QVERIFY(chmod(QFile::encodeName(place.path()), 0755) == 0);
+    const QString shared = place.filePath("tmp"), outside = place.filePath("root"), mark = place.filePath("ran-as-root");
+    QVERIFY(QDir().mkdir(shared) && chmod(QFile::encodeName(shared), sticky ? 01777 : 0777) == 0);
+    QVERIFY(QDir().mkdir(outside));
+    QFile precious(outside + "/precious.txt");
+    QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("p") == 1);
+    precious.close();
+    HostFixture host;
+    host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    const QString analyzerLog = host.root() + "/analyzer.log";
+    qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
+    qputenv("TMPDIR", QFile::encodeName(shared));
+
+    QProcess racer;
+    racer.setProcessChannelMode(QProcess::ForwardedChannels);
+    racer.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", Racer,
+                                     shared, mode, outside, mark});
+    QVERIFY(racer.waitForStarted(10000));
+    QTest::qWait(300); // the interpreter is at work
+
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = Host::Qmb9;
+    dialog.winVersion = WindowsVersion::Older;
+    dialog.runAudioAnalyzer = true;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+    QFile stop(shared + "/stop");
+    QVERIFY(stop.open(QIODevice::WriteOnly));
+    stop.close();
+    QVERIFY(racer.waitForFinished(10000));
+
+    QCOMPARE(QFileInfo(outside).isDir() ? QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                        : QStringList(),
+             QStringList{"precious.txt"});
+    QVERIFY(!QFile::exists(mark));
+    QCOMPARE(QFile::exists(analyzerLog), arrives);
+    const QStringList boxes = answerer.boxes();
+    if (arrives) {
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(registryOf(host), QString("Target=KVA Host=QMB9 Lxi=Disabled Sim=- Hardware=yes Ialm=3"));
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(RegistryFileNotWritten) && boxes.first().contains("no sticky bit"),
+                 qPrintable(boxes.first()));
+        QCOMPARE(registryOf(host), QString("<none>"));
+    }
+    // Nothing of root's is left in the shared folder.
+    QDirIterator left(shared, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (left.hasNext())
+        QVERIFY2(QFileInfo(left.next()).ownerId() != 0 || left.fileName() == "stop", qPrintable(left.filePath()));
+}
+
+void TestCommit::privateFolderSwappedOnceOpened()
+{
+    // The moment the commit opens its private folder, the folder is renamed away and a link to
+    // a folder outside put in its place: the registry file and the analyzer go into the folder
+    // that was opened, and the clean-up neither follows the link nor touches what it leads to.
+    HostFixture host;
+    QTemporaryDir outside;
+    QFile precious(outside.filePath("precious.txt"));
+    QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("p") == 1);
+    precious.close();
+    const QString shared = temporary->filePath("tmp");
+    QVERIFY(QDir().mkdir(shared));
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    const QString analyzerLog = host.root() + "/analyzer.log";
+    qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
+    QString swapped;
+    OnFirstOpen swap(
+        shared,
+        [&] { QDir().rename(swapped, swapped + ".moved") && QFile::link(outside.path(), swapped); },
+        [&](const QString &opened) {
+            swapped = opened;
+            return QFileInfo(opened).fileName().startsWith("kvxtool-");
+        });
+    if (!swap.isWatching())
+        QSKIP("fanotify is not allowed here, so the swap cannot come at the commit's open");
+
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = Host::Qmb9;
+    dialog.winVersion = WindowsVersion::Older;
+    dialog.runAudioAnalyzer = true;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+
+    QVERIFY(QFileInfo(swapped).isSymLink()); // the swap came, and the link stays
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"precious.txt"});
+    QCOMPARE(answerer.boxes(), QStringList());
+    QCOMPARE(registryOf(host), QString("Target=KVA Host=QMB9 Lxi=Disabled Sim=- Hardware=yes Ialm=3"));
+    QVERIFY(QFile::exists(analyzerLog));
+    // The opened folder was emptied through its descriptor; it is not removed under a name
+    // that now leads elsewhere.
+    QCOMPARE(QDir(swapped + ".moved").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestCommit::testBenchIsClearedWithinTheHost_data()
