@@ -33,6 +33,12 @@ std::wstring quoteArgument(const std::wstring &argument)
 
 HANDLE startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments)
 {
+    // CreateProcessW takes an application name of less than MAX_PATH characters (Wine's
+    // overruns a buffer on a longer one).
+    if (program.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
     std::wstring commandLine = quoteArgument(program);
     for (const std::wstring &argument : arguments)
         commandLine += L' ' + quoteArgument(argument);

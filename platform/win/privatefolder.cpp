@@ -2,6 +2,7 @@
 // temporary folder would pass on, and held open without delete sharing from then on.
 
 #include "platform/privatefolder.h"
+#include "platform/win/privateaccess.h"
 #include "platform/win/winpaths.h"
 
 #include <windows.h>
@@ -10,51 +11,6 @@
 #include <vector>
 
 namespace host::privatefolder {
-namespace {
-
-// A SID that frees itself.
-class WellKnownSid
-{
-public:
-    WellKnownSid(BYTE count, DWORD first, DWORD second)
-    {
-        SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-        if (!AllocateAndInitializeSid(&authority, count, first, second, 0, 0, 0, 0, 0, 0, &sid))
-            sid = nullptr;
-    }
-    ~WellKnownSid()
-    {
-        if (sid)
-            FreeSid(sid);
-    }
-    WellKnownSid(const WellKnownSid &) = delete;
-    WellKnownSid &operator=(const WellKnownSid &) = delete;
-    PSID get() const { return sid; }
-
-private:
-    PSID sid = nullptr;
-};
-
-// The SID of the user this process runs as, in a buffer of its own.
-std::vector<BYTE> currentUser()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    const bool told = size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
-    CloseHandle(token);
-    if (!told)
-        return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER *>(buffer.data())->User.Sid;
-    std::vector<BYTE> copy(GetLengthSid(sid));
-    CopySid(DWORD(copy.size()), copy.data(), sid);
-    return copy;
-}
-
-} // namespace
 
 Result<std::string> temporaryPath()
 {
@@ -80,31 +36,12 @@ std::optional<std::string> unsafeTemporaryFolder(const Folder &) { return std::n
 
 Result<bool> makeFolder(const Folder &temporary, const std::string &name)
 {
-    const auto path = widePath(temporary.path() + (temporary.path().back() == '\\' ? "" : "\\") + name);
-    const std::vector<BYTE> user = currentUser();
-    const WellKnownSid administrators(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS);
-    const WellKnownSid system(1, SECURITY_LOCAL_SYSTEM_RID, 0);
-    if (!path || user.empty() || !administrators.get() || !system.get())
+    const std::string &at = temporary.path();
+    const auto path = widePath(at + (!at.empty() && at.back() == '\\' ? "" : "\\") + name);
+    PrivateAccess access;
+    if (!path || !access.securityAttributes())
         return Failure{"the private folder's access list cannot be made (" + lastErrorText() + ")"};
-    // Full control for the three, passed on to every file made inside; the list is protected,
-    // so nothing of the temporary folder's is added to it.
-    const PSID owners[] = {const_cast<BYTE *>(user.data()), administrators.get(), system.get()};
-    DWORD size = sizeof(ACL);
-    for (PSID sid : owners)
-        size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
-    std::vector<BYTE> list(size);
-    const auto acl = reinterpret_cast<PACL>(list.data());
-    bool made = InitializeAcl(acl, size, ACL_REVISION);
-    for (PSID sid : owners)
-        made = made && AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS, sid);
-    SECURITY_DESCRIPTOR descriptor;
-    made = made && InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)
-           && SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE)
-           && SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-    if (!made)
-        return Failure{"the private folder's access list cannot be made (" + lastErrorText() + ")"};
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, &descriptor, FALSE};
-    if (CreateDirectoryW(path->c_str(), &attributes))
+    if (CreateDirectoryW(path->c_str(), access.securityAttributes()))
         return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS)
         return false;

@@ -21,7 +21,8 @@ xp=(-DWINVER=0x0501 -D_WIN32_WINNT=0x0501)
     -I"$source_dir" \
     "$source_dir/tests/win/tst_winhost.cpp" "$source_dir/platform/win/winhost.cpp" "$source_dir/platform/win/regularfile.cpp" \
     "$source_dir/platform/win/awaitedrun.cpp" "$source_dir/platform/win/folder.cpp" "$source_dir/platform/folder.cpp" \
-    "$source_dir/platform/textmode.cpp" -o "$work/tst_winhost.exe" || { echo "FAIL: the Windows backend does not build"; exit 1; }
+    "$source_dir/platform/win/privatefolder.cpp" "$source_dir/platform/privatefolder.cpp" \
+    "$source_dir/platform/textmode.cpp" -ladvapi32 -o "$work/tst_winhost.exe" || { echo "FAIL: the Windows backend does not build"; exit 1; }
 "$arch-w64-mingw32-gcc-win32" -Wall -Werror -O2 -mwindows "${xp[@]}" -I"$source_dir" "$source_dir/resources/audioanalyzer.c" \
     "$source_dir/resources/audioanalyzer_winmain.c" \
     -o "$work/AUDIOANALYZER.EXE" || { echo "FAIL: the embedded program does not build for Windows"; exit 1; }
