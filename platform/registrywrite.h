@@ -8,8 +8,9 @@
 
 namespace host {
 
-// Why values cannot be set under the key below HKEY_LOCAL_MACHINE, in the system's words (its
-// access list denies it, the hive is read-only); nullopt when they can, or the key is not there.
+// Why values cannot be set under the key below HKEY_LOCAL_MACHINE and read back as this tool reads
+// them, in the system's words (its access list denies it, or denies full access; the hive is
+// read-only); nullopt when they can, or the key is not there.
 std::optional<std::string> machineKeyWriteProblem(const std::wstring &key);
 
 } // namespace host

@@ -194,16 +194,21 @@ Result<RegistryImport> importRegistryFile(const Folder &folder, const std::strin
 
 std::optional<std::string> machineKeyWriteProblem(const std::wstring &key)
 {
-    HKEY opened = nullptr;
-    const LONG error = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &opened);
-    if (error == ERROR_SUCCESS) {
-        RegCloseKey(opened);
-        return std::nullopt;
+    // The values are set, then read back through a key opened with full access (MachineKey): a
+    // key that denies either keeps the configuration from arriving as this tool reads it.
+    for (const REGSAM access : {REGSAM(KEY_SET_VALUE | KEY_QUERY_VALUE), REGSAM(KEY_ALL_ACCESS)}) {
+        HKEY opened = nullptr;
+        const LONG error = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, access | KEY_WOW64_64KEY, &opened);
+        if (error == ERROR_SUCCESS) {
+            RegCloseKey(opened);
+            continue;
+        }
+        if (error == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        SetLastError(DWORD(error));
+        return access == KEY_ALL_ACCESS ? "it does not grant full access: " + lastErrorText() : lastErrorText();
     }
-    if (error == ERROR_FILE_NOT_FOUND)
-        return std::nullopt;
-    SetLastError(DWORD(error));
-    return lastErrorText();
+    return std::nullopt;
 }
 
 bool isLink(const std::string &path)

@@ -8,6 +8,7 @@
 #include "platform/textmode.h"
 #include "platform/awaitedrun.h"
 #include "platform/privatefolder.h"
+#include "platform/registrywrite.h"
 #include "platform/win/awaitedrun.h"
 #include "platform/win/privateaccess.h"
 #include "platform/win/sysnative.h"
@@ -180,7 +181,9 @@ void keyWithoutFullAccess()
 {
     // A key whose access list denies everyone full access counts as missing.
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    // In the 64-bit view, where the host layer reads (a 32-bit build's own lands in Wow6432Node).
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                    &key, nullptr);
     DWORD value = 1;
     RegSetValueExW(key, L"v", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
     SECURITY_DESCRIPTOR descriptor;
@@ -191,7 +194,8 @@ void keyWithoutFullAccess()
     const bool locked = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
     RegCloseKey(key);
     HKEY probe = nullptr;
-    const bool enforced = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, KEY_ALL_ACCESS, &probe) != ERROR_SUCCESS;
+    const bool enforced = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                                        &probe) != ERROR_SUCCESS;
     if (probe)
         RegCloseKey(probe);
     if (!locked || !enforced) {
@@ -199,6 +203,10 @@ void keyWithoutFullAccess()
         return;
     }
     check(!host::readMachineDword(L"SOFTWARE\\KvxLocked", L"v"), "a key without full access is missing");
+    // The commit names why such a key did not take its values, which regedit keeps to itself.
+    const auto problem = host::machineKeyWriteProblem(L"SOFTWARE\\KvxLocked");
+    check(problem && !problem->empty(), "a key that cannot be written says why: " + problem.value_or(""));
+    check(!host::machineKeyWriteProblem(L"SOFTWARE\\Microsoft"), "a key that can be written has no problem");
 }
 
 void textMode()
