@@ -595,44 +595,8 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     QVERIFY2(usage.ru_maxrss - residentBefore < 64 * 1024, qPrintable(QString::number(usage.ru_maxrss - residentBefore)));
 }
 
-// Another user at work in a shared temporary folder while the commit runs as root: each private
-// folder that appears is renamed away the moment it is seen and replaced by a link to a folder of
-// root's ("link") or by a folder of the other user's, into which a script is renamed over the
-// analyzer the moment it appears ("folder"). Arguments: the temporary folder, the mode, root's
-// folder, the file the script would make; a file "stop" in the temporary folder ends it.
-const char *const Racer = R"(
-import os, sys
-tmp, mode, outside, mark = sys.argv[1:5]
-taken = []
-while not os.path.exists(os.path.join(tmp, 'stop')):
-    for entry in os.listdir(tmp):
-        path = os.path.join(tmp, entry)
-        if entry.startswith('kvxtool-') and '.' not in entry and entry not in taken:
-            try:
-                os.rename(path, path + '.moved')
-            except OSError:
-                continue
-            taken.append(entry)
-            try:
-                if mode == 'link':
-                    os.symlink(outside, path)
-                else:
-                    os.mkdir(path)
-                    os.chmod(path, 0o777)
-            except OSError:
-                pass
-    for entry in taken:
-        program = os.path.join(tmp, entry, 'AUDIOANALYZER.exe')
-        if mode == 'folder' and os.path.exists(program):
-            try:
-                with open(program + '.swap', 'w') as script:
-                    script.write('#!/bin/sh\ntouch ' + mark + '\n')
-                os.chmod(program + '.swap', 0o777)
-                os.rename(program + '.swap', program)
-            except OSError:
-                pass
-)";
-
+// Another local user (uid 65534) races the commit in a shared temporary folder, as
+// tests/support/temporaryfolderracer.py does: each new private folder swapped the moment it is seen.
 void TestCommit::temporaryFolderRacedByAnotherUser_data()
 {
     QTest::addColumn<bool>("sticky");
@@ -671,8 +635,8 @@ void TestCommit::temporaryFolderRacedByAnotherUser()
 
     QProcess racer;
     racer.setProcessChannelMode(QProcess::ForwardedChannels);
-    racer.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3", "-c", Racer,
-                                     shared, mode, outside, mark});
+    racer.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+                                     QStringLiteral(TEMPORARY_FOLDER_RACER), shared, mode, outside, mark});
     QVERIFY(racer.waitForStarted(10000));
     QTest::qWait(300); // the interpreter is at work
 

@@ -24,6 +24,10 @@ Result<std::string> temporaryPath()
     }
     if (length == 0 || length >= buffer.size())
         return Failure{"the temporary folder cannot be found (" + lastErrorText() + ")"};
+    // Named without the separator GetTempPathW ends it with, as the user reads it; a drive's
+    // root keeps its own.
+    while (length > 3 && buffer[length - 1] == L'\\')
+        --length;
     const std::wstring wide(buffer.data(), length);
     const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string path(static_cast<std::size_t>(size), '\0');
