@@ -17,7 +17,9 @@
 #include "platform/result.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
