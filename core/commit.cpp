@@ -6,16 +6,20 @@
 #include "core/installedoptions.h"
 #include "core/installedoptionsfile.h"
 #include "core/registryfile.h"
+#include "platform/awaitedrun.h"
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "platform/hostpath.h"
+#include "platform/privatefolder.h"
+#include "platform/registryeditor.h"
+#include "platform/registrywrite.h"
 #include "platform/textmode.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,16 +33,11 @@ void warn(const Tell &tell, const char *title, const QString &text)
     tell(Message{Message::Kind::Warning, QString::fromLatin1(title), text});
 }
 
-// Writes a new file into the private folder, whole (regedit must not import half a
-// configuration, nor the analyzer start half a program).
-Result<> writeNewFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)
-        || file.write(bytes) != bytes.size())
-        return Failure{file.errorString().toStdString()};
-    return {};
-}
+// What the registry file and the analyzer are named in the private folder.
+const char *const RegistryFileName = "registry.reg";
+const char *const AnalyzerName = "AUDIOANALYZER.exe";
+// How long the analyzer may take to start, and then to finish.
+constexpr unsigned long AnalyzerLimitMs = 30000;
 
 // Nothing was imported because the registry file could not be written: the user would
 // otherwise never learn that the configuration did not arrive.
@@ -51,27 +50,66 @@ void tellRegistryFileNotWritten(const Tell &tell, const QString &reason)
              .arg(reason));
 }
 
-// Imports the file with the registry editor, then reads back what it sets: "regedit /s" tells
-// nothing of its outcome, and without administrator rights the configuration never arrives.
-void importRegistryFile(const QString &path, const RegistryRecords &records, const Tell &tell)
+// Tells why the configuration read back from the registry is not the one imported: the host
+// names why the key cannot be written where it can (its access list, a read-only hive), which
+// running as administrator may not mend.
+void tellNotInRegistry(const Tell &tell, const QString &key)
 {
-    const auto imported = host::importRegistryFile(path.toStdString());
+    const QString below = key.section(QLatin1Char('\\'), 1);
+    if (const auto problem = host::machineKeyWriteProblem(below.toStdWString())) {
+        warn(tell, "warning",
+             QStringLiteral("The configuration did not arrive whole: %1 cannot be written (%2). Nothing further "
+                            "was changed.\n\nPlease run this tool as administrator, or give the administrators full "
+                            "control of that key, and run it again.")
+                 .arg(key, QString::fromStdString(*problem)));
+        return;
+    }
+    warn(tell, "warning",
+         QStringLiteral("The configuration is not in the registry: %1 does not hold the values this "
+                        "tool imported.\n\nThis tool must run as administrator.")
+             .arg(key));
+}
+
+// Imports the registry file with the registry editor, then reads back what it sets: "regedit /s"
+// tells nothing of its outcome, and without administrator rights the configuration never arrives.
+StepOutcome importRegistryFile(const host::Folder &folder, const RegistryRecords &records, const Tell &tell)
+{
+    const auto imported = host::importRegistryFile(folder, RegistryFileName);
     // A failure the host can name is told as it is: running as administrator would not mend it.
     if (!imported) {
         warn(tell, "warning",
              QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
                             "run this tool again.")
                  .arg(QString::fromStdString(imported.failure().reason)));
-        return;
+        return StepOutcome::Failed;
     }
-    // Where there was no editor to run, nothing arrived: the first key is the one missing.
-    const std::optional<QString> missing =
-        *imported == host::RegistryImport::Ran ? keyNotInRegistry(records) : firstKeyOf(records);
-    if (missing)
+    // Where there was no editor to run, nothing arrived, and no right would have mended it.
+    if (*imported == host::RegistryImport::NoEditor) {
         warn(tell, "warning",
-             QStringLiteral("The configuration is not in the registry: %1 does not hold the values this "
-                            "tool imported.\n\nThis tool must run as administrator.")
-                 .arg(*missing));
+             QStringLiteral("The configuration is not in the registry: the registry editor was not found (%1).\n\n"
+                            "Please mend that and run this tool again.")
+                 .arg(QString::fromStdString(host::registryEditorNotFound())));
+        return StepOutcome::Failed;
+    }
+    if (const std::optional<QString> missing = keyNotInRegistry(records)) {
+        tellNotInRegistry(tell, *missing);
+        return StepOutcome::Failed;
+    }
+    return StepOutcome::Done;
+}
+
+// Writes and imports the registry file in the private folder, then removes it.
+StepOutcome recordConfiguration(host::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
+{
+    const Result<> written =
+        folder.writeFile(RegistryFileName, toTextModeBytes(registryFileText(records).toStdString()));
+    if (!written) {
+        tellRegistryFileNotWritten(tell, QString::fromStdString(folder.temporaryPath() + ": " + written.failure().reason));
+        return StepOutcome::Failed;
+    }
+    const StepOutcome imported = importRegistryFile(folder.folder(), records, tell);
+    folder.removeFile(RegistryFileName);
+    return imported;
 }
 
 // The analyzer did not run, and the user would otherwise take the commit for complete.
@@ -83,68 +121,44 @@ void tellAnalyzerDidNotRun(const Tell &tell, const QString &why)
              .arg(why));
 }
 
-// What became of the embedded analyzer.
-enum class AnalyzerRun { Ended, MayStillRun, DidNotRun };
-
-// Extracts the embedded analyzer into the private folder and runs it; why tells why it did not run.
-AnalyzerRun runEmbeddedAnalyzer(const QTemporaryDir &privateFolder, const QString &temporaryPath, QString &why)
+// Extracts the embedded analyzer into the private folder and runs it there, awaited within its
+// limits; every end but its own within them is told. Its copy goes once the process is gone.
+StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
 {
-    const QString path = privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"));
+    const QString temporaryPath = QString::fromStdString(folder.temporaryPath());
     QFile resource(QStringLiteral(":/AUDIOANALYZER.EXE"));
-    Result<> written =
-        resource.open(QIODevice::ReadOnly) ? writeNewFile(path, resource.readAll()) : Failure{resource.errorString().toStdString()};
-    if (written && !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        written = Failure{"it cannot be made a program"};
+    const Result<> written = resource.open(QIODevice::ReadOnly)
+                                 ? folder.writeFile(AnalyzerName, resource.readAll().toStdString(), true)
+                                 : Failure{resource.errorString().toStdString()};
     if (!written) {
-        why = QStringLiteral("it could not be written (%1: %2)")
-                  .arg(QDir::toNativeSeparators(temporaryPath), QString::fromStdString(written.failure().reason));
-        return AnalyzerRun::DidNotRun;
+        tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be written (%1: %2)")
+                                        .arg(temporaryPath, QString::fromStdString(written.failure().reason)));
+        return StepOutcome::Failed;
     }
-
-    QProcess process;
-    process.start(path, QStringList());
-    if (process.waitForStarted(30000))
-        return process.waitForFinished(30000) ? AnalyzerRun::Ended : AnalyzerRun::MayStillRun;
-    // A start that took longer than the wait may still succeed.
-    if (process.error() != QProcess::FailedToStart)
-        return AnalyzerRun::MayStillRun;
-    // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
-    why = QStringLiteral("it could not be started from %1 (%2)")
-              .arg(QDir::toNativeSeparators(temporaryPath), process.errorString());
-    return AnalyzerRun::DidNotRun;
-}
-
-// Writes and imports the registry file, then runs the embedded analyzer if asked, both in a
-// private folder: nobody else can swap the files between writing and using them. The reason the
-// analyzer did not run, when it was asked to and did not, else an empty string.
-QString recordAndRunAnalyzer(const Configuration &configuration, bool runAnalyzer, const Tell &tell)
-{
-    const RegistryRecords records = registryRecords(configuration);
-    // Qt reports a temporary path that does not exist as an empty one.
-    const QString temporaryPath = QDir::tempPath();
-    const auto noPrivateFolder = [&](const QString &reason) {
-        tellRegistryFileNotWritten(tell, reason);
-        return runAnalyzer ? QStringLiteral("it could not be written (%1)").arg(reason) : QString();
-    };
-    if (temporaryPath.isEmpty())
-        return noPrivateFolder(QStringLiteral("the temporary folder does not exist"));
-    QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
-    if (!privateFolder.isValid())
-        return noPrivateFolder(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ") + privateFolder.errorString());
-    const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
-    const Result<> written = writeNewFile(
-        registryFile, QByteArray::fromStdString(toTextModeBytes(registryFileText(records).toStdString())));
-    if (written)
-        importRegistryFile(registryFile, records, tell);
-    else
-        tellRegistryFileNotWritten(tell, QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ")
-                                             + QString::fromStdString(written.failure().reason));
-    QFile::remove(registryFile);
-    QString why;
-    // A copy that may still be running stays; one that ran or never did goes with the folder.
-    if (runAnalyzer)
-        privateFolder.setAutoRemove(runEmbeddedAnalyzer(privateFolder, temporaryPath, why) != AnalyzerRun::MayStillRun);
-    return why;
+    const auto run = host::runProgramAwaited(folder.folder(), AnalyzerName, AnalyzerLimitMs, AnalyzerLimitMs);
+    if (run && *run == host::ProgramEnd::StillRunning) {
+        // A program that may still run keeps its copy.
+        folder.keep(AnalyzerName);
+        warn(tell, "warning",
+             QStringLiteral("The analyzer did not finish within 30 seconds and could not be ended: its copy stays "
+                            "in %1.\n\nPlease end it, remove that folder, and run this tool again.")
+                 .arg(QString::fromStdString(folder.folder().path())));
+        return StepOutcome::Failed;
+    }
+    folder.removeFile(AnalyzerName);
+    if (!run) {
+        // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
+        tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be started from %1 (%2)")
+                                        .arg(temporaryPath, QString::fromStdString(run.failure().reason)));
+        return StepOutcome::Failed;
+    }
+    if (*run == host::ProgramEnd::EndedAtLimit) {
+        warn(tell, "warning",
+             QStringLiteral("The analyzer did not finish within 30 seconds and was ended.\n\n"
+                            "Please run this tool again."));
+        return StepOutcome::Failed;
+    }
+    return StepOutcome::Done;
 }
 
 const char *frameworkAdvice(Framework framework, Host::Code hostType)
@@ -193,32 +207,57 @@ void clearTestBench()
 
 } // namespace
 
-void commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell)
+CommitOutcome commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell)
 {
+    CommitOutcome outcome;
+    // The registry file and the analyzer are written, checked and used in a private folder,
+    // through what was made and opened: nobody else can swap them between writing and using.
+    auto made = host::PrivateFolder::make();
+    std::unique_ptr<host::PrivateFolder> privateFolder = made ? std::move(*made) : nullptr;
+    if (privateFolder) {
+        outcome.registry = recordConfiguration(*privateFolder, registryRecords(configuration), tell);
+    } else {
+        tellRegistryFileNotWritten(tell, QString::fromStdString(made.failure().reason));
+        outcome.registry = StepOutcome::Failed;
+    }
+    const bool arrived = outcome.registry == StepOutcome::Done;
+    // Each later step is due or not as before; for a configuration that did not arrive whole
+    // none changes anything: they would act on a device the registry does not name.
+    const auto perform = [&](StepOutcome &step, const std::function<StepOutcome()> &act) {
+        step = arrived ? act() : StepOutcome::Skipped;
+    };
+
     const bool analyzerHost = configuration.hostType == Host::Qmb7 || configuration.hostType == Host::Qmb9;
-    const QString analyzerDidNotRun = recordAndRunAnalyzer(
-        configuration, configuration.winVersion == WindowsVersion::Older && analyzerHost && facts.runAudioAnalyzer, tell);
-    if (!analyzerDidNotRun.isEmpty())
-        tellAnalyzerDidNotRun(tell, analyzerDidNotRun);
+    if (configuration.winVersion == WindowsVersion::Older && analyzerHost && facts.runAudioAnalyzer)
+        perform(outcome.analyzer, [&] { return runEmbeddedAnalyzer(*privateFolder, tell); });
+    privateFolder.reset(); // gone with what it holds
 
     if (facts.showFrameworkHint)
         if (const char *advice = frameworkAdvice(facts.framework, configuration.hostType))
             warn(tell, "warning", QString::fromLatin1(advice));
 
-    if (configuration.hostType == Host::SimulationPc && facts.deviceChanged) {
-        // The registry names the new device from now on, so no later run regenerates the file:
-        // a failure must be told now.
-        const Result<bool> written = regenerateInstalledOptions(configuration);
-        if (!written)
-            warn(tell, "warning",
-                 QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
-                     .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(written.failure().reason)));
-        else if (*written)
-            warn(tell, "information",
-                 QStringLiteral("Installed simulated device was changed. "
-                                "Please run this tool again in order to change simulated options."));
-    }
+    if (configuration.hostType == Host::SimulationPc && facts.deviceChanged)
+        perform(outcome.installedOptions, [&] {
+            // The registry names the new device from now on, so no later run regenerates the
+            // file: a failure must be told now.
+            const Result<bool> written = regenerateInstalledOptions(configuration);
+            if (!written) {
+                warn(tell, "warning",
+                     QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
+                         .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(written.failure().reason)));
+                return StepOutcome::Failed;
+            }
+            if (*written)
+                warn(tell, "information",
+                     QStringLiteral("Installed simulated device was changed. "
+                                    "Please run this tool again in order to change simulated options."));
+            return StepOutcome::Done;
+        });
 
     if (isKvb(configuration.deviceType) && !facts.cancellable)
-        clearTestBench();
+        perform(outcome.testBench, [] {
+            clearTestBench();
+            return StepOutcome::Done;
+        });
+    return outcome;
 }

@@ -16,7 +16,25 @@ struct CommitFacts
     bool cancellable;
 };
 
+// What became of each step of a commit that can fail, for a caller that reports it beyond the
+// boxes (a run's log, its exit code).
+enum class StepOutcome {
+    NotDue, // the configuration does not ask for it
+    Done,
+    Failed,  // told
+    Skipped, // left out since the configuration did not arrive whole
+};
+struct CommitOutcome
+{
+    StepOutcome registry = StepOutcome::NotDue; // recorded and read back whole
+    StepOutcome analyzer = StepOutcome::NotDue;
+    StepOutcome installedOptions = StepOutcome::NotDue;
+    StepOutcome testBench = StepOutcome::NotDue; // Done: cleared as far as it could be
+};
+
 // Records the configuration in the registry and reads it back, runs the embedded analyzer
 // where it is needed, advises on the framework, regenerates a simulated device's installed
 // options and clears a KVB's test bench. Each thing the user must learn is told as it happens.
-void commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell);
+// A configuration that did not arrive whole changes nothing further: the analyzer, the
+// installed options and the test bench are left as they are, and only the advice is given.
+CommitOutcome commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell);

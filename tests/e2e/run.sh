@@ -73,6 +73,51 @@ check "KVA66 recorded" hive_has "$host" '"T&O Target"="KVA66"'
 check "host recorded" hive_has "$host" '"T&O Host"="QMB9"'
 check "the embedded analyzer ran" grep -q "AUDIOANALYZER ran" "$host/analyzer.log"
 
+# Shared temporary folders in /tmp, where another user reaches them, with a folder of root's beside.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && [ -x /usr/bin/python3 ]; then
+    shared_place=$(mktemp -d /tmp/kvx-e2e-shared.XXXXXX)
+    trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$work" "$shared_place"' EXIT
+    chmod 755 "$shared_place"
+    mkdir "$shared_place/root" && echo p >"$shared_place/root/precious.txt"
+    # Runs the batch with TMPDIR a folder of mode $1 that a second user races in as $2.
+    batch_raced() { # mode, racer's mode
+        local shared="$shared_place/tmp-$1-$2"
+        mkdir "$shared" && chmod "$1" "$shared"
+        setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 \
+            "$(dirname "$0")/../support/temporaryfolderracer.py" "$shared" "$2" "$shared_place/root" "$shared_place/ran" &
+        racers+=($!)
+        sleep 0.3 # the interpreter is at work
+        TMPDIR="$shared" start_tool "$batch" "$host" -usb
+    }
+    racers=()
+    for racing in link folder; do
+        echo "batch file on QMB9, a shared temporary folder without the sticky bit, another user racing ($racing)"
+        host=$(new_host qmb9-windows-xp)
+        batch_raced 0777 $racing
+        check "the commit refuses the temporary folder" press warning Return
+        check "exit code 0" tool_ends 20
+        touch "$shared_place/tmp-0777-$racing/stop"
+        check "nothing was configured" eval '! hive_has "$host" "\"T&O Target\"=\"KVA66\""'
+        check "the analyzer did not run" test ! -e "$host/analyzer.log"
+        check "nothing of root's is touched" test "$(ls -A "$shared_place/root")" = precious.txt
+        check "no script ran as root" test ! -e "$shared_place/ran"
+        check "nothing was made there" test -z "$(find "$shared_place/tmp-0777-$racing" -mindepth 1 -name 'kvxtool-*')"
+        echo "batch file on QMB9, a shared temporary folder with the sticky bit, another user racing ($racing)"
+        host=$(new_host qmb9-windows-xp)
+        batch_raced 1777 $racing
+        check "exit code 0" tool_ends 20
+        touch "$shared_place/tmp-1777-$racing/stop"
+        check "KVA66 recorded" hive_has "$host" '"T&O Target"="KVA66"'
+        check "the embedded analyzer ran" grep -q "AUDIOANALYZER ran" "$host/analyzer.log"
+        check "nothing of root's is touched" test "$(ls -A "$shared_place/root")" = precious.txt
+        check "no script ran as root" test ! -e "$shared_place/ran"
+        check "nothing is left there" test -z "$(find "$shared_place/tmp-1777-$racing" -mindepth 1 -name 'kvxtool-*')"
+    done
+    wait "${racers[@]}" # each was told to stop
+else
+    echo "SKIP: a second user needs root, setpriv and /usr/bin/python3: no race in a shared temporary folder"
+fi
+
 echo "command-line batch with -update on QMB7"
 host=$(new_host qmb7-windows7)
 start_tool "$work" "$host" -update -dkvb400

@@ -224,6 +224,16 @@ check "the program ends" tool_ends 60
 check "the 29-line configuration is in the registry" registry_holds < <(qmb9_kva66_values)
 check "the embedded analyzer ran and ended" grep -q "AUDIOANALYZER ran" "$work/analyzer.log"
 check "nothing is left in the temporary folder" test "$(ls -A "$temp")" = "$temp_before"
+# A TMP longer than MAX_PATH: the folder it names is used or the commit refuses, never C:\tmp,
+# which any user may have made (Qt 5 falls back to it).
+tmp_folder=$(unix_path 'C:\tmp')
+mkdir -p "$tmp_folder"
+native_wine reg add 'HKCU\Environment' /v TMP /t REG_SZ /d "C:\\$(printf 'l%.0s' {1..300})" /f >/dev/null 2>&1
+native_wine reg add 'HKCU\Environment' /v TEMP /t REG_SZ /d "C:\\$(printf 'l%.0s' {1..300})" /f >/dev/null 2>&1
+start_tool "$work" -hqmb9 -dkva66
+check "a TMP longer than MAX_PATH is refused with a box" press warning Return
+check "the program ends" tool_ends 60
+check "nothing is put into C:\tmp" test -z "$(ls -A "$tmp_folder")"
 end_prefix
 
 # Windows XP has no item dialog: GetOpenFileName's file chooser and SHBrowseForFolder's folder
