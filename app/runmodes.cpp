@@ -29,7 +29,7 @@ RunExit::Code outcomeOf(const CToolDialog &dialog)
         return RunExit::Refused;
     if (!dialog.commitOutcome)
         return RunExit::NoDevice;
-    return dialog.commitOutcome->failed.empty() ? RunExit::Committed : RunExit::StepFailed;
+    return everyStepSucceeded(*dialog.commitOutcome) ? RunExit::Committed : RunExit::StepFailed;
 }
 
 // A run without windows that cannot go on: nothing was done.

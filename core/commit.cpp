@@ -7,17 +7,21 @@
 #include "core/installedoptionsfile.h"
 #include "core/registryfile.h"
 #include "core/runlog.h"
+#include "platform/awaitedrun.h"
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "platform/hostpath.h"
+#include "platform/privatefolder.h"
+#include "platform/registryeditor.h"
+#include "platform/registrywrite.h"
 #include "platform/textmode.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,16 +35,11 @@ void warn(const Tell &tell, const char *title, const QString &text)
     tell(Message{Message::Kind::Warning, QString::fromLatin1(title), text});
 }
 
-// Writes a new file into the private folder, whole (regedit must not import half a
-// configuration, nor the analyzer start half a program).
-Result<> writeNewFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)
-        || file.write(bytes) != bytes.size())
-        return Failure{file.errorString().toStdString()};
-    return {};
-}
+// What the registry file and the analyzer are named in the private folder.
+const char *const RegistryFileName = "registry.reg";
+const char *const AnalyzerName = "AUDIOANALYZER.exe";
+// How long the analyzer may take to start, and then to finish.
+constexpr unsigned long AnalyzerLimitMs = 30000;
 
 // Nothing was imported because the registry file could not be written: the user would
 // otherwise never learn that the configuration did not arrive.
@@ -53,12 +52,31 @@ void tellRegistryFileNotWritten(const Tell &tell, const QString &reason)
              .arg(reason));
 }
 
-// Imports the file with the registry editor, then reads back what it sets: "regedit /s" tells
-// nothing of its outcome, and without administrator rights the configuration never arrives.
-// True when every value read back as imported.
-bool importRegistryFile(const QString &path, const RegistryRecords &records, const Tell &tell)
+// Tells why the configuration read back from the registry is not the one imported: the host
+// names why the key cannot be written where it can (its access list, a read-only hive), which
+// running as administrator may not mend.
+void tellNotInRegistry(const Tell &tell, const QString &key)
 {
-    const auto imported = host::importRegistryFile(path.toStdString());
+    const QString below = key.section(QLatin1Char('\\'), 1);
+    if (const auto problem = host::machineKeyWriteProblem(below.toStdWString())) {
+        warn(tell, "warning",
+             QStringLiteral("The configuration did not arrive whole: %1 cannot be written (%2). Nothing further "
+                            "was changed.\n\nPlease run this tool as administrator, or give the administrators full "
+                            "control of that key, and run it again.")
+                 .arg(key, QString::fromStdString(*problem)));
+        return;
+    }
+    warn(tell, "warning",
+         QStringLiteral("The configuration is not in the registry: %1 does not hold the values this "
+                        "tool imported.\n\nThis tool must run as administrator.")
+             .arg(key));
+}
+
+// Imports the registry file with the registry editor, then reads back what it sets: "regedit /s"
+// tells nothing of its outcome, and without administrator rights the configuration never arrives.
+StepOutcome importRegistryFile(const host::Folder &folder, const RegistryRecords &records, const Tell &tell)
+{
+    const auto imported = host::importRegistryFile(folder, RegistryFileName);
     // A failure the host can name is told as it is: running as administrator would not mend it.
     if (!imported) {
         runlog::note(QStringLiteral("registry editor: ") + QString::fromStdString(imported.failure().reason));
@@ -66,21 +84,42 @@ bool importRegistryFile(const QString &path, const RegistryRecords &records, con
              QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
                             "run this tool again.")
                  .arg(QString::fromStdString(imported.failure().reason)));
-        return false;
+        return StepOutcome::Failed;
     }
-    runlog::note(*imported == host::RegistryImport::Ran ? QStringLiteral("registry editor: ran")
-                                                        : QStringLiteral("registry editor: there is none to run"));
-    // Where there was no editor to run, nothing arrived: the first key is the one missing.
-    const std::optional<QString> missing =
-        *imported == host::RegistryImport::Ran ? keyNotInRegistry(records) : firstKeyOf(records);
-    runlog::note(missing ? QStringLiteral("read back: %1 does not hold the values imported").arg(*missing)
-                         : QStringLiteral("read back: every value as imported"));
-    if (missing)
+    // Where there was no editor to run, nothing arrived, and no right would have mended it.
+    if (*imported == host::RegistryImport::NoEditor) {
+        runlog::note(QStringLiteral("registry editor: not found: ")
+                     + QString::fromStdString(host::registryEditorNotFound()));
         warn(tell, "warning",
-             QStringLiteral("The configuration is not in the registry: %1 does not hold the values this "
-                            "tool imported.\n\nThis tool must run as administrator.")
-                 .arg(*missing));
-    return !missing;
+             QStringLiteral("The configuration is not in the registry: the registry editor was not found (%1).\n\n"
+                            "Please mend that and run this tool again.")
+                 .arg(QString::fromStdString(host::registryEditorNotFound())));
+        return StepOutcome::Failed;
+    }
+    runlog::note(QStringLiteral("registry editor: ran"));
+    if (const std::optional<QString> missing = keyNotInRegistry(records)) {
+        runlog::note(QStringLiteral("read back: %1 does not hold the values imported").arg(*missing));
+        tellNotInRegistry(tell, *missing);
+        return StepOutcome::Failed;
+    }
+    runlog::note(QStringLiteral("read back: every value as imported"));
+    return StepOutcome::Done;
+}
+
+// Writes and imports the registry file in the private folder, then removes it.
+StepOutcome recordConfiguration(host::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
+{
+    runlog::note(QStringLiteral("registry file, in %1:\n").arg(QString::fromStdString(folder.folder().path()))
+                 + QString::fromUtf8(registryFileText(records)).trimmed());
+    const Result<> written =
+        folder.writeFile(RegistryFileName, toTextModeBytes(registryFileText(records).toStdString()));
+    if (!written) {
+        tellRegistryFileNotWritten(tell, QString::fromStdString(folder.temporaryPath() + ": " + written.failure().reason));
+        return StepOutcome::Failed;
+    }
+    const StepOutcome imported = importRegistryFile(folder.folder(), records, tell);
+    folder.removeFile(RegistryFileName);
+    return imported;
 }
 
 // The analyzer did not run, and the user would otherwise take the commit for complete.
@@ -92,93 +131,55 @@ void tellAnalyzerDidNotRun(const Tell &tell, const QString &why)
              .arg(why));
 }
 
-// What became of the embedded analyzer.
-enum class AnalyzerRun { Ended, MayStillRun, DidNotRun };
-
-// Extracts the embedded analyzer into the private folder and runs it; why tells why it did not run.
-AnalyzerRun runEmbeddedAnalyzer(const QTemporaryDir &privateFolder, const QString &temporaryPath, QString &why)
+// Extracts the embedded analyzer into the private folder and runs it there, awaited within its
+// limits; every end but its own within them is told. Its copy goes once the process is gone.
+StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
 {
-    const QString path = privateFolder.filePath(QStringLiteral("AUDIOANALYZER.exe"));
+    const QString temporaryPath = QString::fromStdString(folder.temporaryPath());
     QFile resource(QStringLiteral(":/AUDIOANALYZER.EXE"));
-    Result<> written =
-        resource.open(QIODevice::ReadOnly) ? writeNewFile(path, resource.readAll()) : Failure{resource.errorString().toStdString()};
-    if (written && !QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        written = Failure{"it cannot be made a program"};
+    const Result<> written = resource.open(QIODevice::ReadOnly)
+                                 ? folder.writeFile(AnalyzerName, resource.readAll().toStdString(), true)
+                                 : Failure{resource.errorString().toStdString()};
     if (!written) {
-        why = QStringLiteral("it could not be written (%1: %2)")
-                  .arg(QDir::toNativeSeparators(temporaryPath), QString::fromStdString(written.failure().reason));
-        return AnalyzerRun::DidNotRun;
+        runlog::note(QStringLiteral("analyzer: not written: ") + QString::fromStdString(written.failure().reason));
+        tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be written (%1: %2)")
+                                        .arg(temporaryPath, QString::fromStdString(written.failure().reason)));
+        return StepOutcome::Failed;
     }
-    runlog::note(QStringLiteral("analyzer: extracted to %1").arg(QDir::toNativeSeparators(path)));
-
-    QProcess process;
-    process.start(path, QStringList());
-    if (process.waitForStarted(30000)) {
-        runlog::note(QStringLiteral("analyzer: started"));
-        if (process.waitForFinished(30000)) {
-            runlog::note(process.exitStatus() == QProcess::NormalExit
-                             ? QStringLiteral("analyzer: ended with exit code %1").arg(process.exitCode())
-                             : QStringLiteral("analyzer: ended by a crash"));
-            return AnalyzerRun::Ended;
-        }
-        runlog::note(QStringLiteral("analyzer: did not end within 30 s; it is left running, and its file stays"));
-        return AnalyzerRun::MayStillRun;
-    }
-    // A start that took longer than the wait may still succeed.
-    if (process.error() != QProcess::FailedToStart) {
-        runlog::note(QStringLiteral("analyzer: had not started after 30 s; it may still start, and its file stays"));
-        return AnalyzerRun::MayStillRun;
-    }
-    // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
-    why = QStringLiteral("it could not be started from %1 (%2)")
-              .arg(QDir::toNativeSeparators(temporaryPath), process.errorString());
-    return AnalyzerRun::DidNotRun;
-}
-
-// What became of the registry and the analyzer.
-struct RecordAndRun
-{
-    bool recorded = false;      // every value read back as imported
-    bool analyzerEnded = false; // the analyzer was asked to run, ran and ended
-    QString analyzerNotRun;     // why the analyzer, asked to run, did not; empty when it did
-};
-
-// Writes and imports the registry file, then runs the embedded analyzer if asked, both in a
-// private folder: nobody else can swap the files between writing and using them.
-RecordAndRun recordAndRunAnalyzer(const Configuration &configuration, bool runAnalyzer, const Tell &tell)
-{
-    RecordAndRun outcome;
-    const RegistryRecords records = registryRecords(configuration);
-    runlog::note(QStringLiteral("registry file:\n") + QString::fromUtf8(registryFileText(records)).trimmed());
-    // Qt reports a temporary path that does not exist as an empty one.
-    const QString temporaryPath = QDir::tempPath();
-    const auto noPrivateFolder = [&](const QString &reason) {
-        tellRegistryFileNotWritten(tell, reason);
-        if (runAnalyzer)
-            outcome.analyzerNotRun = QStringLiteral("it could not be written (%1)").arg(reason);
-        return outcome;
-    };
-    if (temporaryPath.isEmpty())
-        return noPrivateFolder(QStringLiteral("the temporary folder does not exist"));
-    QTemporaryDir privateFolder(temporaryPath + QStringLiteral("/kvxtool-XXXXXX"));
-    if (!privateFolder.isValid())
-        return noPrivateFolder(QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ") + privateFolder.errorString());
-    const QString registryFile = privateFolder.filePath(QStringLiteral("registry.reg"));
-    const Result<> written = writeNewFile(
-        registryFile, QByteArray::fromStdString(toTextModeBytes(registryFileText(records).toStdString())));
-    if (written)
-        outcome.recorded = importRegistryFile(registryFile, records, tell);
+    runlog::note(QStringLiteral("analyzer: extracted to %1\\%2")
+                     .arg(QString::fromStdString(folder.folder().path()), QLatin1String(AnalyzerName)));
+    const auto run = host::runProgramAwaited(folder.folder(), AnalyzerName, AnalyzerLimitMs, AnalyzerLimitMs);
+    if (!run)
+        runlog::note(QStringLiteral("analyzer: not started: ") + QString::fromStdString(run.failure().reason));
+    else if (run->end == host::ProgramEnd::Ended)
+        runlog::note(QStringLiteral("analyzer: started, ended with exit code %1").arg(run->exitCode));
     else
-        tellRegistryFileNotWritten(tell, QDir::toNativeSeparators(temporaryPath) + QStringLiteral(": ")
-                                             + QString::fromStdString(written.failure().reason));
-    QFile::remove(registryFile);
-    // A copy that may still be running stays; one that ran or never did goes with the folder.
-    if (runAnalyzer) {
-        const AnalyzerRun run = runEmbeddedAnalyzer(privateFolder, temporaryPath, outcome.analyzerNotRun);
-        outcome.analyzerEnded = run == AnalyzerRun::Ended;
-        privateFolder.setAutoRemove(run != AnalyzerRun::MayStillRun);
+        runlog::note(run->end == host::ProgramEnd::EndedAtLimit
+                         ? QStringLiteral("analyzer: started, still running after 30 s, ended")
+                         : QStringLiteral("analyzer: started, still running after 30 s, could not be ended"));
+    if (run && run->end == host::ProgramEnd::StillRunning) {
+        // A program that may still run keeps its copy.
+        folder.keep(AnalyzerName);
+        warn(tell, "warning",
+             QStringLiteral("The analyzer did not finish within 30 seconds and could not be ended: its copy stays "
+                            "in %1.\n\nPlease end it, remove that folder, and run this tool again.")
+                 .arg(QString::fromStdString(folder.folder().path())));
+        return StepOutcome::Failed;
     }
-    return outcome;
+    folder.removeFile(AnalyzerName);
+    if (!run) {
+        // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
+        tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be started from %1 (%2)")
+                                        .arg(temporaryPath, QString::fromStdString(run.failure().reason)));
+        return StepOutcome::Failed;
+    }
+    if (run->end == host::ProgramEnd::EndedAtLimit) {
+        warn(tell, "warning",
+             QStringLiteral("The analyzer did not finish within 30 seconds and was ended.\n\n"
+                            "Please run this tool again."));
+        return StepOutcome::Failed;
+    }
+    return StepOutcome::Done;
 }
 
 const char *frameworkAdvice(Framework framework, Host::Code hostType)
@@ -209,9 +210,9 @@ const char *frameworkAdvice(Framework framework, Host::Code hostType)
 // goes itself, never what it points to. The folders are opened from the drive down, each
 // within the one above, so that one swapped for a link after it was looked at leads nowhere
 // else. Each listed entry goes by its own name within the opened test bench: a name is never
-// joined into a path, which a "\" in it would lead elsewhere. False when a file stayed, or the
-// test bench was there and left alone.
-bool clearTestBench()
+// joined into a path, which a "\" in it would lead elsewhere. Failed when a file stayed, or the
+// test bench was there and left alone; each removal goes into the run's log.
+StepOutcome clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
     std::vector<std::string> names; // below the drive
@@ -222,26 +223,26 @@ bool clearTestBench()
         const QFileInfo entry(hostPath(bench.chopped(1)));
         if (!entry.exists() && !entry.isSymLink()) {
             runlog::note(QStringLiteral("test bench %1: not there, nothing to clear").arg(bench));
-            return true;
+            return StepOutcome::Done;
         }
         runlog::note(QStringLiteral("test bench %1: left alone: %2")
                          .arg(bench, QString::fromStdString(chain.back()->lastError())));
-        return false;
+        return StepOutcome::Failed;
     }
     const host::Folder &opened = *chain.back();
-    bool cleared = true;
+    StepOutcome cleared = StepOutcome::Done;
     for (const QFileInfo &entry : QDir(hostPath(bench)).entryInfoList()) {
         const QString name = entry.fileName();
-        if (opened.removeFile(name.toStdString()))
+        if (opened.removeFile(name.toStdString())) {
             runlog::note(QStringLiteral("test bench: removed %1").arg(name));
-        else if (name == QLatin1String(".") || name == QLatin1String(".."))
+        } else if (name == QLatin1String(".") || name == QLatin1String("..")) {
             continue;
-        else if (entry.isDir() && !entry.isSymLink())
+        } else if (entry.isDir() && !entry.isSymLink()) {
             runlog::note(QStringLiteral("test bench: the folder %1 stays").arg(name));
-        else {
+        } else {
             runlog::note(
                 QStringLiteral("test bench: %1 stays: %2").arg(name, QString::fromStdString(opened.lastError())));
-            cleared = false;
+            cleared = StepOutcome::Failed;
         }
     }
     host::removeFolders(chain);
@@ -255,73 +256,82 @@ bool clearTestBench()
 CommitOutcome commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell)
 {
     CommitOutcome outcome;
-    const bool analyzerHost = configuration.hostType == Host::Qmb7 || configuration.hostType == Host::Qmb9;
-    const bool runAnalyzer = configuration.winVersion == WindowsVersion::Older && analyzerHost
-                             && facts.runAudioAnalyzer;
-    if (!runAnalyzer)
-        runlog::note(QStringLiteral("analyzer: not run (only with the analyzer asked for, on a QMB7 or QMB9 "
-                                    "older than Windows 7)"));
-    const RecordAndRun recorded = recordAndRunAnalyzer(configuration, runAnalyzer, tell);
-    if (!recorded.recorded)
-        outcome.failed.push_back(CommitOutcome::Step::Registry);
-    if (!recorded.analyzerNotRun.isEmpty()) {
-        runlog::note(QStringLiteral("analyzer: did not run: ") + recorded.analyzerNotRun);
-        tellAnalyzerDidNotRun(tell, recorded.analyzerNotRun);
+    // The registry file and the analyzer are written, checked and used in a private folder,
+    // through what was made and opened: nobody else can swap them between writing and using.
+    auto made = host::PrivateFolder::make();
+    std::unique_ptr<host::PrivateFolder> privateFolder = made ? std::move(*made) : nullptr;
+    if (privateFolder) {
+        outcome.registry = recordConfiguration(*privateFolder, registryRecords(configuration), tell);
+    } else {
+        tellRegistryFileNotWritten(tell, QString::fromStdString(made.failure().reason));
+        outcome.registry = StepOutcome::Failed;
     }
-    if (runAnalyzer && !recorded.analyzerEnded)
-        outcome.failed.push_back(CommitOutcome::Step::Analyzer);
+    const bool arrived = outcome.registry == StepOutcome::Done;
+    // Each later step is due or not as before; for a configuration that did not arrive whole
+    // none changes anything: they would act on a device the registry does not name.
+    const auto perform = [&](StepOutcome &step, const std::function<StepOutcome()> &act) {
+        step = arrived ? act() : StepOutcome::Skipped;
+    };
+
+    const bool analyzerHost = configuration.hostType == Host::Qmb7 || configuration.hostType == Host::Qmb9;
+    if (configuration.winVersion == WindowsVersion::Older && analyzerHost && facts.runAudioAnalyzer)
+        perform(outcome.analyzer, [&] { return runEmbeddedAnalyzer(*privateFolder, tell); });
+    privateFolder.reset(); // gone with what it holds
 
     if (facts.showFrameworkHint)
         if (const char *advice = frameworkAdvice(facts.framework, configuration.hostType))
             warn(tell, "warning", QString::fromLatin1(advice));
 
-    if (configuration.hostType != Host::SimulationPc || !facts.deviceChanged)
-        runlog::note(QStringLiteral("installed options: not regenerated: no simulated device was changed"));
-    else {
-        // The registry names the new device from now on, so no later run regenerates the file:
-        // a failure must be told now.
-        const Result<bool> written = regenerateInstalledOptions(configuration);
-        const QString file = QStringLiteral("installed options %1: ").arg(QLatin1String(InstalledOptions::Path));
-        if (!written) {
-            runlog::note(file + QStringLiteral("not written: ") + QString::fromStdString(written.failure().reason));
-            outcome.failed.push_back(CommitOutcome::Step::InstalledOptions);
-        } else {
-            runlog::note(file
-                         + (*written ? QStringLiteral("written for the new device")
-                                     : QStringLiteral("left as they are: the options master file cannot be read")));
-        }
-        if (!written)
-            warn(tell, "warning",
-                 QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
-                     .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(written.failure().reason)));
-        else if (*written)
-            warn(tell, "information",
-                 QStringLiteral("Installed simulated device was changed. "
-                                "Please run this tool again in order to change simulated options."));
-    }
+    if (configuration.hostType == Host::SimulationPc && facts.deviceChanged)
+        perform(outcome.installedOptions, [&] {
+            // The registry names the new device from now on, so no later run regenerates the
+            // file: a failure must be told now.
+            const Result<bool> written = regenerateInstalledOptions(configuration);
+            const QString file = QStringLiteral("installed options %1: ").arg(QLatin1String(InstalledOptions::Path));
+            runlog::note(
+                !written   ? file + QStringLiteral("not written: ") + QString::fromStdString(written.failure().reason)
+                : *written ? file + QStringLiteral("written for the new device")
+                           : file + QStringLiteral("left as they are: the options master file cannot be read"));
+            if (!written) {
+                warn(tell, "warning",
+                     QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
+                         .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(written.failure().reason)));
+                return StepOutcome::Failed;
+            }
+            if (*written)
+                warn(tell, "information",
+                     QStringLiteral("Installed simulated device was changed. "
+                                    "Please run this tool again in order to change simulated options."));
+            return StepOutcome::Done;
+        });
 
-    if (!isKvb(configuration.deviceType))
-        runlog::note(QStringLiteral("test bench: not cleared: no KVB is configured"));
-    else if (facts.cancellable)
-        runlog::note(QStringLiteral("test bench: not cleared: the stored configuration may be cancelled"));
-    else if (!clearTestBench())
-        outcome.failed.push_back(CommitOutcome::Step::TestBench);
+    if (isKvb(configuration.deviceType) && !facts.cancellable)
+        perform(outcome.testBench, [] { return clearTestBench(); });
     runlog::note(QStringLiteral("commit: ") + describeOutcome(outcome));
     return outcome;
 }
 
+bool everyStepSucceeded(const CommitOutcome &outcome)
+{
+    for (const StepOutcome step : {outcome.registry, outcome.analyzer, outcome.installedOptions, outcome.testBench})
+        if (step == StepOutcome::Failed || step == StepOutcome::Skipped)
+            return false;
+    return true;
+}
+
 QString describeOutcome(const CommitOutcome &outcome)
 {
-    if (outcome.failed.empty())
-        return QStringLiteral("every step succeeded");
-    QStringList steps;
-    for (const CommitOutcome::Step step : outcome.failed) {
+    const auto word = [](StepOutcome step) {
         switch (step) {
-        case CommitOutcome::Step::Registry: steps << QStringLiteral("the registry"); break;
-        case CommitOutcome::Step::Analyzer: steps << QStringLiteral("the analyzer"); break;
-        case CommitOutcome::Step::InstalledOptions: steps << QStringLiteral("the installed-options file"); break;
-        case CommitOutcome::Step::TestBench: steps << QStringLiteral("the test bench"); break;
+        case StepOutcome::NotDue: return QStringLiteral("not due");
+        case StepOutcome::Done: return QStringLiteral("done");
+        case StepOutcome::Failed: return QStringLiteral("FAILED");
+        case StepOutcome::Skipped: return QStringLiteral("skipped (the configuration did not arrive whole)");
         }
-    }
-    return QStringLiteral("these steps did not succeed: ") + steps.join(QStringLiteral(", "));
+        return QString();
+    };
+    return QStringLiteral("%1; registry %2, analyzer %3, installed options %4, test bench %5")
+        .arg(everyStepSucceeded(outcome) ? QStringLiteral("every step succeeded")
+                                         : QStringLiteral("a step did not succeed"),
+             word(outcome.registry), word(outcome.analyzer), word(outcome.installedOptions), word(outcome.testBench));
 }

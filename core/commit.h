@@ -4,8 +4,6 @@
 #include "core/framework.h"
 #include "core/message.h"
 
-#include <vector>
-
 // What the run knows besides the configuration it commits.
 struct CommitFacts
 {
@@ -18,24 +16,32 @@ struct CommitFacts
     bool cancellable;
 };
 
-// The steps of a commit that did not succeed, in the order they ran; each is named in the run's
-// log. Empty when every one did.
+// What became of each step of a commit that can fail, for a caller that reports it beyond the
+// boxes (a run's log, its exit code).
+enum class StepOutcome {
+    NotDue, // the configuration does not ask for it
+    Done,
+    Failed,  // told
+    Skipped, // left out since the configuration did not arrive whole
+};
 struct CommitOutcome
 {
-    enum class Step {
-        Registry,         // the configuration is not in the registry, or not all of it
-        Analyzer,         // the embedded analyzer did not run, or did not end in time
-        InstalledOptions, // the simulated device's installed-options file was not written
-        TestBench,        // a file of the test bench stayed, or the test bench was left alone
-    };
-    std::vector<Step> failed;
+    StepOutcome registry = StepOutcome::NotDue; // recorded and read back whole
+    StepOutcome analyzer = StepOutcome::NotDue;
+    StepOutcome installedOptions = StepOutcome::NotDue;
+    StepOutcome testBench = StepOutcome::NotDue; // Done: cleared as far as it could be
 };
 
-// "every step succeeded", or the steps that did not, in words.
+// True when every step that was due was done: the configuration read back whole, the analyzer
+// ended by itself, the installed options written, the test bench cleared.
+bool everyStepSucceeded(const CommitOutcome &outcome);
+// What became of the steps, in words: "every step succeeded; registry done, ...".
 QString describeOutcome(const CommitOutcome &outcome);
 
 // Records the configuration in the registry and reads it back, runs the embedded analyzer
 // where it is needed, advises on the framework, regenerates a simulated device's installed
-// options and clears a KVB's test bench. Each thing the user must learn is told as it happens;
-// what it does and finds goes into the run's log.
+// options and clears a KVB's test bench. Each thing the user must learn is told as it happens.
+// A configuration that did not arrive whole changes nothing further: the analyzer, the
+// installed options and the test bench are left as they are, and only the advice is given. What
+// it does and finds goes into the run's log.
 CommitOutcome commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell);

@@ -1,6 +1,7 @@
 #include "core/runlog.h"
 #include "core/version.h"
 #include "platform/logfile.h"
+#include "platform/privatefolder.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -56,17 +57,16 @@ QString moment(const QDateTime &now)
 void open(const QString &path)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    // Qt reports a temporary folder that does not exist as an empty path.
-    const QString temporaryFolder = QDir::tempPath();
-    if (path.isEmpty() && temporaryFolder.isEmpty()) {
-        giveUp(QStringLiteral("no log of this run is written: the temporary folder does not exist"));
-        return;
-    }
-    Result<host::LogFile> opened = path.isEmpty() ? host::LogFile::createNew(
-                                       QDir::toNativeSeparators(temporaryFolder).toStdString(),
-                                       "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(),
-                                       ".log")
-                                                  : host::LogFile::openForAppend(path.toStdString());
+    // The temporary folder as the commit's private folder takes it: the one the system names,
+    // never one put in its place (Qt 5 takes C:\tmp, which any user may make, for a long TMP).
+    const auto newLog = [&]() -> Result<host::LogFile> {
+        const Result<std::string> temporaryFolder = host::privatefolder::temporaryPath();
+        if (!temporaryFolder)
+            return temporaryFolder.failure();
+        return host::LogFile::createNew(
+            *temporaryFolder, "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(), ".log");
+    };
+    Result<host::LogFile> opened = path.isEmpty() ? newLog() : host::LogFile::openForAppend(path.toStdString());
     if (!opened) {
         giveUp(
             QStringLiteral("no log of this run is written: %1").arg(QString::fromStdString(opened.failure().reason)));

@@ -81,6 +81,9 @@ public:
 
     // Why the last operation that failed did so, in words.
     const std::string &lastError() const { return error; }
+    // What the folder is held by, its descriptor (Linux) or handle (Windows), for the calls on
+    // an opened folder that live beside this class (platform/privatefolder.h).
+    std::intptr_t nativeHandle() const { return native; }
 
 private:
     // Opens the folder without a parent, or within parent; each backend names it its own way.

@@ -25,4 +25,14 @@ inline std::optional<std::string> registryEditorPath()
     return editor.size() <= EditorPathLimit ? std::optional<std::string>(editor) : std::nullopt;
 }
 
+// Why registryEditorPath() names no editor: where it is looked for, and what kept it from being
+// found there.
+inline std::string registryEditorNotFound()
+{
+    if (!environmentVariable("SystemRoot"))
+        return "it is looked for as %SystemRoot%\\regedit.exe, and SystemRoot is not set";
+    return "it is looked for as %SystemRoot%\\regedit.exe, and that path is longer than the "
+           + std::to_string(EditorPathLimit) + " bytes the editor's command takes";
+}
+
 } // namespace host

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTest>
 
 #include <atomic>
@@ -24,6 +25,8 @@
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -39,6 +42,10 @@ const QString RegistryFileNotWritten = "warning|warning|The configuration is not
 const QString NotInRegistry = "warning|warning|The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\"
                               "Tarvik-Olm\\KVx Firmware does not hold the values this tool imported.\n\nThis tool must "
                               "run as administrator.";
+const QString EditorNotFound = "warning|warning|The configuration is not in the registry: the registry editor was not "
+                               "found (it is looked for as %SystemRoot%\\regedit.exe, and ";
+const QString NotWhole = "warning|warning|The configuration did not arrive whole: HKEY_LOCAL_MACHINE\\SOFTWARE\\"
+                         "Tarvik-Olm\\KVx Firmware cannot be written (";
 const QString LockNotHad = "warning|warning|The configuration is not in the registry: the registry hive ";
 const QString AdviceBaseSuiteSimulation = "warning|warning|Please update the installed 'T&O BaseSuite' framework\nto the "
                                           "'T&O VORTAN 3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
@@ -47,6 +54,8 @@ const QString AdviceBaseSuiteHost = "warning|warning|Please install the KVA Firm
 const QString AdviceVortan = "warning|warning|Please update the installed 'T&O VORTAN' framework\nto the 'T&O VORTAN "
                              "3.1.18.21' framework.\n\nAfter that, please install the new KVA Firmware.";
 const QString AnalyzerDidNotRun = "warning|warning|The analyzer did not run: it could not be ";
+const QString AnalyzerEnded = "warning|warning|The analyzer did not finish within 30 seconds and was ended.\n\nPlease "
+                              "run this tool again.";
 const QString DeviceChanged = "warning|information|Installed simulated device was changed. Please run this tool again "
                               "in order to change simulated options.";
 
@@ -144,22 +153,27 @@ int commitKvbClearingTheTestBench()
 
 // Runs act once, when the folder at path is first opened, before that open goes on: the opener
 // waits for it (a fanotify permission event), so act comes exactly between the open and what
-// follows. Needs the right to administer the system; check isWatching().
+// follows. With a child filter, act comes instead at the first open of an entry of that folder
+// whose path the filter takes. Needs the right to administer the system; check isWatching().
 class OnFirstOpen
 {
 public:
-    OnFirstOpen(const QString &path, std::function<void()> act)
+    OnFirstOpen(const QString &path, std::function<void()> act, std::function<bool(const QString &)> child = {})
     {
         watch = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+        const auto events = FAN_OPEN_PERM | FAN_ONDIR | (child ? FAN_EVENT_ON_CHILD : 0);
         if (watch < 0 || pipe(stop) != 0
-            || fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_ONDIR, AT_FDCWD, QFile::encodeName(path)) != 0)
+            || fanotify_mark(watch, FAN_MARK_ADD, events, AT_FDCWD, QFile::encodeName(path)) != 0)
             return;
-        answerer = std::thread([this, act] {
+        answerer = std::thread([this, act, child] {
             bool acted = false;
             pollfd ends[2] = {{watch, POLLIN, 0}, {stop[0], POLLIN, 0}};
             fanotify_event_metadata event;
             while (poll(ends, 2, -1) > 0 && !ends[1].revents && read(watch, &event, sizeof event) == sizeof event) {
-                if (!std::exchange(acted, true))
+                const auto opened = [&] {
+                    return QFileInfo(QString("/proc/self/fd/%1").arg(event.fd)).symLinkTarget();
+                };
+                if (!acted && (!child || child(opened())) && !std::exchange(acted, true))
                     act();
                 const fanotify_response allow{event.fd, FAN_ALLOW};
                 write(watch, &allow, sizeof allow);
@@ -224,6 +238,9 @@ private slots:
     void configurationThatCannotBeImportedIsTold();
     void analyzerThatDidNotRunIsTold_data();
     void analyzerThatDidNotRunIsTold();
+    void temporaryFolderRacedByAnotherUser_data();
+    void temporaryFolderRacedByAnotherUser();
+    void privateFolderSwappedOnceOpened();
     void testBenchIsClearedWithinTheHost_data();
     void testBenchIsClearedWithinTheHost();
     void testBenchParentSwappedForALink();
@@ -247,6 +264,8 @@ void TestCommit::cleanup()
 {
     qunsetenv("TMPDIR");
     qunsetenv("KVX_ANALYZER_LOG");
+    qunsetenv("KVX_ANALYZER_LINGER");
+    qunsetenv("KVX_ANALYZER_OUTPUT");
     qunsetenv("SystemRoot");
     delete temporary;
 }
@@ -383,21 +402,27 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
     QTest::addColumn<QString>("box");    // the start of the first box; empty: the configuration arrives
     QTest::addColumn<QStringList>("told"); // what that box also says
     QTest::newRow("a file where the temporary folder should be") << "temporary folder is a file" << RegistryFileNotWritten
-                                                                 << QStringList();
-    // Qt then reports an empty path.
+                                                                 << QStringList{"it is not a folder"};
     QTest::newRow("a temporary folder that does not exist")
-        << "temporary folder missing" << RegistryFileNotWritten << QStringList{"the temporary folder does not exist"};
+        << "temporary folder missing" << RegistryFileNotWritten << QStringList{"No such file or directory"};
     QTest::newRow("a full temporary folder") << "temporary folder full" << RegistryFileNotWritten
                                              << QStringList{"No space left on device"};
-    QTest::newRow("SystemRoot missing") << "SystemRoot missing" << NotInRegistry << QStringList();
+    // Anyone could rename the private folder away and put a link or a folder of theirs there.
+    QTest::newRow("a temporary folder others may write without the sticky bit")
+        << "temporary folder shared" << RegistryFileNotWritten << QStringList{"it has no sticky bit", "chmod +t"};
+    QTest::newRow("a temporary folder others may write with the sticky bit") << "temporary folder sticky" << ""
+                                                                            << QStringList();
+    QTest::newRow("SystemRoot missing") << "SystemRoot missing" << EditorNotFound << QStringList{"SystemRoot is not set"};
     // The read-back would find every value in place: with no editor run, nothing was imported.
     QTest::newRow("SystemRoot missing, the configuration already held")
-        << "SystemRoot missing, configuration held" << NotInRegistry << QStringList();
+        << "SystemRoot missing, configuration held" << EditorNotFound << QStringList{"SystemRoot is not set"};
     // "%s\regedit.exe" must fit 2052 bytes with its terminator: 2040 + 12 + 1 = 2053 does not.
-    QTest::newRow("a registry editor path one byte too long") << "SystemRoot of 2040" << NotInRegistry << QStringList();
+    QTest::newRow("a registry editor path one byte too long")
+        << "SystemRoot of 2040" << EditorNotFound << QStringList{"longer than the 2051 bytes"};
     QTest::newRow("a registry editor path at its longest") << "SystemRoot of 2039" << "" << QStringList();
-    // The registry editor fails without a word: only the read-back tells.
-    QTest::newRow("a read-only registry") << "registry read-only" << NotInRegistry << QStringList();
+    // The registry editor fails without a word: the read-back finds what is missing, and the
+    // host says why it could not be written, which administrator rights would not mend.
+    QTest::newRow("a read-only registry") << "registry read-only" << NotWhole << QStringList{"Read-only file system"};
     // A lock that no process holds and none can take over: a folder in the lock file's place.
     // The box gives the reason: running as administrator would not mend it.
     QTest::newRow("a hive lock that cannot be had")
@@ -430,6 +455,8 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
         const QString folder = temporary->filePath("tmp");
         if (fault.endsWith("a file"))
             QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+        if (fault.endsWith("shared") || fault.endsWith("sticky"))
+            QVERIFY(QDir().mkdir(folder) && chmod(QFile::encodeName(folder), fault.endsWith("sticky") ? 01777 : 0777) == 0);
         if (medium)
             medium->fill();
         qputenv("TMPDIR", QFile::encodeName(folder));
@@ -458,11 +485,14 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     };
     const QStringList temporaryBefore = temporaryContents(), registryBefore = fileTree(registry);
 
+    // The device changed, so that the installed options would be regenerated for it.
+    host.writeFile("c:\\KVA\\Config\\installedOptions.tx_", "..KVB02..OptB02\r\n");
     ModalAnswerer answerer;
     CToolDialog dialog;
     dialog.hostType = Host::SimulationPc;
     dialog.kvbbutt->setChecked(true);
     dialog.showFrameworkHint = true;
+    dialog.deviceChanged = true;
     dialog.cancelbutt->hide();
     QElapsedTimer clock;
     clock.start();
@@ -470,11 +500,15 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     const qint64 waited = clock.elapsed();
 
     // Told, since nothing else shows that the configuration did not arrive; the hive stays
-    // whole, nothing is left behind, and the later steps still run.
+    // whole, nothing is left behind, and nothing further changes: the advice comes, but the
+    // installed options are not regenerated for a device the registry does not name, nor is
+    // the test bench cleared.
     const QStringList boxes = answerer.boxes();
-    QCOMPARE(boxes.size(), box.isEmpty() ? 1 : 2);
-    QCOMPARE(boxes.last(), AdviceNone);
-    QVERIFY(!host.exists("C:\\KVA\\Testbench\\bench.log"));
+    const QStringList expected =
+        box.isEmpty() ? QStringList{AdviceNone, DeviceChanged} : QStringList{boxes.value(0), AdviceNone};
+    QCOMPARE(boxes, expected);
+    QCOMPARE(host.exists("C:\\KVA\\Testbench\\bench.log"), !box.isEmpty());
+    QCOMPARE(host.readFile("c:\\KVA\\Config\\installedOptions.txt"), box.isEmpty() ? QByteArray("OptB02\r\n") : QByteArray());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
     QCOMPARE(temporaryContents(), temporaryBefore);
@@ -491,16 +525,21 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
 
 void TestCommit::analyzerThatDidNotRunIsTold_data()
 {
-    QTest::addColumn<QString>("fault"); // of the temporary folder
+    QTest::addColumn<QString>("fault"); // of the temporary folder or of the analyzer
     QTest::addColumn<QStringList>("boxes"); // the start of each box
-    QTest::addColumn<QStringList>("told");  // what the analyzer's box also says
+    QTest::addColumn<QStringList>("told");  // what the last box also says
+    QTest::addColumn<bool>("ran");          // the analyzer logged its run
     QTest::newRow("a temporary folder from which no program starts")
-        << "noexec" << QStringList{AnalyzerDidNotRun + "started from "} << QStringList{"Permission denied"};
-    QTest::newRow("a full temporary folder") << "full" << QStringList{RegistryFileNotWritten, AnalyzerDidNotRun + "written ("}
-                                             << QStringList{"No space left on device"};
+        << "noexec" << QStringList{AnalyzerDidNotRun + "started from "} << QStringList{"Permission denied"} << false;
+    // Nothing arrived, so nothing further is done: the analyzer is not even written.
+    QTest::newRow("a full temporary folder") << "full" << QStringList{RegistryFileNotWritten}
+                                             << QStringList{"No space left on device"} << false;
     QTest::newRow("a temporary folder that does not exist")
-        << "missing" << QStringList{RegistryFileNotWritten, AnalyzerDidNotRun + "written ("}
-        << QStringList{"the temporary folder does not exist"};
+        << "missing" << QStringList{RegistryFileNotWritten} << QStringList{"No such file or directory"} << false;
+    // Ended at its limit, and its copy goes with the process.
+    QTest::newRow("an analyzer that does not finish") << "linger" << QStringList{AnalyzerEnded} << QStringList() << true;
+    // What it writes goes to the null device: none of it is kept in this program.
+    QTest::newRow("an analyzer that writes 512 MB to its output") << "output" << QStringList() << QStringList() << true;
 }
 
 void TestCommit::analyzerThatDidNotRunIsTold()
@@ -508,22 +547,32 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     QFETCH(QString, fault);
     QFETCH(QStringList, boxes);
     QFETCH(QStringList, told);
+    QFETCH(bool, ran);
     HostFixture host;
     const QString folder = temporary->filePath("tmp");
     std::optional<SmallMedium> medium;
-    if (fault != "missing") {
+    if (fault == "noexec" || fault == "full") {
         medium.emplace(folder, "1m");
         if (!medium->mounted())
             QSKIP("mounting a small tmpfs is not allowed here, so this temporary folder cannot be simulated");
+    } else if (fault != "missing") {
+        QVERIFY(QDir().mkdir(folder));
     }
     if (fault == "noexec")
         QVERIFY(medium->remount(MS_NOEXEC));
     else if (fault == "full")
         medium->fill();
+    else if (fault == "linger")
+        qputenv("KVX_ANALYZER_LINGER", "45");
+    else if (fault == "output")
+        qputenv("KVX_ANALYZER_OUTPUT", QByteArray::number(512 << 20));
     qputenv("TMPDIR", QFile::encodeName(folder));
     const QString analyzerLog = host.root() + "/analyzer.log";
     qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
     const QStringList before = fileTree(folder);
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const long residentBefore = usage.ru_maxrss;
 
     // As in a batch run: the dialog is never shown, and the boxes come all the same.
     ModalAnswerer answerer;
@@ -532,10 +581,13 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     dialog.winVersion = WindowsVersion::Older;
     dialog.runAudioAnalyzer = true;
     dialog.kvabutt->setChecked(true);
+    QElapsedTimer clock;
+    clock.start();
     dialog.okClicked();
+    const qint64 waited = clock.elapsed();
 
-    QCOMPARE(fileTree(folder), before); // a copy that did not run is not left behind
-    QVERIFY(!QFile::exists(analyzerLog));
+    QCOMPARE(fileTree(folder), before); // a copy that did not run, or ran, is not left behind
+    QCOMPARE(QFile::exists(analyzerLog), ran);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QStringList seen = answerer.boxes();
     QCOMPARE(seen.size(), boxes.size());
@@ -543,6 +595,133 @@ void TestCommit::analyzerThatDidNotRunIsTold()
         QVERIFY2(seen[i].startsWith(boxes[i]), qPrintable(seen[i]));
     for (const QString &text : told)
         QVERIFY2(seen.last().contains(text), qPrintable(seen.last()));
+    // 30 s to finish, and a few for what comes around it.
+    QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY2(usage.ru_maxrss - residentBefore < 64 * 1024, qPrintable(QString::number(usage.ru_maxrss - residentBefore)));
+}
+
+// Another local user (uid 65534) races the commit in a shared temporary folder, as
+// tests/support/temporaryfolderracer.py does: each new private folder swapped the moment it is seen.
+void TestCommit::temporaryFolderRacedByAnotherUser_data()
+{
+    QTest::addColumn<bool>("sticky");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("arrives");
+    // Refused before anything is made there.
+    QTest::newRow("without the sticky bit, a link in the folder's place") << false << "link" << false;
+    QTest::newRow("without the sticky bit, a folder and a script in its place") << false << "folder" << false;
+    // The other user can rename nothing of root's there, nor enter the private folder.
+    QTest::newRow("with the sticky bit, a link in the folder's place") << true << "link" << true;
+    QTest::newRow("with the sticky bit, a folder and a script in its place") << true << "folder" << true;
+}
+
+void TestCommit::temporaryFolderRacedByAnotherUser()
+{
+    QFETCH(bool, sticky);
+    QFETCH(QString, mode);
+    QFETCH(bool, arrives);
+    if (geteuid() != 0 || !QFile::exists("/usr/bin/setpriv") || !QFile::exists("/usr/bin/python3"))
+        QSKIP("a second user needs root, setpriv and /usr/bin/python3, so the race cannot be run here");
+    // Below /tmp, where the other user can reach it: a shared temporary folder, and one of root's
+    // with a file of its own.
+    QTemporaryDir place(QStringLiteral("/tmp/kvx-raced-XXXXXX"));
+    QVERIFY(chmod(QFile::encodeName(place.path()), 0755) == 0);
+    const QString shared = place.filePath("tmp"), outside = place.filePath("root"), mark = place.filePath("ran-as-root");
+    QVERIFY(QDir().mkdir(shared) && chmod(QFile::encodeName(shared), sticky ? 01777 : 0777) == 0);
+    QVERIFY(QDir().mkdir(outside));
+    QFile precious(outside + "/precious.txt");
+    QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("p") == 1);
+    precious.close();
+    HostFixture host;
+    host.writeFile("C:\\KVA\\Testbench\\bench.log", "x");
+    const QString analyzerLog = host.root() + "/analyzer.log";
+    qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
+    qputenv("TMPDIR", QFile::encodeName(shared));
+
+    QProcess racer;
+    racer.setProcessChannelMode(QProcess::ForwardedChannels);
+    racer.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
+                                     QStringLiteral(TEMPORARY_FOLDER_RACER), shared, mode, outside, mark});
+    QVERIFY(racer.waitForStarted(10000));
+    QTest::qWait(300); // the interpreter is at work
+
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = Host::Qmb9;
+    dialog.winVersion = WindowsVersion::Older;
+    dialog.runAudioAnalyzer = true;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+    QFile stop(shared + "/stop");
+    QVERIFY(stop.open(QIODevice::WriteOnly));
+    stop.close();
+    QVERIFY(racer.waitForFinished(10000));
+
+    QCOMPARE(QFileInfo(outside).isDir() ? QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                        : QStringList(),
+             QStringList{"precious.txt"});
+    QVERIFY(!QFile::exists(mark));
+    QCOMPARE(QFile::exists(analyzerLog), arrives);
+    const QStringList boxes = answerer.boxes();
+    if (arrives) {
+        QCOMPARE(boxes, QStringList());
+        QCOMPARE(registryOf(host), QString("Target=KVA Host=QMB9 Lxi=Disabled Sim=- Hardware=yes Ialm=3"));
+    } else {
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(RegistryFileNotWritten) && boxes.first().contains("no sticky bit"),
+                 qPrintable(boxes.first()));
+        QCOMPARE(registryOf(host), QString("<none>"));
+    }
+    // Nothing of root's is left in the shared folder.
+    QDirIterator left(shared, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (left.hasNext())
+        QVERIFY2(QFileInfo(left.next()).ownerId() != 0 || left.fileName() == "stop", qPrintable(left.filePath()));
+}
+
+void TestCommit::privateFolderSwappedOnceOpened()
+{
+    // The moment the commit opens its private folder, the folder is renamed away and a link to
+    // a folder outside put in its place: the registry file and the analyzer go into the folder
+    // that was opened, and the clean-up neither follows the link nor touches what it leads to.
+    HostFixture host;
+    QTemporaryDir outside;
+    QFile precious(outside.filePath("precious.txt"));
+    QVERIFY(precious.open(QIODevice::WriteOnly) && precious.write("p") == 1);
+    precious.close();
+    const QString shared = temporary->filePath("tmp");
+    QVERIFY(QDir().mkdir(shared));
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    const QString analyzerLog = host.root() + "/analyzer.log";
+    qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
+    QString swapped;
+    OnFirstOpen swap(
+        shared,
+        [&] { QDir().rename(swapped, swapped + ".moved") && QFile::link(outside.path(), swapped); },
+        [&](const QString &opened) {
+            swapped = opened;
+            return QFileInfo(opened).fileName().startsWith("kvxtool-");
+        });
+    if (!swap.isWatching())
+        QSKIP("fanotify is not allowed here, so the swap cannot come at the commit's open");
+
+    ModalAnswerer answerer;
+    CToolDialog dialog;
+    dialog.hostType = Host::Qmb9;
+    dialog.winVersion = WindowsVersion::Older;
+    dialog.runAudioAnalyzer = true;
+    dialog.kvabutt->setChecked(true);
+    dialog.okClicked();
+
+    QVERIFY(QFileInfo(swapped).isSymLink()); // the swap came, and the link stays
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{"precious.txt"});
+    QCOMPARE(answerer.boxes(), QStringList());
+    QCOMPARE(registryOf(host), QString("Target=KVA Host=QMB9 Lxi=Disabled Sim=- Hardware=yes Ialm=3"));
+    QVERIFY(QFile::exists(analyzerLog));
+    // The opened folder was emptied through its descriptor; it is not removed under a name
+    // that now leads elsewhere.
+    QCOMPARE(QDir(swapped + ".moved").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 void TestCommit::testBenchIsClearedWithinTheHost_data()

@@ -207,7 +207,7 @@ void TestRunLog::logThatCannotBeOpened_data()
                                                                << "No such file or directory";
     QTest::newRow("a temporary folder that is not there") << ""
                                                           << "no temporary folder"
-                                                          << "the temporary folder does not exist";
+                                                          << "/gone/kvxtool-";
 }
 
 void TestRunLog::logThatCannotBeOpened()

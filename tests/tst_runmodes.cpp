@@ -6,6 +6,7 @@
 #include "tests/support/filetree.h"
 #include "tests/support/nonfile.h"
 #include "tests/support/standarderror.h"
+#include "tests/support/withoutoverridingpermissions.h"
 #include "app/runmodes.h"
 #include "platform/bytetext.h"
 
@@ -236,8 +237,10 @@ void TestRunModes::quietRuns_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("autoInstall");
     QTest::addColumn<unsigned>("clock");
-    QTest::addColumn<QString>(
-        "fault"); // "old firmware", "no SystemRoot" (no registry editor), "no temporary folder", or ""
+    // "old firmware", "no SystemRoot" (no registry editor), "no temporary folder", "user hive locked"
+    // (its lock a folder, so that no update can have it), "registry read-only" (a folder this user
+    // may not write), or ""
+    QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("committed"); // "T&O Target/T&O Host", "-" for none
     QTest::addColumn<QString>("told");      // what standard error says, the start of one of its lines
@@ -265,11 +268,14 @@ void TestRunModes::quietRuns_data()
         << 2 << "-" << "critical: warning: you must select a Device type!" << false;
     QTest::newRow("2: an automatic installation of no device") << none << QStringList{"-auto", "-quiet"} << "KVB4" << 0u << ""
         << 2 << "-" << "" << true;
-    QTest::newRow("3: a configuration that does not read back") << none << QStringList{"-quiet", "-hqmb9", "-dkva"} << "" << 0u << "no SystemRoot"
-        << 3 << "-" << "warning: warning: The configuration is not in the registry: HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware does not hold" << false;
+    QTest::newRow("3: no registry editor") << none << QStringList{"-quiet", "-hqmb9", "-dkva"} << "" << 0u << "no SystemRoot"
+        << 3 << "-" << "warning: warning: The configuration is not in the registry: the registry editor was not found" << false;
+    // The registry editor runs and tells nothing; only the read-back finds the values missing.
+    QTest::newRow("3: a configuration that does not read back") << none << QStringList{"-quiet", "-hqmb9", "-dkva"} << "" << 0u << "registry read-only"
+        << 3 << "-" << "warning: warning: The configuration did not arrive whole: HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware cannot be written" << false;
     // Nothing is imported and the analyzer does not run; there is no log either, which is said.
     QTest::newRow("3: a temporary folder that is not there") << none << QStringList{"-quiet", "-hqmb9", "-dkva66"} << "" << 0u << "no temporary folder"
-        << 3 << "-" << "warning: warning: The configuration is not in the registry: the registry file could not be written (the temporary folder does not exist)" << false;
+        << 3 << "-" << "warning: warning: The configuration is not in the registry: the registry file could not be written (" << false;
     QTest::newRow("3: an automatic installation whose request cannot be removed") << none << QStringList{"-auto", "-quiet"} << "KVB400" << 0u << "user hive locked"
         << 3 << "KVB04/-" << "warning: warning: The automatic installation of KVB400 has run, but its request \"T&O AutoInstall\" could not be removed" << true;
     QTest::newRow("4: a typo on the command line") << none << QStringList{"-quiet", "-dkva66", "-hqmb9x"} << "" << 0u << ""
@@ -327,6 +333,9 @@ void TestRunModes::quietRuns()
         qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
     if (fault == "user hive locked")
         QVERIFY(QDir().mkdir(host.root() + "/registry/HKEY_CURRENT_USER.reg.lock"));
+    if (fault == "registry read-only")
+        QVERIFY(QDir().mkpath(host.root() + "/registry")
+                && QFile::setPermissions(host.root() + "/registry", QFile::ReadOwner | QFile::ExeOwner));
     QTemporaryDir workingFolder;
     if (installCfg == "<fifo>") {
         QVERIFY(makeNonFile("fifo", workingFolder.filePath("INSTALL.CFG")));
@@ -342,7 +351,11 @@ void TestRunModes::quietRuns()
     const QByteArray temporaryFolderPath = qgetenv("TMPDIR");
     if (fault == "no temporary folder")
         qputenv("TMPDIR", temporaryFolderPath + "/gone");
+    std::optional<WithoutOverridingPermissions> user;
+    if (fault == "registry read-only")
+        user.emplace(); // as a user without administrator rights
     const int code = run(arguments);
+    user.reset();
     qputenv("TMPDIR", temporaryFolderPath);
     const QString error = QString::fromLocal8Bit(standardError.text());
     QDir::setCurrent(previous);
@@ -404,14 +417,15 @@ void TestRunModes::logOfARun_data()
         " read back: every value as imported",
         " commit: every step succeeded",
         " exit code 1"};
-    QTest::newRow("a commit that does not read back") << QStringList{"-hqmb9", "-dkva"} << "no SystemRoot" << QStringList{
+    QTest::newRow("a commit that does not read back") << QStringList{"-hqmb9", "-dkva"} << "registry read-only" << QStringList{
         " run mode: the command-line batch (more than one argument)",
         " committing: device KVA, host QMB9, LXI support off, older than Windows 7",
-        " registry editor: there is none to run",
+        " registry file, in ",
+        "\"T&O Target\"=\"KVA\"",
+        " registry editor: ran",
         " read back: HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware does not hold the values imported",
         " warning box \"warning\":",
-        " analyzer: ended with exit code 0",
-        " commit: these steps did not succeed: the registry",
+        " commit: a step did not succeed; registry FAILED, analyzer skipped (the configuration did not arrive whole), installed options not due, test bench not due",
         " exit code 0"};
     // clang-format on
 }
@@ -427,13 +441,18 @@ void TestRunModes::logOfARun()
         host.writeFile("C:\\KVA\\bin\\Startup.exe");
         host.writeFile("C:\\Program Files\\Tarvik&Olm\\BaseSuite\\bin\\ServiceBroker.exe", {}, localDate("2005-01-01"));
     }
-    const QByteArray systemRoot = qgetenv("SystemRoot");
-    if (fault == "no SystemRoot")
-        qputenv("SystemRoot", "");
     ModalAnswerer answerer;
     StandardErrorCapture standardError;
-    run(arguments);
-    qputenv("SystemRoot", systemRoot);
+    {
+        // A registry the program may not write, as for a user without administrator rights.
+        std::optional<WithoutOverridingPermissions> user;
+        if (fault == "registry read-only") {
+            const QString registry = host.root() + "/registry";
+            QVERIFY(QDir().mkpath(registry) && QFile::setPermissions(registry, QFile::ReadOwner | QFile::ExeOwner));
+            user.emplace();
+        }
+        run(arguments);
+    }
     const QStringList logs = QDir(temporaryFolder->path()).entryList({"kvxtool-*.log"});
     QCOMPARE(logs.size(), 1);
     QFile file(temporaryFolder->filePath(logs.first()));

@@ -109,22 +109,27 @@ Result<std::string> readWholeFile(const std::string &path)
     const auto opened = host::openRegularFile(path);
     if (!opened)
         return opened.failure();
+    return readWholeFile(*opened);
+}
+
+Result<std::string> readWholeFile(int file)
+{
     std::string text;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(*opened, buffer, sizeof buffer);
+        const ssize_t n = read(file, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             const Failure failure{std::strerror(errno)};
-            close(*opened);
+            close(file);
             return failure;
         }
         if (n == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    close(*opened);
+    close(file);
     return text;
 }
 

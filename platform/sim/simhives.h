@@ -14,6 +14,8 @@ namespace sim {
 // The whole content of a local file; a Failure when it cannot be opened or read, or is no
 // regular file (a pipe or a device would never end, or never begin).
 Result<std::string> readWholeFile(const std::string &path);
+// The same of a regular file opened for reading, which is closed here.
+Result<std::string> readWholeFile(int fileDescriptor);
 
 // The host root folder (KVX_HOST_ROOT, or the per-user default, created on first use).
 std::string hostRoot();

@@ -2,7 +2,9 @@
 // hive files, regedit as an import into them.
 
 #include "platform/host.h"
+#include "platform/privatefolder.h"
 #include "platform/registryeditor.h"
+#include "platform/registrywrite.h"
 #include "platform/sim/simhives.h"
 
 #include <algorithm>
@@ -105,13 +107,15 @@ std::optional<std::size_t> firstValueNotAsSet(const std::vector<MachineValue> &v
     return std::nullopt;
 }
 
-Result<RegistryImport> importRegistryFile(const std::string &regFile)
+namespace {
+
+// The import of a registry file that was read, or could not be.
+Result<RegistryImport> importRegistryText(const Result<std::string> &text)
 {
     // The simulated Windows has its registry editor built in, wherever the path points; but
     // where Windows would have none to run, none runs.
     if (!registryEditorPath())
         return RegistryImport::NoEditor;
-    const auto text = sim::readWholeFile(regFile);
     const auto operations = text ? regedit4::parse(*text) : std::nullopt;
     if (!operations)
         return RegistryImport::Ran; // the editor ran and found nothing it could import
@@ -130,6 +134,40 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
     if (told)
         return *told;
     return RegistryImport::Ran;
+}
+
+} // namespace
+
+Result<RegistryImport> importRegistryFile(const std::string &regFile)
+{
+    return importRegistryText(sim::readWholeFile(regFile));
+}
+
+Result<RegistryImport> importRegistryFile(const Folder &folder, const std::string &name)
+{
+    // Read through the folder, never through a link, and only a regular file: what is read is
+    // what was written there.
+    const int file = name.find('/') == std::string::npos
+                         ? openat(int(folder.nativeHandle()), name.c_str(),
+                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                         : -1;
+    struct stat status;
+    if (file >= 0 && (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))) {
+        close(file);
+        return importRegistryText(Failure{"it is not a file"});
+    }
+    return importRegistryText(file >= 0 ? sim::readWholeFile(file) : Result<std::string>(Failure{std::strerror(errno)}));
+}
+
+std::optional<std::string> machineKeyWriteProblem(const std::wstring &)
+{
+    // Every key lies in the one hive file, replaced whole through its folder: what keeps the
+    // file or its folder from being written keeps every key from it.
+    const std::string folder = sim::hostRoot() + "/registry", hive = folder + "/" + MachineHive + ".reg";
+    for (const std::string &path : {hive, folder})
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+            return std::string(std::strerror(errno));
+    return std::nullopt;
 }
 
 bool isLink(const std::string &path)

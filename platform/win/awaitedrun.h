@@ -9,8 +9,9 @@
 
 namespace host {
 
-// Starts `program` with `arguments`, each handed over whole however it is spelt: the process's
-// handle, or null when it did not start.
+// Starts `program` (a full path) with `arguments`, each handed over whole however it is spelt,
+// its standard channels on the null device: the process's handle, or null when it did not start
+// (GetLastError says why).
 HANDLE startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments);
 
 // Waits at most `limitMs` milliseconds for the end of a process that startProgram started (null:

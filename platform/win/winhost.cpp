@@ -2,7 +2,9 @@
 // activation themselves.
 
 #include "platform/host.h"
+#include "platform/privatefolder.h"
 #include "platform/registryeditor.h"
+#include "platform/registrywrite.h"
 #include "platform/win/awaitedrun.h"
 #include "platform/win/sysnative.h"
 #include "platform/win/winpaths.h"
@@ -166,19 +168,47 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
     if (!editor || !file)
         return Failure{"the registry editor " + *editorPath + " cannot be given the file " + regFile};
     HANDLE editorProcess = nullptr;
-    int startError = 0;
+    std::string startError;
     {
         // For the start alone: while redirection is off, this thread's DLL loads fail.
         const NativeFileSystemView nativeView;
         editorProcess = startProgram(*editor, {L"/s", *file});
-        startError = errno;
+        if (!editorProcess)
+            startError = lastErrorText();
     }
     if (!editorProcess)
-        return Failure{"the registry editor " + *editorPath + " could not be started (" + std::strerror(startError) + ")"};
+        return Failure{"the registry editor " + *editorPath + " could not be started (" + startError + ")"};
     if (!awaitProgram(editorProcess, EditorLimitMs))
         return Failure{"the registry editor " + *editorPath + " did not end within "
                        + std::to_string(EditorLimitMs / 1000) + " s and was ended"};
     return RegistryImport::Ran;
+}
+
+Result<RegistryImport> importRegistryFile(const Folder &folder, const std::string &name)
+{
+    // regedit reads the file by its path: the private folder's access list keeps everyone but
+    // this user, the administrators and SYSTEM from it, and the folder is held open meanwhile.
+    const std::string &at = folder.path();
+    return importRegistryFile(at + (!at.empty() && at.back() == '\\' ? "" : "\\") + name);
+}
+
+std::optional<std::string> machineKeyWriteProblem(const std::wstring &key)
+{
+    // The values are set, then read back through a key opened with full access (MachineKey): a
+    // key that denies either keeps the configuration from arriving as this tool reads it.
+    for (const REGSAM access : {REGSAM(KEY_SET_VALUE | KEY_QUERY_VALUE), REGSAM(KEY_ALL_ACCESS)}) {
+        HKEY opened = nullptr;
+        const LONG error = RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, access | KEY_WOW64_64KEY, &opened);
+        if (error == ERROR_SUCCESS) {
+            RegCloseKey(opened);
+            continue;
+        }
+        if (error == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        SetLastError(DWORD(error));
+        return access == KEY_ALL_ACCESS ? "it does not grant full access: " + lastErrorText() : lastErrorText();
+    }
+    return std::nullopt;
 }
 
 bool isLink(const std::string &path)

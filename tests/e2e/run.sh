@@ -22,16 +22,23 @@ new_host() {
     echo "$host"
 }
 
-# Starts kvxtool in the background in folder $1 on host $2 with the remaining arguments; its
-# temporary folder, where each run leaves its log, is $work/tmp. Standard output goes to
-# $work/tool.out, standard error to $work/tool.err.
+# The temporary folder of the runs, where each leaves its log, unless a scenario names another.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+
+# Starts kvxtool in the background in folder $1 on host $2 with the remaining arguments. Standard
+# output goes to $work/tool.out, standard error to $work/tool.err.
 start_tool() {
     local folder=$1 host=$2
     shift 2
-    mkdir -p "$work/tmp"
-    (cd "$folder" && TMPDIR="$work/tmp" KVX_HOST_ROOT="$host" KVX_ANALYZER_LOG="$host/analyzer.log" exec "$kvxtool" "$@") \
+    (cd "$folder" && KVX_HOST_ROOT="$host" KVX_ANALYZER_LOG="$host/analyzer.log" exec "$kvxtool" "$@") \
         >"$work/tool.out" 2>"$work/tool.err" &
     tool=$!
+}
+
+# What of the tool's is in temporary folder $1 besides its runs' logs.
+not_the_log() {
+    find "$1" -mindepth 1 -name 'kvxtool-*' -regextype posix-extended ! -regex '.*/kvxtool-[0-9]{8}-[0-9]{6}-[0-9]+\.log'
 }
 
 # The log the last run left in the temporary folder.
@@ -80,6 +87,51 @@ check "exit code 0" tool_ends 20
 check "KVA66 recorded" hive_has "$host" '"T&O Target"="KVA66"'
 check "host recorded" hive_has "$host" '"T&O Host"="QMB9"'
 check "the embedded analyzer ran" grep -q "AUDIOANALYZER ran" "$host/analyzer.log"
+
+# Shared temporary folders in /tmp, where another user reaches them, with a folder of root's beside.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && [ -x /usr/bin/python3 ]; then
+    shared_place=$(mktemp -d /tmp/kvx-e2e-shared.XXXXXX)
+    trap 'kill $XVFB_PID 2>/dev/null; rm -rf "$work" "$shared_place"' EXIT
+    chmod 755 "$shared_place"
+    mkdir "$shared_place/root" && echo p >"$shared_place/root/precious.txt"
+    # Runs the batch with TMPDIR a folder of mode $1 that a second user races in as $2.
+    batch_raced() { # mode, racer's mode
+        local shared="$shared_place/tmp-$1-$2"
+        mkdir "$shared" && chmod "$1" "$shared"
+        setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 \
+            "$(dirname "$0")/../support/temporaryfolderracer.py" "$shared" "$2" "$shared_place/root" "$shared_place/ran" &
+        racers+=($!)
+        sleep 0.3 # the interpreter is at work
+        TMPDIR="$shared" start_tool "$batch" "$host" -usb
+    }
+    racers=()
+    for racing in link folder; do
+        echo "batch file on QMB9, a shared temporary folder without the sticky bit, another user racing ($racing)"
+        host=$(new_host qmb9-windows-xp)
+        batch_raced 0777 $racing
+        check "the commit refuses the temporary folder" press warning Return
+        check "exit code 0" tool_ends 20
+        touch "$shared_place/tmp-0777-$racing/stop"
+        check "nothing was configured" eval '! hive_has "$host" "\"T&O Target\"=\"KVA66\""'
+        check "the analyzer did not run" test ! -e "$host/analyzer.log"
+        check "nothing of root's is touched" test "$(ls -A "$shared_place/root")" = precious.txt
+        check "no script ran as root" test ! -e "$shared_place/ran"
+        check "nothing but the run's log was made there" test -z "$(not_the_log "$shared_place/tmp-0777-$racing")"
+        echo "batch file on QMB9, a shared temporary folder with the sticky bit, another user racing ($racing)"
+        host=$(new_host qmb9-windows-xp)
+        batch_raced 1777 $racing
+        check "exit code 0" tool_ends 20
+        touch "$shared_place/tmp-1777-$racing/stop"
+        check "KVA66 recorded" hive_has "$host" '"T&O Target"="KVA66"'
+        check "the embedded analyzer ran" grep -q "AUDIOANALYZER ran" "$host/analyzer.log"
+        check "nothing of root's is touched" test "$(ls -A "$shared_place/root")" = precious.txt
+        check "no script ran as root" test ! -e "$shared_place/ran"
+        check "nothing but the run's log is left there" test -z "$(not_the_log "$shared_place/tmp-1777-$racing")"
+    done
+    wait "${racers[@]}" # each was told to stop
+else
+    echo "SKIP: a second user needs root, setpriv and /usr/bin/python3: no race in a shared temporary folder"
+fi
 
 echo "command-line batch with -update on QMB7"
 host=$(new_host qmb7-windows7)

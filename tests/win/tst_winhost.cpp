@@ -7,10 +7,16 @@
 #include "platform/logfile.h"
 #include "core/hostclocks.h"
 #include "platform/textmode.h"
+#include "platform/awaitedrun.h"
+#include "platform/privatefolder.h"
+#include "platform/registrywrite.h"
 #include "platform/win/awaitedrun.h"
+#include "platform/win/privateaccess.h"
 #include "platform/win/sysnative.h"
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 #include <io.h>
 #include <process.h>
@@ -176,7 +182,9 @@ void keyWithoutFullAccess()
 {
     // A key whose access list denies everyone full access counts as missing.
     HKEY key = nullptr;
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    // In the 64-bit view, where the host layer reads (a 32-bit build's own lands in Wow6432Node).
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                    &key, nullptr);
     DWORD value = 1;
     RegSetValueExW(key, L"v", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
     SECURITY_DESCRIPTOR descriptor;
@@ -187,7 +195,8 @@ void keyWithoutFullAccess()
     const bool locked = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
     RegCloseKey(key);
     HKEY probe = nullptr;
-    const bool enforced = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, KEY_ALL_ACCESS, &probe) != ERROR_SUCCESS;
+    const bool enforced = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                                        &probe) != ERROR_SUCCESS;
     if (probe)
         RegCloseKey(probe);
     if (!locked || !enforced) {
@@ -195,6 +204,10 @@ void keyWithoutFullAccess()
         return;
     }
     check(!host::readMachineDword(L"SOFTWARE\\KvxLocked", L"v"), "a key without full access is missing");
+    // The commit names why such a key did not take its values, which regedit keeps to itself.
+    const auto problem = host::machineKeyWriteProblem(L"SOFTWARE\\KvxLocked");
+    check(problem && !problem->empty(), "a key that cannot be written says why: " + problem.value_or(""));
+    check(!host::machineKeyWriteProblem(L"SOFTWARE\\Microsoft"), "a key that can be written has no problem");
 }
 
 void textMode()
@@ -456,6 +469,128 @@ void awaitedRun()
     check(GetFileAttributesW(wide(marker).c_str()) == INVALID_FILE_ATTRIBUTES, "a program past its limit is ended");
 }
 
+// The commit's private folder: an access list of its own, protected, for this user, the
+// Administrators and SYSTEM alone; the analyzer written there and run through it, awaited, its
+// standard channels on the null device; the folder gone afterwards.
+void privateFolder()
+{
+    auto made = host::PrivateFolder::make();
+    check(bool(made), "a private folder is made in the temporary folder");
+    if (!made)
+        return;
+    host::PrivateFolder &folder = **made;
+    const std::string path = folder.folder().path();
+    check(path.rfind(temporaryFile(""), 0) == 0, "the private folder lies in the folder GetTempPath names");
+
+    // The access list it is made with: protected, full control for the three alone, passed on.
+    host::PrivateAccess access;
+    const SECURITY_ATTRIBUTES *attributes = access.securityAttributes();
+    check(attributes && !attributes->bInheritHandle, "the private folder's access list is made");
+    const auto aclOf = [](PSECURITY_DESCRIPTOR descriptor, SECURITY_DESCRIPTOR_CONTROL &control) {
+        BOOL present = FALSE, defaulted = FALSE;
+        PACL acl = nullptr;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &control, &revision);
+        return GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) && present ? acl : nullptr;
+    };
+    const auto grantsTheThree = [&](PACL acl, bool inheritable) {
+        const std::vector<PSID> owners = access.owners();
+        if (!acl || acl->AceCount != owners.size())
+            return false;
+        for (DWORD i = 0; i < acl->AceCount; ++i) {
+            void *entry = nullptr;
+            const auto ace = GetAce(acl, i, &entry) ? static_cast<ACCESS_ALLOWED_ACE *>(entry) : nullptr;
+            const BYTE passedOn = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+            if (!ace || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (ace->Mask & FILE_ALL_ACCESS) != FILE_ALL_ACCESS
+                || (inheritable && (ace->Header.AceFlags & passedOn) != passedOn)
+                || !EqualSid(reinterpret_cast<PSID>(&ace->SidStart), owners[i]))
+                return false;
+        }
+        return true;
+    };
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    PACL acl = attributes ? aclOf(attributes->lpSecurityDescriptor, control) : nullptr;
+    check((control & SE_DACL_PROTECTED) && grantsTheThree(acl, true),
+          "the access list is protected and grants the user, the Administrators and SYSTEM alone full control, "
+          "passed on to what is made inside");
+    // What the folder holds, where Wine keeps access lists at all (it keeps none on a file
+    // system without extended attributes, and then shows one made of the Unix mode).
+    PSECURITY_DESCRIPTOR stored = nullptr;
+    if (GetNamedSecurityInfoW(wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
+                              nullptr, &stored) == ERROR_SUCCESS) {
+        aclOf(stored, control);
+        if (control & SE_DACL_PROTECTED)
+            check(grantsTheThree(acl, false), "the private folder holds that access list");
+        else
+            std::printf("SKIP: Wine keeps no access list of its own for the private folder here\n");
+        LocalFree(stored);
+    }
+
+    // The analyzer built beside this program.
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring analyzer(self);
+    analyzer = analyzer.substr(0, analyzer.find_last_of(L'\\') + 1) + L"AUDIOANALYZER.EXE";
+    std::string bytes;
+    if (FILE *file = _wfopen(analyzer.c_str(), L"rb")) {
+        char block[65536];
+        for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+            bytes.append(block, got);
+        std::fclose(file);
+    }
+    check(!bytes.empty() && bool(folder.writeFile("AUDIOANALYZER.exe", bytes, true)), "the analyzer is written there");
+
+    const std::string log = temporaryFile("kvx-private-analyzer.log");
+    DeleteFileW(wide(log).c_str());
+    SetEnvironmentVariableW(L"KVX_ANALYZER_LOG", wide(log).c_str());
+    const auto ran = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 30000);
+    check(ran && ran->end == host::ProgramEnd::Ended && ran->exitCode == 0
+              && readFile(log).rfind("AUDIOANALYZER ran", 0) == 0,
+          "the analyzer runs from the private folder and ends by itself");
+    // Standard output on a pipe that nobody reads: a program given it would wait there for ever.
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    CreatePipe(&readEnd, &writeEnd, &inheritable, 4096);
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    std::fflush(stdout);
+    const int savedOutput = _dup(1);
+    _dup2(_open_osfhandle(reinterpret_cast<std::intptr_t>(writeEnd), 0), 1);
+    SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
+    SetEnvironmentVariableW(L"KVX_ANALYZER_OUTPUT", L"1048576");
+    const auto flooded = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 10000);
+    SetEnvironmentVariableW(L"KVX_ANALYZER_OUTPUT", nullptr);
+    SetStdHandle(STD_OUTPUT_HANDLE, output);
+    _dup2(savedOutput, 1);
+    CloseHandle(readEnd);
+    check(flooded && flooded->end == host::ProgramEnd::Ended,
+          "what the analyzer writes to its output goes to the null device");
+    SetEnvironmentVariableW(L"KVX_ANALYZER_LINGER", L"20");
+    const DWORD start = GetTickCount();
+    const auto lingered = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 500);
+    SetEnvironmentVariableW(L"KVX_ANALYZER_LINGER", nullptr);
+    check(lingered && lingered->end == host::ProgramEnd::EndedAtLimit && GetTickCount() - start < 6000,
+          "an analyzer past its limit is ended and gone");
+    SetEnvironmentVariableW(L"KVX_ANALYZER_LOG", nullptr);
+    const auto missing = host::runProgramAwaited(folder.folder(), "missing.exe", 30000, 500);
+    check(!missing && !missing.failure().reason.empty(), "a program that is not there does not start, and says why");
+    made->reset();
+    check(GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES, "the private folder goes with what it holds");
+
+    // A temporary folder longer than MAX_PATH is used as it is named or refused, never replaced
+    // (Qt 5 takes C:\tmp then).
+    wchar_t saved[32768] = {};
+    GetEnvironmentVariableW(L"TMP", saved, 32768);
+    const std::string longFolder = temporaryFile("") + std::string(300, 'l');
+    SetEnvironmentVariableW(L"TMP", std::wstring(longFolder.begin(), longFolder.end()).c_str()); // ASCII
+    const auto longMade = host::PrivateFolder::make();
+    SetEnvironmentVariableW(L"TMP", *saved ? saved : nullptr);
+    check(longMade ? (*longMade)->folder().path().rfind(longFolder, 0) == 0
+                   : longMade.failure().reason.find("the temporary folder") != std::string::npos
+                         || longMade.failure().reason.rfind(longFolder, 0) == 0,
+          "a temporary folder longer than MAX_PATH is the one used, or refused: "
+              + (longMade ? (*longMade)->folder().path() : longMade.failure().reason));
+}
+
 // What a 32-bit build on a 64-bit Windows reads instead of a fixed path: only the system folder
 // itself is named anew.
 void sysnativePaths()
@@ -558,6 +693,7 @@ int main(int argc, char **argv)
     windowsVersion();
     importThroughRegedit();
     awaitedRun();
+    privateFolder();
     keyWithoutFullAccess();
     textMode();
     flushToMedium();

@@ -259,6 +259,16 @@ check "the refusal's text" log_says "refused: you must deinstall the old KVA Fir
 check "and both exit codes" test "$(log_text | grep -o '^[0-9:.]* exit code [0-9]$' | cut -d' ' -f2- | tr '\n' ' ')" = "exit code 0 exit code 1 "
 check "the refusal went to standard error as one line" \
     grep -q "^warning: warning: you must deinstall the old KVA Firmware and the 'T&O Framework' software and run" "$script_folder/errors.txt"
+# A TMP longer than MAX_PATH: the folder it names is used or the commit refuses, never C:\tmp,
+# which any user may have made (Qt 5 falls back to it).
+tmp_folder=$(unix_path 'C:\tmp')
+mkdir -p "$tmp_folder"
+native_wine reg add 'HKCU\Environment' /v TMP /t REG_SZ /d "C:\\$(printf 'l%.0s' {1..300})" /f >/dev/null 2>&1
+native_wine reg add 'HKCU\Environment' /v TEMP /t REG_SZ /d "C:\\$(printf 'l%.0s' {1..300})" /f >/dev/null 2>&1
+start_tool "$work" -hqmb9 -dkva66
+check "a TMP longer than MAX_PATH is refused with a box" press warning Return
+check "the program ends" tool_ends 60
+check "nothing is put into C:\tmp" test -z "$(ls -A "$tmp_folder")"
 end_prefix
 
 # Windows XP has no item dialog: GetOpenFileName's file chooser and SHBrowseForFolder's folder

@@ -1,0 +1,93 @@
+// What both backends do with the private folder: make it under a new name, write its files
+// through it, and remove them and it.
+
+#include "platform/privatefolder.h"
+
+#include <algorithm>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace host {
+
+PrivateFolder::PrivateFolder(std::unique_ptr<Folder> temporary, std::unique_ptr<Folder> own)
+    : temporary(std::move(temporary)), own(std::move(own))
+{
+}
+
+Result<std::unique_ptr<PrivateFolder>> PrivateFolder::make()
+{
+    const auto path = privatefolder::temporaryPath();
+    if (!path)
+        return path.failure();
+    const auto failure = [&](const std::string &why) { return Failure{*path + ": " + why}; };
+    auto temporary = std::make_unique<Folder>(*path);
+    if (!temporary->isOpen())
+        return failure(temporary->lastError());
+    if (const auto unsafe = privatefolder::unsafeTemporaryFolder(*temporary))
+        return failure(*unsafe);
+    // A name taken by someone else is passed over; a few tries find a free one.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = privatefolder::newFolderName();
+        const auto made = privatefolder::makeFolder(*temporary, name);
+        if (!made)
+            return failure(made.failure().reason);
+        if (!*made)
+            continue;
+        auto own = std::make_unique<Folder>(*temporary, name);
+        const auto notPrivate = own->isOpen() ? privatefolder::notPrivate(*own) : std::optional(own->lastError());
+        if (notPrivate) {
+            // What is at that name now may be another's: it is not touched, ours was replaced.
+            return failure("the private folder " + name + " made there was replaced (" + *notPrivate + ")");
+        }
+        return std::unique_ptr<PrivateFolder>(new PrivateFolder(std::move(temporary), std::move(own)));
+    }
+    return failure("no new private folder could be named there");
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    for (const std::string &name : written)
+        own->removeFile(name);
+    if (kept)
+        return;
+    const std::string name = own->name();
+    own.reset(); // Windows removes no folder that is held open
+    temporary->removeFolder(name);
+}
+
+Result<> PrivateFolder::writeFile(const std::string &name, const std::string &bytes, bool program)
+{
+    // Written beside its name and renamed over it once whole: a program is never started, nor a
+    // registry file imported, half written.
+    const std::string newName = name + ReplacementSuffix;
+    const int file = own->createFile(newName, true);
+    if (file < 0)
+        return Failure{own->lastError()};
+    if (program) {
+        const auto made = privatefolder::makeProgram(file);
+        if (!made) {
+            ::close(file);
+            own->removeFile(newName);
+            return made;
+        }
+    }
+    written.push_back(name);
+    return completeReplacement(*own, file, newName, name, bytes);
+}
+
+void PrivateFolder::removeFile(const std::string &name)
+{
+    own->removeFile(name);
+    written.erase(std::remove(written.begin(), written.end(), name), written.end());
+}
+
+void PrivateFolder::keep(const std::string &name)
+{
+    written.erase(std::remove(written.begin(), written.end(), name), written.end());
+    kept = true;
+}
+
+} // namespace host
