@@ -169,7 +169,7 @@ const char *frameworkAdvice(Framework framework, Host::Code hostType)
         return nullptr;
     }
 }
-// Deletes the plain files of the test bench, then removes the folder and each parent that
+// Deletes the plain files of the test bench (hidden and system files stay), then removes the folder and each parent that
 // became empty, up to the drive. A test bench reached through a link, junction or other
 // reparse point belongs to another place and is left alone; an entry inside that is a link
 // goes itself, never what it points to. The folders are opened from the drive down, each
@@ -186,8 +186,10 @@ void clearTestBench()
     if (!chain.back()->isOpen())
         return;
     const host::Folder &opened = *chain.back();
-    for (const QString &name : QDir(hostPath(bench)).entryList())
-        opened.removeFile(name.toStdString());
+    // The plain listing's entries: hidden and system files stay, as a subfolder does.
+    for (const host::FolderEntry &entry : opened.entries())
+        if (!entry.hidden && !entry.system && entry.kind != host::FolderEntry::Kind::Folder)
+            opened.removeFile(entry.name);
     host::removeFolders(chain);
 }
 

@@ -38,7 +38,9 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         const Result<WrittenFile> copy = copySetup(setup, stickDirectory, setup.name, feedback.blockCopied);
         if (!copy) {
             feedback.tell(critical(QStringLiteral("copy error"), fromFailure(copy.failure())));
-            feedback.offerRemovals(stickRoot);
+            // Room on the stick cannot mend a setup that cannot be read or changed meanwhile.
+            if (!setup.foundFaulty)
+                feedback.offerRemovals(stickRoot);
             return StickOutcome::NotReady;
         }
         written << *copy;
@@ -90,8 +92,8 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
     for (const QString &path : setupPaths) {
         Result<SetupFile> setup = SetupFile::open(path);
         if (!setup) {
+            // A fault of the source: removing files from the stick cannot help.
             feedback.tell(critical(QStringLiteral("copy error"), fromFailure(setup.failure())));
-            feedback.offerRemovals(stickRoot);
             return StickOutcome::NotReady;
         }
         setups.push_back(std::move(*setup));
@@ -111,14 +113,24 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
                                    .arg(QDir::toNativeSeparators(*folder))));
         return StickOutcome::NotReady;
     }
-    const QStringList cleaned = entriesToClean(stickDirectory, setups);
-    if (const Result<> room = stickHasRoom(stickDirectory, setups, cleaned, script); !room) {
+    // Whatever is to go must be able to go before the first removal: an entry that stays would
+    // fail its copy, or hold the room counted as freed, once the rest is gone.
+    const QStringList going = entriesThatGo(stickDirectory, setups);
+    if (const auto stuck = entryThatCannotGo(stickDirectory, going)) {
+        feedback.tell(critical(QStringLiteral("warning"), *stuck));
+        return StickOutcome::NotReady;
+    }
+    if (const Result<> room = stickHasRoom(stickDirectory, setups, going, script); !room) {
         feedback.tell(critical(QStringLiteral("copy error"), stickFullText() + QLatin1Char('\n') + fromFailure(room.failure())));
         feedback.offerRemovals(stickRoot);
         return StickOutcome::NotReady;
     }
-    for (const QString &name : cleaned)
-        stickDirectory.removeFile(name.toStdString());
+    // The old start script goes first: whatever ends the creation from here on (a copy that
+    // fails, a stick pulled, the program ended), the stick calls no setup it no longer holds.
+    if (const Result<> emptied = emptyStickDirectory(stickDirectory, going); !emptied) {
+        feedback.tell(critical(QStringLiteral("copy error"), fromFailure(emptied.failure())));
+        return StickOutcome::NotReady;
+    }
     return writeStick(stickRoot, stickDirectory, setups, script, feedback);
 }
 
