@@ -117,4 +117,45 @@ check "exit code 0" tool_ends 20
 check "the setups are on the stick" cmp -s "$sources/firmware.exe" "$stick/autorun/firmware.exe"
 check "the start script calls them" grep -q "call firmware.exe /i0" "$stick/autorun/autorun.cmd"
 
+echo "a stick whose copy fails after the clean-up keeps no start script"
+# A small medium (tests/support/smallmedium.h does the same in the Qt tests) holding an earlier
+# stick: its start script and the setups it calls, which the clean-up removes. The copy then
+# fails after its first block, as on a stick that holds no file that large: the program runs
+# with a file size limit, the signal it would raise ignored.
+used="$work/used-stick"
+mkdir -p "$used"
+if mount -t tmpfs -o size=24m tmpfs "$used" 2>/dev/null; then
+    trap 'umount -l "$used" 2>/dev/null; kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+    mkdir -p "$used/autorun"
+    printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall OLDA.exe /i\r\ncall OLDB.exe /i\r\ncall OLDC.exe /i0\r\nshutdown /f /r /t 0\r\n' \
+        >"$used/autorun/autorun.cmd"
+    for old in OLDA OLDB OLDC; do head -c 1000000 /dev/urandom >"$used/autorun/$old.exe"; done
+    head -c 16000000 /dev/urandom >"$sources/tool.exe"
+    host=$(new_host empty-simulation-pc)
+    trap '' XFSZ
+    ulimit -S -f 8192
+    start_tool "$work" "$host"
+    ulimit -S -f unlimited
+    trap - XFSZ
+    check "USB Stick... opens the wizard" click_at "$tool_title" 370 252
+    for row in 30:tool 70:vortan 110:firmware; do
+        check "a ${row#*:} setup is chosen" click_at "KVx Image Wizard" 60 "${row%%:*}"
+        check "its chooser takes the path" type_into "---" "$sources/${row#*:}.exe"
+        check "and closes" press "---" alt+o
+    done
+    check "Create Stick... asks for the stick" click_at "KVx Image Wizard" 60 192
+    check "the used stick is typed" type_into "Find Directory" "$used"
+    check "and chosen" press "Find Directory" alt+c
+    check "the failed copy is told" press "copy error" Return
+    check "the offer to remove files is cancelled" press "Open" Escape
+    check "no start script calls the old setups" test ! -e "$used/autorun/autorun.cmd"
+    check "which are gone" test ! -e "$used/autorun/OLDA.exe"
+    check "no partial copy stays" test ! -e "$used/autorun/tool.exe"
+    check "the wizard closes" press "KVx Image Wizard" Escape
+    tool_ends 20
+    umount -l "$used"
+else
+    echo "SKIP: mounting a small tmpfs is not allowed here"
+fi
+
 report
