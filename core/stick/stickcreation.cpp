@@ -67,12 +67,16 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
     }
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
     if (const auto damaged = firstDamagedFile(written, feedback)) {
-        // Without its start script a stick that failed runs nothing on the target PC.
+        // Without its start script a stick that failed runs nothing on the target PC; a script
+        // that stays would call what is damaged, so the user must know.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        stickDirectory.removeFile("autorun.cmd");
-        feedback.tell(critical(QStringLiteral("copy error"),
-                               QStringLiteral("the stick returned other data than was written: it may be damaged "
-                                              "or smaller than it claims. Please use another stick.")));
+        const bool scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared);
+        QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
+                                      "than it claims. Please use another stick.");
+        if (!scriptGone)
+            text += QStringLiteral("\nThe start script %1 could not be removed (%2): delete it before the stick is used.")
+                        .arg(QDir::toNativeSeparators(scriptPath), QString::fromStdString(stickDirectory.lastError()));
+        feedback.tell(critical(QStringLiteral("copy error"), text));
         return StickOutcome::NotReady;
     }
     feedback.tell(Message{Message::Kind::Information, QString(),
