@@ -286,8 +286,16 @@ check "the configuration is committed, with no device" registry_holds <<<"$setti
 check "the edited options stay: no device was chosen" \
     cmp -s "$options/installedOptions.txt" <(printf 'OPT-A-ANALOG\r\nOPT-B04-HDMI\r\n')
 
-echo "simulation PC under Windows 7: USB Stick... writes a stick through the Windows choosers"
+echo "simulation PC under Windows 7: USB Stick... writes a stick through the Windows choosers over an earlier one"
 put_setups
+# The earlier stick: its start script and the setups it calls, the tool's read-only as files
+# copied from a CD are (Wine keeps the attribute as the file's missing write permission). It
+# goes as "del /f" removes it: a plain delete failed, and the tool's copy after it.
+mkdir -p "$stick_work/stick/autorun"
+printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall tool.exe /i\r\ncall OLDB.exe /i\r\ncall OLDC.exe /i0\r\nshutdown /f /r /t 0\r\n' \
+    >"$stick_work/stick/autorun/autorun.cmd"
+for old in tool OLDB OLDC; do head -c 1000 /dev/urandom >"$stick_work/stick/autorun/$old.exe"; done
+chmod a-w "$stick_work/stick/autorun/tool.exe"
 native_wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$stick_work"
 write_stick_through_choosers choose_path choose_path "Select Folder" 'C:\kvx\stick'
