@@ -55,7 +55,7 @@ Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringLi
 // Whether the stick can take the setups and the script; the failure is the line the "copy error"
 // box adds to its first sentence. The room counts what goes before anything is written (see
 // entriesThatGo), each entry that a removal would free: one that cannot go has stopped the
-// creation before. A stick that tells nothing of itself is
-// not refused: a copy that fails still says so.
+// creation before. A stick that tells nothing of itself is not refused: a copy that fails still
+// says so.
 Result<> stickHasRoom(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups,
                       const QStringList &going, const QByteArray &script);

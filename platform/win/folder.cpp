@@ -220,7 +220,8 @@ bool Folder::removeFile(const std::string &name, ReadOnly readOnly) const
     // As "del /f": the attribute goes first, and comes back should the file stay.
     const bool clear = readOnly == ReadOnly::Cleared && (attributes & FILE_ATTRIBUTE_READONLY)
                        && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    if (clear && !SetFileAttributesW(path->c_str(), (attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) | FILE_ATTRIBUTE_NORMAL)) {
+    const DWORD others = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY); // none is said as "normal"
+    if (clear && !SetFileAttributesW(path->c_str(), others ? others : FILE_ATTRIBUTE_NORMAL)) {
         error = lastErrorText();
         return false;
     }
