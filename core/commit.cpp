@@ -183,8 +183,8 @@ const char *frameworkAdvice(Framework framework, Host::Code hostType)
         return nullptr;
     }
 }
-// Deletes the plain files of the test bench, then removes the folder and each parent that
-// became empty, up to the drive. A test bench reached through a link, junction or other
+// Deletes the plain files of the test bench (hidden and system files stay, as a listing leaves
+// them out), then removes the folder and each parent that became empty, up to the drive. A test bench reached through a link, junction or other
 // reparse point belongs to another place and is left alone; an entry inside that is a link
 // goes itself, never what it points to. The folders are opened from the drive down, each
 // within the one above, so that one swapped for a link after it was looked at leads nowhere
@@ -200,8 +200,10 @@ void clearTestBench()
     if (!chain.back()->isOpen())
         return;
     const host::Folder &opened = *chain.back();
-    for (const QString &name : QDir(hostPath(bench)).entryList())
-        opened.removeFile(name.toStdString());
+    for (const host::FolderEntry &entry : opened.entries())
+        if (!entry.hidden && !entry.system
+            && (entry.kind == host::FolderEntry::Kind::File || entry.kind == host::FolderEntry::Kind::Link))
+            opened.removeFile(entry.name);
     host::removeFolders(chain);
 }
 

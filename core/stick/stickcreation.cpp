@@ -38,7 +38,9 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         const Result<WrittenFile> copy = copySetup(setup, stickDirectory, setup.name, feedback.blockCopied);
         if (!copy) {
             feedback.tell(critical(QStringLiteral("copy error"), fromFailure(copy.failure())));
-            feedback.offerRemovals(stickRoot);
+            // Room on the stick cannot mend a setup that cannot be read or changed meanwhile.
+            if (!setup.foundFaulty)
+                feedback.offerRemovals(stickRoot);
             return StickOutcome::NotReady;
         }
         written << *copy;
@@ -65,12 +67,16 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
     }
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
     if (const auto damaged = firstDamagedFile(written, feedback)) {
-        // Without its start script a stick that failed runs nothing on the target PC.
+        // Without its start script a stick that failed runs nothing on the target PC; a script
+        // that stays would call what is damaged, so the user must know.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        stickDirectory.removeFile("autorun.cmd");
-        feedback.tell(critical(QStringLiteral("copy error"),
-                               QStringLiteral("the stick returned other data than was written: it may be damaged "
-                                              "or smaller than it claims. Please use another stick.")));
+        const bool scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared);
+        QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
+                                      "than it claims. Please use another stick.");
+        if (!scriptGone)
+            text += QStringLiteral("\nThe start script %1 could not be removed (%2): delete it before the stick is used.")
+                        .arg(QDir::toNativeSeparators(scriptPath), QString::fromStdString(stickDirectory.lastError()));
+        feedback.tell(critical(QStringLiteral("copy error"), text));
         return StickOutcome::NotReady;
     }
     feedback.tell(Message{Message::Kind::Information, QString(),
@@ -90,8 +96,8 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
     for (const QString &path : setupPaths) {
         Result<SetupFile> setup = SetupFile::open(path);
         if (!setup) {
+            // A fault of the source: removing files from the stick cannot help.
             feedback.tell(critical(QStringLiteral("copy error"), fromFailure(setup.failure())));
-            feedback.offerRemovals(stickRoot);
             return StickOutcome::NotReady;
         }
         setups.push_back(std::move(*setup));
@@ -111,14 +117,24 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
                                    .arg(QDir::toNativeSeparators(*folder))));
         return StickOutcome::NotReady;
     }
-    const QStringList cleaned = entriesToClean(stickDirectory, setups);
-    if (const Result<> room = stickHasRoom(stickDirectory, setups, cleaned, script); !room) {
+    // Whatever is to go must be able to go before the first removal: an entry that stays would
+    // fail its copy, or hold the room counted as freed, once the rest is gone.
+    const QStringList going = entriesThatGo(stickDirectory, setups);
+    if (const auto stuck = entryThatCannotGo(stickDirectory, going)) {
+        feedback.tell(critical(QStringLiteral("warning"), *stuck));
+        return StickOutcome::NotReady;
+    }
+    if (const Result<> room = stickHasRoom(stickDirectory, setups, going, script); !room) {
         feedback.tell(critical(QStringLiteral("copy error"), stickFullText() + QLatin1Char('\n') + fromFailure(room.failure())));
         feedback.offerRemovals(stickRoot);
         return StickOutcome::NotReady;
     }
-    for (const QString &name : cleaned)
-        stickDirectory.removeFile(name.toStdString());
+    // The old start script goes first: whatever ends the creation from here on (a copy that
+    // fails, a stick pulled, the program ended), the stick calls no setup it no longer holds.
+    if (const Result<> emptied = emptyStickDirectory(stickDirectory, going); !emptied) {
+        feedback.tell(critical(QStringLiteral("copy error"), fromFailure(emptied.failure())));
+        return StickOutcome::NotReady;
+    }
     return writeStick(stickRoot, stickDirectory, setups, script, feedback);
 }
 
