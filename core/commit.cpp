@@ -204,8 +204,8 @@ const char *frameworkAdvice(Framework framework, Host::Code hostType)
         return nullptr;
     }
 }
-// Deletes the plain files of the test bench, then removes the folder and each parent that
-// became empty, up to the drive. A test bench reached through a link, junction or other
+// Deletes the plain files of the test bench (hidden and system files stay, as a listing leaves
+// them out), then removes the folder and each parent that became empty, up to the drive. A test bench reached through a link, junction or other
 // reparse point belongs to another place and is left alone; an entry inside that is a link
 // goes itself, never what it points to. The folders are opened from the drive down, each
 // within the one above, so that one swapped for a link after it was looked at leads nowhere
@@ -231,14 +231,13 @@ StepOutcome clearTestBench()
     }
     const host::Folder &opened = *chain.back();
     StepOutcome cleared = StepOutcome::Done;
-    for (const QFileInfo &entry : QDir(hostPath(bench)).entryInfoList()) {
-        const QString name = entry.fileName();
-        if (opened.removeFile(name.toStdString())) {
+    for (const host::FolderEntry &entry : opened.entries()) {
+        const QString name = QString::fromStdString(entry.name);
+        if (entry.hidden || entry.system
+            || (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)) {
+            runlog::note(QStringLiteral("test bench: %1 stays (a folder, or hidden or a system entry)").arg(name));
+        } else if (opened.removeFile(entry.name)) {
             runlog::note(QStringLiteral("test bench: removed %1").arg(name));
-        } else if (name == QLatin1String(".") || name == QLatin1String("..")) {
-            continue;
-        } else if (entry.isDir() && !entry.isSymLink()) {
-            runlog::note(QStringLiteral("test bench: the folder %1 stays").arg(name));
         } else {
             runlog::note(
                 QStringLiteral("test bench: %1 stays: %2").arg(name, QString::fromStdString(opened.lastError())));

@@ -42,9 +42,14 @@ FolderChain openFolderChain(const std::string &root, const std::vector<std::stri
             break;
         const Folder &parent = *chain.back();
         auto next = std::make_unique<Folder>(parent, name);
-        // One that is there and does not open keeps the reason it did not.
-        if (!next->isOpen() && makeMissing && parent.makeFolder(name))
-            next = std::make_unique<Folder>(parent, name);
+        // One that is there and does not open keeps the reason it did not; one that cannot be
+        // made, the reason it could not (a read-only medium, say).
+        if (!next->isOpen() && next->isMissing() && makeMissing) {
+            if (parent.makeFolder(name))
+                next = std::make_unique<Folder>(parent, name);
+            else
+                next->error = parent.lastError();
+        }
         chain.push_back(std::move(next));
     }
     return chain;

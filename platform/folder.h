@@ -33,6 +33,25 @@ struct Volume
     std::string fileSystem;
 };
 
+// An entry of a folder as a listing shows it, the link itself and not what it points to.
+struct FolderEntry
+{
+    enum class Kind { File, Folder, Link, Other };
+    std::string name;
+    Kind kind = Kind::Other;
+    // Hidden: the hidden attribute on Windows, a name that begins with a dot on Linux.
+    bool hidden = false;
+    // System: the system attribute on Windows; on Linux what Qt's listing leaves out as one, an
+    // entry that is no file, folder or link (a pipe, a socket, a device) or a link that leads
+    // nowhere. Neither is listed by a default listing, nor removed by a clean-up.
+    bool system = false;
+};
+
+// How a removal treats a read-only file: one that stays, as a plain delete leaves it, or one
+// whose attribute is cleared first, as "del /f" does. Linux removes a file without write
+// permission anyway: only the folder's rights count there.
+enum class ReadOnly { Stays, Cleared };
+
 class Folder
 {
 public:
@@ -52,6 +71,13 @@ public:
     const std::string &name() const { return folderName; }
     // True while the path still leads to the opened folder.
     bool isStillAtPath() const;
+    // A folder that did not open because nothing was there (its lastError() then tells why it
+    // could not be made, where openFolderChain tried).
+    bool isMissing() const { return missing; }
+
+    // The entries of the folder but "." and "..", listed through the opened folder, in no
+    // particular order. Empty when it cannot be listed, with lastError() set.
+    std::vector<FolderEntry> entries() const;
 
     // Makes the subfolder name; false when it cannot be made (also when it exists).
     bool makeFolder(const std::string &name) const;
@@ -61,8 +87,15 @@ public:
     // creation on, before a byte is in it (the simulated host's hive; on Windows a file takes
     // its folder's access rights). A C runtime file descriptor that the caller closes, or -1.
     int createFile(const std::string &name, bool privateFile = false) const;
-    // Removes the entry name itself when it is a file or a link; a folder stays.
-    bool removeFile(const std::string &name) const;
+    // Removes the entry name itself when it is a file or a link; a folder stays. False also when
+    // the name stays after the removal (on Windows a file another program holds open with
+    // delete sharing goes only when that program lets go of it).
+    bool removeFile(const std::string &name, ReadOnly readOnly = ReadOnly::Stays) const;
+    // Whether removeFile(name, ReadOnly::Cleared) can remove the entry name now, found without
+    // changing it: on Windows the file is opened for deletion with no sharing, so that one held
+    // open by another program, with delete sharing or without, or being deleted already, is
+    // found; on Linux the folder must let this user remove entries. True for a missing entry.
+    bool canRemoveFile(const std::string &name) const;
     // Removes the entry name when it is a link of any kind; true when no link is left there.
     bool removeLink(const std::string &name) const;
     // Removes the subfolder name itself when it is empty; a link, a file or a folder that is not
@@ -92,7 +125,11 @@ private:
     std::string folderPath;
     std::string folderName;
     std::intptr_t native = -1; // descriptor on Linux, handle on Windows
+    bool missing = false;
     mutable std::string error;
+
+    friend std::vector<std::unique_ptr<Folder>> openFolderChain(const std::string &root, const std::vector<std::string> &names,
+                                                                bool makeMissing);
 };
 
 // A folder and the folders above it that it was opened through, outermost first: each stays

@@ -229,7 +229,8 @@ void TestStickCreation::createStick_data()
 {
     // "plain", "image", "used" (a working set: the script, old.exe, a hidden file and a
     // subfolder), "used on 8 MB" (the same on an 8 MB stick), "used on FAT32" (the same where the
-    // simulated host reports FAT32), "file", "link", "image link", "stick link" (the stick folder
+    // simulated host reports FAT32), "plain write-protected" and "used write-protected" (on a
+    // medium mounted read-only), "file", "link", "image link", "stick link" (the stick folder
     // chosen is a link), "script link", "hidden setup link", "hidden setup hard link"
     QTest::addColumn<QString>("stickKind");
     // tool, framework, firmware[, add-on]: "name:size", "---" for none, "<stick>name" a file in
@@ -339,6 +340,17 @@ void TestStickCreation::createStick_data()
     QTest::newRow("an 8 MB stick keeps its working set") << "used on 8 MB"
         << QStringList{"tool.exe:4190000", "vortan.exe:4190000", "fw.exe:4190000"} << usedTree << QByteArray("xxx")
         << QStringList{Full + "The setups need 12.0 MB; the stick has 7.9 MB free."} << false;
+    // The folder cannot be made: the medium's own reason, not the failed open's.
+    QTest::newRow("a write-protected stick without its folder says why") << "plain write-protected" << three
+        << QStringList{"other.txt:1"} << QByteArray()
+        << QStringList{"critical|warning|the folder <stick>/autorun cannot be made: Read-only file system. The stick was "
+                       "not changed; please check that it is not write-protected and try again."} << false;
+    // Every entry that is to go is checked first: on a write-protected stick none can, and the
+    // stick is left as it was, its script with it.
+    QTest::newRow("a write-protected used stick is left as it was") << "used write-protected" << three << usedTree
+        << QByteArray("xxx")
+        << QStringList{"critical|warning|<stick>/autorun/autorun.cmd cannot be removed from the stick: Read-only file "
+                       "system. The stick was not changed;*"} << false;
     QTest::newRow("a setup of 4 GiB and one byte on a FAT stick is refused") << "used on FAT32"
         << QStringList{"tool.exe:10", "vortan.exe:20", "FW.exe:4294967297"} << usedTree << QByteArray("xxx")
         << QStringList{Full + "FW.exe is 4.1 GB: the stick's FAT32 file system holds files up to 4 GB. Use a stick "
@@ -359,7 +371,7 @@ void TestStickCreation::createStick()
     const QString stick = folder.filePath("stick");
     const QString outside = folder.filePath("outside");
     std::optional<SmallMedium> medium;
-    if (stickKind.endsWith("on 8 MB")) {
+    if (stickKind.endsWith("on 8 MB") || stickKind.endsWith("write-protected")) {
         medium.emplace(stick, "8m");
         if (!medium->mounted())
             QSKIP("mounting a small tmpfs is not allowed here, so a stick without room cannot be simulated");
@@ -409,6 +421,8 @@ void TestStickCreation::createStick()
                         QFile::encodeName(stickDirectory + "/.tool.exe").constData()),
                  0);
     }
+    if (stickKind.endsWith("write-protected"))
+        QVERIFY(medium->remountReadOnly());
     const QStringList outsideBefore = fileTree(outside);
 
     QStringList setups;
@@ -450,9 +464,9 @@ void TestStickCreation::createStick()
         else
             QCOMPARE(seen[i], expected);
     }
-    // A failed copy, or a stick found unable to take the setups, is followed by the offer to
-    // remove files from the stick.
-    QCOMPARE(user.removalOffers, boxes.join('\n').contains("|copy error|") ? QStringList{stick + '/'} : QStringList());
+    // A stick found unable to take the setups is followed by the offer to remove files from the
+    // stick; a setup that cannot be read is not, since no room on the stick mends that.
+    QCOMPARE(user.removalOffers, boxes.join('\n').contains(Full) ? QStringList{stick + '/'} : QStringList());
     QCOMPARE(outcome, ready ? StickOutcome::Ready : StickOutcome::NotReady);
 }
 
@@ -461,6 +475,7 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheCopy()
     QTemporaryDir folder;
     const QString stick = folder.filePath("stick"), outside = folder.filePath("outside");
     writeBytes(stick + "/autorun/old.exe", 3);
+    writeBytes(stick + "/autorun/autorun.cmd", 3); // calls old.exe
     writeBytes(outside + "/vortan.exe", 7, 'p');
     writeBytes(outside + "/autorun.cmd", 7, 'p');
     writeBytes(outside + "/old.exe", 7, 'p');
@@ -487,6 +502,8 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheCopy()
     for (const char *name : {"vortan.exe", "autorun.cmd", "old.exe"})
         QCOMPARE(contents(outside + '/' + name), QByteArray(7, 'p'));
     QCOMPARE(outcome, StickOutcome::NotReady);
+    // The folder that was emptied keeps no start script to call what it no longer holds.
+    QCOMPARE(fileTree(stick + "/autorun.checked"), (QStringList{"fw.exe:30", "tool.exe:5242881", "vortan.exe:20"}));
     const QStringList &boxes = user.boxes;
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"), qPrintable(boxes.first()));
@@ -518,7 +535,7 @@ void TestStickCreation::stickCreationIsLogged()
     const QString log = QString::fromUtf8(file.readAll());
     const QStringList expected{
         "stick: root " + stick + "/, plain layout, stick folder autorun",
-        "stick: clean-up removed old.exe",
+        "stick: the clean-up removed old.exe",
         QStringLiteral("stick: copied vortan.exe from %1: 2000 bytes, checksum XXH3-128 %2")
             .arg(folder.filePath("sources/vortan.exe"),
                  QString::fromLatin1(Checksum::of(contents(folder.filePath("sources/vortan.exe"))).toHex())),

@@ -34,6 +34,25 @@ const QString Full = "critical|copy error|destination stick is full. Please remo
 const QString Damaged = "critical|copy error|the stick returned other data than was written: it may be damaged or "
                         "smaller than it claims. Please use another stick.";
 
+// The earlier stick's start script and the setups it calls, which the clean-up removes.
+const QByteArray OldScript = "timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall OLDTOOL.exe /i\r\ncall OLDVORTAN.exe /i\r\n"
+                             "call OLDFW.exe /i0\r\nshutdown /f /r /t 0\r\n";
+const QStringList OldSetups{"OLDFW.exe", "OLDTOOL.exe", "OLDVORTAN.exe"};
+
+// The setups that the start script in stickDirectory calls and the folder does not hold: on the
+// target PC the script would fail to run them and restart the PC, every time.
+QStringList callsOfMissingSetups(const QString &stickDirectory)
+{
+    QStringList missing;
+    for (const QByteArray &line : contents(stickDirectory + "/autorun.cmd").split('\n'))
+        if (line.startsWith("call ")) {
+            const QString name = QString::fromLatin1(line.mid(5)).section(' ', 0, 0);
+            if (name != "---" && !QFileInfo::exists(stickDirectory + '/' + name))
+                missing << name;
+        }
+    return missing;
+}
+
 } // namespace
 
 class TestWizard : public QObject
@@ -318,45 +337,55 @@ void TestWizard::stickThatCannotTakeTheData_data()
     QTest::addColumn<int>("removals"); // file choosers offered after the box to make room on the stick
     QTest::addColumn<QStringList>("left"); // the stick directory afterwards; "<script>" the script's size
 
-    const QString oldScript = "autorun.cmd:3", tool = "tool.exe:5342880", vortan = "vortan.exe:2000", fw = "fw.exe:5242881";
+    const QString oldScript = "autorun.cmd:" + QString::number(OldScript.size()), tool = "tool.exe:5342880",
+                  vortan = "vortan.exe:2000", fw = "fw.exe:5242881";
+    const QStringList oldSetups{"OLDFW.exe:1", "OLDTOOL.exe:1", "OLDVORTAN.exe:1"}, oldStick = oldSetups + QStringList{oldScript};
     const QString created = "critical|copy error|<stick>/autorun/<name> cannot be created on the stick: ";
-    const QString script = "critical|copy error|the start script <stick>/autorun/autorun.cmd cannot be written: ";
+    const QString cannotGo = "critical|warning|<stick>/autorun/autorun.cmd cannot be removed from the stick: Read-only "
+                             "file system. The stick was not changed;";
     // clang-format off
     const QString noRoom = "could not be written to the stick: No space left on device.";
-    // Where a copy failed, the user removes the earlier script through the offer. A stick too
-    // small is found before it changes; both figures are told.
+    // A stick too small is found before it changes; both figures are told, the room the clean-up
+    // frees counted. The user removes the earlier script through the offer.
     QTest::newRow("a stick smaller than the setups") << "smaller" << "before the copy" << true
-        << Full + "The setups need 10.2 MB; the stick has 0.9 MB free." << 2 << QStringList();
-    // Filled from elsewhere after the check: the copy that fails tells why.
+        << Full + "The setups need 10.2 MB; the stick has 1.0 MB free." << 2 << oldSetups;
+    // Filled from elsewhere after the check: the copy that fails tells why. The earlier script
+    // went before the clean-up, so the offer finds it no more.
     QTest::newRow("a stick full between two blocks") << "full" << "in the first copy" << true << Full + "tool.exe " + noRoom
-        << 2 << QStringList();
+        << 1 << QStringList();
     // The tool's whole copy stays for the user to remove; the framework's partial copy is gone.
     QTest::newRow("a stick full at the next copy's first write") << "full" << "after the first copy" << true
-        << Full + "vortan.exe " + noRoom << 2 << QStringList{tool};
+        << Full + "vortan.exe " + noRoom << 1 << QStringList{tool};
     // Every write lands in the page cache: only the flush of the copy finds the data gone.
     QTest::newRow("a stick that keeps less than it takes") << "fake" << "before the copy" << true
-        << Full + "tool.exe could not be written through to the stick." << 2 << QStringList();
+        << Full + "tool.exe could not be written through to the stick." << 1 << QStringList();
     QTest::newRow("a stick that holds no file as large as a setup") << "too large" << "before the copy" << true
-        << Full + "tool.exe could not be written to the stick: File too large." << 2 << QStringList();
-    // A write-protected stick keeps what the user chose to remove.
+        << Full + "tool.exe could not be written to the stick: File too large." << 1 << QStringList();
+    // A write-protected stick is found before it changes: nothing is removed, nothing offered.
     QTest::newRow("a write-protected stick, a setup to copy") << "read-only" << "before the copy" << true
-        << QString(created).replace("<name>", "tool.exe") << 2 << QStringList{oldScript};
-    // An earlier script stays whole where the new one cannot be written.
-    QTest::newRow("a write-protected stick, only the script") << "read-only" << "before the copy" << false << script << 0
-        << QStringList{oldScript};
-    QTest::newRow("a full stick, only the script") << "full" << "before the copy" << false
-        << Full + "The setups need 4.0 KB; the stick has 0.0 KB free." << 2 << QStringList();
+        << cannotGo << 0 << oldStick;
+    QTest::newRow("a write-protected stick, only the script") << "read-only" << "before the copy" << false << cannotGo << 0
+        << oldStick;
+    // The earlier script's own room takes the new one.
+    QTest::newRow("a full stick, only the script") << "full" << "before the copy" << false << Ready << 0
+        << QStringList{"autorun.cmd:<script>"};
     // Nothing is left to remove: the offer is cancelled.
     QTest::newRow("a stick pulled between two copies") << "pulled" << "in the first copy" << true
         << QString(created).replace("<name>", "vortan.exe") << 1 << QStringList();
-    // Not the stick: the copy would not be the setup as it was opened.
+    // Not the stick: the copy would not be the setup as it was opened, and no room on the stick
+    // mends that, so no removal is offered.
     QTest::newRow("a setup that shrinks between two blocks") << "setup shrinks" << "in the first copy" << true
-        << "critical|copy error|setup <sources>/tool.exe cannot be read: it changed while it was copied." << 2
+        << "critical|copy error|setup <sources>/tool.exe cannot be read: it changed while it was copied." << 0
         << QStringList();
     // Its size and modification time tell nothing; its change time cannot be set back.
     QTest::newRow("a setup rewritten between two blocks, its size and time kept") << "setup rewritten" << "in the first copy"
-        << true << "critical|copy error|setup <sources>/tool.exe cannot be read: it changed while it was copied." << 2
+        << true << "critical|copy error|setup <sources>/tool.exe cannot be read: it changed while it was copied." << 0
         << QStringList();
+    // The start script cannot be written: a folder takes the name it is written under the
+    // moment the copies end.
+    QTest::newRow("a start script that cannot be written") << "block autorun.cmd" << "after the copies" << true
+        << "critical|copy error|the start script <stick>/autorun/autorun.cmd cannot be written: " << 0
+        << QStringList{"autorun.cmd.new/", fw, tool, vortan};
     // A failed read-back leaves no start script, so the stick runs nothing on the target PC, and
     // offers no room, since room is not what is missing.
     QTest::newRow("a copy changed") << "change fw.exe" << "at the read-back" << true << Damaged << 0
@@ -394,7 +423,14 @@ void TestWizard::stickThatCannotTakeTheData()
         if (!medium->mounted())
             QSKIP("mounting a small tmpfs is not allowed here, so a stick that cannot take the data cannot be simulated");
     }
-    writeBytes(stickDirectory + "/autorun.cmd", 3); // the script of an earlier stick
+    // An earlier stick: its script and the setups it calls.
+    QVERIFY(QDir().mkpath(stickDirectory));
+    {
+        QFile script(stickDirectory + "/autorun.cmd");
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write(OldScript) == OldScript.size());
+    }
+    for (const QString &old : OldSetups)
+        writeBytes(stickDirectory + '/' + old, 1);
     const QStringList setups{"tool.exe", "vortan.exe", "fw.exe"};
     const qint64 sizes[] = {5242880 + 100000, 2000, 5242881}; // the tool copies, the firmware reads back, in two blocks
     for (int i = 0; i < 3; ++i)
@@ -403,7 +439,11 @@ void TestWizard::stickThatCannotTakeTheData()
     ModalAnswerer answerer;
     // The stick; then, where removals are offered, the earlier script if it is there, and no more.
     answerer.chooserAnswers = QStringList{stick, stickDirectory + "/autorun.cmd", ""};
+    // What the start script calls that the stick does not hold, as the box of the end shows.
+    std::optional<QStringList> missingCalls;
     answerer.onSight = [&](QWidget *) {
+        if (answerer.seen.size() == 1) // the box
+            missingCalls = callsOfMissingSetups(stickDirectory);
         if (answerer.seen.size() == 2 && !QFileInfo::exists(answerer.chooserAnswers.first()))
             answerer.chooserAnswers.first().clear();
     };
@@ -445,6 +485,8 @@ void TestWizard::stickThatCannotTakeTheData()
             return file.open(QIODevice::ReadWrite) && file.seek(file.size() - 1) && file.putChar('!');
         else if (fault.startsWith("remove"))
             return file.remove();
+        else if (fault.startsWith("block"))
+            return QDir().mkpath(target + QLatin1String(".new"));
         return true;
     };
     std::optional<bool> struck;
@@ -464,7 +506,8 @@ void TestWizard::stickThatCannotTakeTheData()
         }
         const bool now = readingBack ? strikes == "at the read-back"
                                      : (strikes == "in the first copy" && value > 0)
-                                           || (strikes == "after the first copy" && value >= sizes[0]);
+                                           || (strikes == "after the first copy" && value >= sizes[0])
+                                           || (strikes == "after the copies" && value >= sizes[0] + sizes[1] + sizes[2]);
         if (now && !struck)
             struck = strike();
     });
@@ -477,6 +520,9 @@ void TestWizard::stickThatCannotTakeTheData()
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().startsWith(QString(box).replace("<stick>", stick).replace("<sources>", folder.filePath("sources"))),
              qPrintable(boxes.first()));
+    // No end leaves a start script that calls a setup the stick does not hold.
+    QVERIFY(missingCalls);
+    QVERIFY2(missingCalls->isEmpty(), qPrintable(missingCalls->join(' ')));
     // Where a copy failed, files may be removed from the stick, one after another; the later
     // choosers start in the stick.
     QCOMPARE(answerer.seen.size(), 2 + removals);
@@ -491,13 +537,14 @@ void TestWizard::stickThatCannotTakeTheData()
     }
     // What is left on the stick is whole.
     const QByteArray newScript = contents(stickDirectory + "/autorun.cmd");
+    const QString oldScriptEntry = "autorun.cmd:" + QString::number(OldScript.size());
     left.replaceInStrings("<script>", QString::number(newScript.size()));
     QCOMPARE(fileTree(stickDirectory), left);
     for (int i = 0; i < 3; ++i)
         if (QFileInfo::exists(stickDirectory + '/' + setups[i]))
             QCOMPARE(contents(stickDirectory + '/' + setups[i]), QByteArray(sizes[i], char('a' + i)));
-    if (left.contains("autorun.cmd:3"))
-        QCOMPARE(newScript, QByteArray("xxx"));
+    if (left.contains(oldScriptEntry))
+        QCOMPARE(newScript, OldScript);
     // Only a good stick is ready and closes the wizard; the wizard is usable again either way.
     QCOMPARE(rejectedSpy.count(), box == Ready ? 1 : 0);
     QVERIFY(busy);

@@ -9,7 +9,7 @@
 #include "wizard/progressscale.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -97,7 +97,15 @@ void CSetupDialog::offerRemovals(const QString &stickRoot)
 {
     QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), QString());
     while (!path.isEmpty()) {
-        QFile::remove(path);
+        // As "del /f" removes it, read-only or not; one that stays is told, so that the user does
+        // not count on its room.
+        const QFileInfo chosen(path);
+        const host::Folder folder(chosen.absolutePath().toStdString());
+        if (!folder.isOpen() || !folder.removeFile(chosen.fileName().toStdString(), host::ReadOnly::Cleared))
+            showMessage(Message{Message::Kind::Critical, QStringLiteral("warning"),
+                                QStringLiteral("%1 could not be removed: %2.")
+                                    .arg(QDir::toNativeSeparators(path), QString::fromStdString(folder.lastError()))},
+                        this);
         path = QFileDialog::getOpenFileName(this, stickRoot, QString(), QString());
     }
 }

@@ -42,6 +42,9 @@ public:
     // The file as it was opened: its size is what the copy takes, and the copy is the setup only
     // while the stamp stays the same.
     host::FileStamp stamp;
+    // Set by a copy that found the setup unreadable or changed since it was opened: a fault of
+    // the source, which no room on the stick mends.
+    bool foundFaulty = false;
 };
 
 // The Windows spelling of a file name: Windows compares names ignoring case and drops trailing

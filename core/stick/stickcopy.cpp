@@ -73,6 +73,7 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
     out.close();
     if (readFailed || changed || written < copied || !onMedium) {
         folder.removeFile(entry);
+        setup.foundFaulty = readFailed || changed;
         const QString why = !writeError.isEmpty() ? QStringLiteral("%1 could not be written to the stick: %2.").arg(name, writeError)
                             : written < copied    ? QStringLiteral("the stick took fewer bytes of %1 than were written.").arg(name)
                                                   : QStringLiteral("%1 could not be written through to the stick.").arg(name);

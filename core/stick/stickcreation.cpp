@@ -39,7 +39,9 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         const Result<WrittenFile> copy = copySetup(setup, stickDirectory, setup.name, feedback.blockCopied);
         if (!copy) {
             feedback.tell(critical(QStringLiteral("copy error"), fromFailure(copy.failure())));
-            feedback.offerRemovals(stickRoot);
+            // Room on the stick cannot mend a setup that cannot be read or changed meanwhile.
+            if (!setup.foundFaulty)
+                feedback.offerRemovals(stickRoot);
             return StickOutcome::NotReady;
         }
         runlog::note(QStringLiteral("stick: copied %1 from %2: %3 bytes, checksum XXH3-128 %4")
@@ -73,12 +75,16 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
                  + QString::fromLatin1(script).trimmed());
     if (const auto damaged = firstDamagedFile(written, feedback)) {
         runlog::note(QStringLiteral("stick: read back: %1 is not as written").arg(QDir::toNativeSeparators(*damaged)));
-        // Without its start script a stick that failed runs nothing on the target PC.
+        // Without its start script a stick that failed runs nothing on the target PC; a script
+        // that stays would call what is damaged, so the user must know.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        stickDirectory.removeFile("autorun.cmd");
-        feedback.tell(critical(QStringLiteral("copy error"),
-                               QStringLiteral("the stick returned other data than was written: it may be damaged "
-                                              "or smaller than it claims. Please use another stick.")));
+        const bool scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared);
+        QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
+                                      "than it claims. Please use another stick.");
+        if (!scriptGone)
+            text += QStringLiteral("\nThe start script %1 could not be removed (%2): delete it before the stick is used.")
+                        .arg(QDir::toNativeSeparators(scriptPath), QString::fromStdString(stickDirectory.lastError()));
+        feedback.tell(critical(QStringLiteral("copy error"), text));
         return StickOutcome::NotReady;
     }
     runlog::note(QStringLiteral("stick: read back: every file as written; the stick is ready"));
@@ -99,8 +105,8 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
     for (const QString &path : setupPaths) {
         Result<SetupFile> setup = SetupFile::open(path);
         if (!setup) {
+            // A fault of the source: removing files from the stick cannot help.
             feedback.tell(critical(QStringLiteral("copy error"), fromFailure(setup.failure())));
-            feedback.offerRemovals(stickRoot);
             return StickOutcome::NotReady;
         }
         setups.push_back(std::move(*setup));
@@ -120,17 +126,28 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
                                    .arg(QDir::toNativeSeparators(*folder))));
         return StickOutcome::NotReady;
     }
-    const QStringList cleaned = entriesToClean(stickDirectory, setups);
-    if (const Result<> room = stickHasRoom(stickDirectory, setups, cleaned, script); !room) {
+    // Whatever is to go must be able to go before the first removal: an entry that stays would
+    // fail its copy, or hold the room counted as freed, once the rest is gone.
+    const QStringList going = entriesThatGo(stickDirectory, setups);
+    if (const auto stuck = entryThatCannotGo(stickDirectory, going)) {
+        feedback.tell(critical(QStringLiteral("warning"), *stuck));
+        return StickOutcome::NotReady;
+    }
+    if (const Result<> room = stickHasRoom(stickDirectory, setups, going, script); !room) {
         feedback.tell(critical(QStringLiteral("copy error"), stickFullText() + QLatin1Char('\n') + fromFailure(room.failure())));
         feedback.offerRemovals(stickRoot);
         return StickOutcome::NotReady;
     }
-    for (const QString &name : cleaned) {
-        const bool removed = stickDirectory.removeFile(name.toStdString());
-        runlog::note(removed ? QStringLiteral("stick: clean-up removed %1").arg(name)
-                             : QStringLiteral("stick: clean-up could not remove %1: %2")
-                                   .arg(name, QString::fromStdString(stickDirectory.lastError())));
+    // The old start script goes first: whatever ends the creation from here on (a copy that
+    // fails, a stick pulled, the program ended), the stick calls no setup it no longer holds.
+    const Result<> emptied = emptyStickDirectory(stickDirectory, going);
+    runlog::note(going.isEmpty() ? QStringLiteral("stick: the clean-up had nothing to remove")
+                 : emptied       ? QStringLiteral("stick: the clean-up removed ") + going.join(QStringLiteral(", "))
+                                 : QStringLiteral("stick: the clean-up of ") + going.join(QStringLiteral(", "))
+                                 + QStringLiteral(" stopped: ") + fromFailure(emptied.failure()));
+    if (!emptied) {
+        feedback.tell(critical(QStringLiteral("copy error"), fromFailure(emptied.failure())));
+        return StickOutcome::NotReady;
     }
     return writeStick(stickRoot, stickDirectory, setups, script, feedback);
 }

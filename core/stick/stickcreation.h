@@ -18,7 +18,8 @@ enum class StickOutcome { Ready, NotReady };
 // Writes the setups at setupPaths (tool, framework, firmware and, when chosen, the add-on; an
 // empty path for a row never chosen, which is called by a placeholder and not copied) and the
 // start script that runs them into the stick directory below stickRoot (see stickRootOf). The
-// setups are opened and the names, the stick directory and its room checked first: nothing on the
-// stick changes while a check fails. Then the stick directory is emptied, the setups copied and
-// the script written, and everything read back from the medium.
+// setups are opened and the names, the stick directory, its room and that every entry to go can
+// go checked first: nothing on the stick changes while a check fails. Then the stick directory is
+// emptied, its old start script first, the setups copied and the script written, and everything
+// read back from the medium. Every end but Ready leaves no start script on a stick that changed.
 StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths, const StickFeedback &feedback);

@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 
@@ -32,6 +31,11 @@ Result<FolderChain> openStickDirectory(const QString &stickRoot, const QString &
                                                                                                     : stickRoot.chopped(1);
     // The folder's own words for a link or a file in its place, or the system's.
     const QString reason = QString::fromStdString(chain.back()->lastError());
+    if (chain.back()->isMissing())
+        return Failure{QStringLiteral("the folder %1 cannot be made: %2. The stick was not changed; please check that "
+                                      "it is not write-protected and try again.")
+                           .arg(QDir::toNativeSeparators(path), reason)
+                           .toStdString()};
     const QString what = reason.startsWith(QLatin1String("it is ")) ? reason.mid(6)
                                                                    : QStringLiteral("a folder that cannot be opened (%1)").arg(reason);
     return Failure{QStringLiteral("%1 is %2. The stick was not changed; please "
@@ -61,49 +65,78 @@ std::optional<QString> folderInTheWay(const host::Folder &stickDirectory, const 
     return std::nullopt;
 }
 
-QStringList entriesToClean(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
+QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
-    QStringList names;
-    const QDir directory(QString::fromStdString(stickDirectory.path()));
-    for (const QString &name : directory.entryList()) {
-        if (name == QLatin1String(".") || name == QLatin1String("..") || name == QLatin1String("autorun.cmd"))
+    const QString script = QStringLiteral("autorun.cmd");
+    QStringList written{script, script + QLatin1String(host::ReplacementSuffix)};
+    for (const SetupFile &setup : setups)
+        if (setup.isChosen())
+            written << windowsSpelling(setup.name);
+    QStringList scripts, others;
+    for (const host::FolderEntry &entry : stickDirectory.entries()) {
+        const QString name = QString::fromStdString(entry.name);
+        if (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)
             continue;
         const bool aSetup = std::any_of(setups.begin(), setups.end(), [&](const SetupFile &setup) {
-            return setup.isChosen() && stickDirectory.holdsSameFile(name.toStdString(), setup.file->handle());
+            return setup.isChosen() && stickDirectory.holdsSameFile(entry.name, setup.file->handle());
         });
-        if (!aSetup)
-            names << name;
+        if (aSetup)
+            continue;
+        if (windowsSpelling(name) == script)
+            scripts << name;
+        else if ((!entry.hidden && !entry.system) || written.contains(windowsSpelling(name)))
+            others << name;
     }
-    return names;
+    // Listed by name, ignoring case, as a listing shows them.
+    std::sort(others.begin(), others.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return scripts + others;
+}
+
+std::optional<QString> entryThatCannotGo(const host::Folder &stickDirectory, const QStringList &going)
+{
+    for (const QString &name : going)
+        if (!stickDirectory.canRemoveFile(name.toStdString()))
+            return QStringLiteral("%1 cannot be removed from the stick: %2. The stick was not changed; please close "
+                                  "the program that holds it, or make the stick writable, and try again.")
+                .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/') + name),
+                     QString::fromStdString(stickDirectory.lastError()));
+    return std::nullopt;
+}
+
+Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringList &going)
+{
+    for (int i = 0; i < going.size(); ++i) {
+        if (stickDirectory.removeFile(going[i].toStdString(), host::ReadOnly::Cleared))
+            continue;
+        const QString path = QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/') + going[i]);
+        const QString reason = QString::fromStdString(stickDirectory.lastError());
+        const QString outcome = i == 0 ? QStringLiteral("The stick was not changed")
+                                       : QStringLiteral("The stick is not ready; it holds no start script");
+        return Failure{QStringLiteral("%1 could not be removed from the stick: %2. %3; please check it and try again.")
+                           .arg(path, reason, outcome)
+                           .toStdString()};
+    }
+    return {};
 }
 
 Result<> stickHasRoom(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups,
-                      const QStringList &cleaned, const QByteArray &script)
+                      const QStringList &going, const QByteArray &script)
 {
     const auto volume = stickDirectory.volume();
     if (!volume)
         return {};
     QList<StickFile> files;
-    // Each entry that goes counts once, by its Windows spelling: on Windows "TOOL.EXE" on the
-    // stick is the entry the copy "tool.exe" replaces, and its room is freed once. The name kept
-    // is the first, the entry's own.
-    QHash<QString, QString> goes;
-    for (const QString &name : cleaned)
-        goes.insert(windowsSpelling(name), name);
     for (const SetupFile &setup : setups) {
         // A setup chosen twice is one file on the stick.
         if (!setup.isChosen()
             || std::any_of(files.begin(), files.end(), [&](const StickFile &file) { return file.first == setup.name; }))
             continue;
         files << StickFile(setup.name, setup.stamp.size);
-        // An entry of the copy's name that the clean-up leaves (a hidden one) goes before the
-        // copy; none is a setup, which would have been refused as its own copy's place.
-        if (!goes.contains(windowsSpelling(setup.name)))
-            goes.insert(windowsSpelling(setup.name), setup.name);
     }
     files << StickFile(QStringLiteral("autorun.cmd"), script.size());
     qint64 freed = 0;
-    for (const QString &name : std::as_const(goes))
+    for (const QString &name : going)
         freed += stickDirectory.roomFreedByRemoving(name.toStdString());
     return stickCanTake(files, volume->freeBytes + freed, volume->clusterBytes,
                         QString::fromStdString(volume->fileSystem));

@@ -34,14 +34,28 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
 // folder, so the write would fail only after the clean-up.
 std::optional<QString> folderInTheWay(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups);
 
-// The entries the clean-up removes: all but "autorun.cmd", which the new script replaces, and
-// the chosen setups themselves, by identity, whatever name or link they were chosen through.
-// Subdirectories, hidden and system files are not listed, and a subdirectory does not go.
-QStringList entriesToClean(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups);
+// The entries that go before the stick is written, in the order they go: first the old start
+// script (any entry Windows takes for "autorun.cmd"), so that from the first removal on the stick
+// calls no setup it may no longer hold; then every file and link a listing shows (no hidden or
+// system entry; a subdirectory stays) and every entry of a name a copy or the script is written
+// under, hidden or not. The chosen setups themselves stay, found by identity, whatever name or
+// link they were chosen through.
+QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups);
+
+// The text of the "warning" box for the first of going that cannot be removed now (a read-only
+// medium, a file another program holds open, one being deleted), told before the stick changes;
+// nullopt when all can go. A read-only file can: it goes as "del /f" removes it.
+std::optional<QString> entryThatCannotGo(const host::Folder &stickDirectory, const QStringList &going);
+
+// Removes going in order, read-only files as "del /f" does. Stops at the first that does not go
+// (one another program opened since it was checked); the failure is the text of the "copy error"
+// box, which says whether the stick changed.
+Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringList &going);
 
 // Whether the stick can take the setups and the script; the failure is the line the "copy error"
-// box adds to its first sentence. The room counts what goes before anything is written: the
-// clean-up's entries and the entries the copies replace. A stick that tells nothing of itself is
-// not refused: a copy that fails still says so.
+// box adds to its first sentence. The room counts what goes before anything is written (see
+// entriesThatGo), each entry that a removal would free: one that cannot go has stopped the
+// creation before. A stick that tells nothing of itself is not refused: a copy that fails still
+// says so.
 Result<> stickHasRoom(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups,
-                      const QStringList &cleaned, const QByteArray &script);
+                      const QStringList &going, const QByteArray &script);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -87,6 +88,7 @@ void Folder::open(const Folder *parent, const std::string &name)
         return;
     // O_DIRECTORY answers a link with "Not a directory", as it answers a file.
     const int why = errno;
+    missing = why == ENOENT;
     struct stat entry;
     if ((why == ENOTDIR || why == ELOOP) && fstatat(parentDescriptor, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
         error = S_ISLNK(entry.st_mode) ? "it is a link, not a folder" : "it is not a folder";
@@ -145,9 +147,67 @@ int Folder::createFile(const std::string &name, bool privateFile) const
     return file;
 }
 
-bool Folder::removeFile(const std::string &name) const
+std::vector<FolderEntry> Folder::entries() const
+{
+    std::vector<FolderEntry> listed;
+    // Read through a descriptor of its own, which closedir() closes: the folder's stays.
+    const int listing = isOpen() ? openat(int(native), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR *folder = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!folder) {
+        error = std::strerror(errno);
+        if (listing >= 0)
+            close(listing);
+        return listed;
+    }
+    while (const dirent *found = readdir(folder)) {
+        FolderEntry entry;
+        entry.name = found->d_name;
+        if (entry.name == "." || entry.name == "..")
+            continue;
+        entry.hidden = entry.name.front() == '.';
+        struct stat itself, target;
+        if (fstatat(int(native), found->d_name, &itself, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.kind = S_ISREG(itself.st_mode)   ? FolderEntry::Kind::File
+                         : S_ISDIR(itself.st_mode) ? FolderEntry::Kind::Folder
+                         : S_ISLNK(itself.st_mode) ? FolderEntry::Kind::Link
+                                                   : FolderEntry::Kind::Other;
+            entry.system = entry.kind == FolderEntry::Kind::Other
+                           || (entry.kind == FolderEntry::Kind::Link && fstatat(int(native), found->d_name, &target, 0) != 0);
+        }
+        listed.push_back(std::move(entry));
+    }
+    closedir(folder);
+    return listed;
+}
+
+bool Folder::removeFile(const std::string &name, ReadOnly) const
 {
     return onName(name, error, [&] { return unlinkat(int(native), name.c_str(), 0) == 0; });
+}
+
+bool Folder::canRemoveFile(const std::string &name) const
+{
+    return onName(name, error, [&] {
+        struct stat entry, folder;
+        if (fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT;
+        if (S_ISDIR(entry.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        // Removing an entry writes the folder: a read-only medium or a folder without write
+        // permission for this user keeps it.
+        if (faccessat(int(native), ".", W_OK | X_OK, AT_EACCESS) != 0)
+            return false;
+        // In a sticky folder (as /tmp) only the entry's or the folder's owner removes it.
+        const uid_t user = geteuid();
+        if (fstat(int(native), &folder) == 0 && (folder.st_mode & S_ISVTX) && user != 0 && user != entry.st_uid
+            && user != folder.st_uid) {
+            errno = EPERM;
+            return false;
+        }
+        return true;
+    });
 }
 
 bool Folder::removeLink(const std::string &name) const

@@ -35,6 +35,33 @@ std::string ownPath(std::string path)
     return path;
 }
 
+// A name the wide functions gave, in UTF-8.
+std::string utf8Of(const wchar_t *name)
+{
+    const int size = WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(size > 0 ? std::size_t(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, &text[0], size, nullptr, nullptr);
+    text.resize(text.size() - 1);
+    return text;
+}
+
+// The status beneath the last error of this thread, where Windows tells it: "Access is denied"
+// is also what opening a file whose deletion is pending gives.
+using LastStatus = LONG(WINAPI *)();
+LastStatus lastStatusFunction()
+{
+    return reinterpret_cast<LastStatus>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+}
+constexpr LONG StatusDeletePending = LONG(0xC0000056);
+
+// True when no entry is at path any more; one whose deletion is pending is still there.
+bool isGone(const std::wstring &path)
+{
+    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES
+           && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
+}
+
 // Why an operation on name was refused.
 std::string notAName(const std::string &name) { return "\"" + name + "\" is no name of a folder entry"; }
 
@@ -71,6 +98,7 @@ void Folder::open(const Folder *parent, const std::string &path)
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     BY_HANDLE_FILE_INFORMATION information;
     if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) {
+        missing = GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
         error = lastErrorText();
     } else if ((information.dwFileAttributes | GetFileAttributesW(wide->c_str())) & FILE_ATTRIBUTE_REPARSE_POINT) {
         // The entry as the path names it counts too: Wine opens the target of a Unix link.
@@ -152,16 +180,98 @@ int Folder::createFile(const std::string &name, bool /*privateFile: the folder's
     return descriptor;
 }
 
-bool Folder::removeFile(const std::string &name) const
+std::vector<FolderEntry> Folder::entries() const
+{
+    std::vector<FolderEntry> listed;
+    const auto pattern = widePath(entryOf(folderPath, "*"));
+    WIN32_FIND_DATAW found;
+    const HANDLE search = pattern && isOpen() ? FindFirstFileW(pattern->c_str(), &found) : INVALID_HANDLE_VALUE;
+    if (search == INVALID_HANDLE_VALUE) {
+        error = lastErrorText();
+        return listed;
+    }
+    do {
+        FolderEntry entry;
+        entry.name = utf8Of(found.cFileName);
+        if (entry.name == "." || entry.name == "..")
+            continue;
+        const DWORD attributes = found.dwFileAttributes;
+        entry.kind = attributes & FILE_ATTRIBUTE_REPARSE_POINT ? FolderEntry::Kind::Link
+                     : attributes & FILE_ATTRIBUTE_DIRECTORY   ? FolderEntry::Kind::Folder
+                                                               : FolderEntry::Kind::File;
+        entry.hidden = attributes & FILE_ATTRIBUTE_HIDDEN;
+        entry.system = attributes & FILE_ATTRIBUTE_SYSTEM;
+        listed.push_back(std::move(entry));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return listed;
+}
+
+bool Folder::removeFile(const std::string &name, ReadOnly readOnly) const
 {
     const auto path = entryPath(folderPath, name, error);
     if (!path)
         return false;
     const DWORD attributes = GetFileAttributesW(path->c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && removeEntry(*path, attributes))
-        return true;
-    error = lastErrorText();
-    return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = lastErrorText();
+        return false;
+    }
+    // As "del /f": the attribute goes first, and comes back should the file stay.
+    const bool clear = readOnly == ReadOnly::Cleared && (attributes & FILE_ATTRIBUTE_READONLY)
+                       && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    const DWORD others = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY); // none is said as "normal"
+    if (clear && !SetFileAttributesW(path->c_str(), others ? others : FILE_ATTRIBUTE_NORMAL)) {
+        error = lastErrorText();
+        return false;
+    }
+    if (!removeEntry(*path, attributes)) {
+        error = lastErrorText();
+        if (clear)
+            SetFileAttributesW(path->c_str(), attributes);
+        return false;
+    }
+    // A file another program holds open with delete sharing is only marked for deletion: its
+    // name and its room stay until that program lets go, and no new file of its name is made.
+    if (!isGone(*path)) {
+        error = "it is open in another program and goes only when that program closes it";
+        return false;
+    }
+    return true;
+}
+
+bool Folder::canRemoveFile(const std::string &name) const
+{
+    const auto path = entryPath(folderPath, name, error);
+    if (!path)
+        return false;
+    const LastStatus lastStatus = lastStatusFunction();
+    // Why the last call failed, read before anything else changes the thread's last error.
+    const auto refused = [&] {
+        const DWORD why = GetLastError();
+        const bool pending = why == ERROR_ACCESS_DENIED && lastStatus && lastStatus() == StatusDeletePending;
+        SetLastError(why);
+        error = why == ERROR_SHARING_VIOLATION ? "it is open in another program"
+                : pending ? "it is being deleted and goes only when the program that holds it open closes it"
+                          : lastErrorText();
+        return false;
+    };
+    const DWORD attributes = GetFileAttributesW(path->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return GetLastError() == ERROR_FILE_NOT_FOUND || refused();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        error = "it is a folder";
+        return false;
+    }
+    // Opened for deletion and to clear its read-only attribute, sharing nothing: another
+    // program's handle to it, whatever it shares, fails the open, as does a deletion pending.
+    const DWORD access = DELETE | (attributes & FILE_ATTRIBUTE_READONLY ? FILE_WRITE_ATTRIBUTES : 0);
+    const HANDLE entry = CreateFileW(path->c_str(), access, 0, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (entry == INVALID_HANDLE_VALUE)
+        return refused();
+    CloseHandle(entry);
+    return true;
 }
 
 bool Folder::removeLink(const std::string &name) const

@@ -177,6 +177,110 @@ check "exit code 0" tool_ends 20
 check "the setups are on the stick" cmp -s "$sources/firmware.exe" "$stick/autorun/firmware.exe"
 check "the start script calls them" grep -q "call firmware.exe /i0" "$stick/autorun/autorun.cmd"
 
+# An earlier stick in $1/autorun: its start script and the setups it calls.
+put_earlier_stick() {
+    mkdir -p "$1/autorun"
+    printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall OLDA.exe /i\r\ncall OLDB.exe /i\r\ncall OLDC.exe /i0\r\nshutdown /f /r /t 0\r\n' \
+        >"$1/autorun/autorun.cmd"
+    local old
+    for old in OLDA OLDB OLDC; do head -c 1000000 /dev/urandom >"$1/autorun/$old.exe"; done
+}
+
+# In the tool dialog: "USB Stick...", the three setups of $sources, "Create Stick..." and the
+# stick folder $1.
+choose_setups_and_stick() {
+    local row
+    check "USB Stick... opens the wizard" click_at "$tool_title" 370 252
+    for row in 30:tool 70:vortan 110:firmware; do
+        check "a ${row#*:} setup is chosen" click_at "KVx Image Wizard" 60 "${row%%:*}"
+        check "its chooser takes the path" type_into "---" "$sources/${row#*:}.exe"
+        check "and closes" press "---" alt+o
+    done
+    check "Create Stick... asks for the stick" click_at "KVx Image Wizard" 60 192
+    check "the stick is typed" type_into "Find Directory" "$1"
+    untitled=$(untitled_windows)
+    check "and chosen" press "Find Directory" alt+c
+}
+
+# Answers the box that ends a stick's creation, the ready one (untitled, new since $untitled) or
+# a copy error, which the offer to remove files follows (cancelled).
+press_box_at_the_end() {
+    for _ in $(seq 300); do
+        if xdotool search --onlyvisible --name '^copy error$' >/dev/null 2>&1; then
+            press "copy error" Return && press "Open" Escape
+            return
+        fi
+        [ -n "$(comm -13 <(echo "$untitled") <(untitled_windows))" ] && { press_new_untitled "$untitled" Return; return; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Fails, naming them, when the start script in folder $1 calls a setup the folder does not hold.
+script_calls_only_what_is_there() {
+    local name missing=
+    [ -e "$1/autorun.cmd" ] || return 0
+    for name in $(tr -d '\r' <"$1/autorun.cmd" | awk '$1 == "call" { print $2 }'); do
+        [ -e "$1/$name" ] || missing="$missing $name"
+    done
+    [ -z "$missing" ] || { echo "the start script calls$missing" >&2; return 1; }
+}
+
+echo "a stick whose copy fails after the clean-up keeps no start script"
+# A small medium (tests/support/smallmedium.h does the same in the Qt tests) holding an earlier
+# stick: its start script and the setups it calls, which the clean-up removes. The copy then
+# fails after its first block, as on a stick that holds no file that large: the program runs
+# with a file size limit, the signal it would raise ignored.
+used="$work/used-stick"
+mkdir -p "$used"
+if mount -t tmpfs -o size=24m tmpfs "$used" 2>/dev/null; then
+    trap 'umount -l "$used" 2>/dev/null; kill $XVFB_PID 2>/dev/null; rm -rf "$work"' EXIT
+    put_earlier_stick "$used"
+    head -c 16000000 /dev/urandom >"$sources/tool.exe"
+    host=$(new_host empty-simulation-pc)
+    trap '' XFSZ
+    ulimit -S -f 8192
+    start_tool "$work" "$host"
+    ulimit -S -f unlimited
+    trap - XFSZ
+    choose_setups_and_stick "$used"
+    check "the failed copy is told" press "copy error" Return
+    check "the offer to remove files is cancelled" press "Open" Escape
+    check "no start script calls the old setups" test ! -e "$used/autorun/autorun.cmd"
+    check "which are gone" test ! -e "$used/autorun/OLDA.exe"
+    check "no partial copy stays" test ! -e "$used/autorun/tool.exe"
+    check "the wizard closes" press "KVx Image Wizard" Escape
+    tool_ends 20
+    umount -l "$used"
+
+    echo "a stick filled by another writer during the copy calls no setup it lacks"
+    # The medium is filled the moment the tool's copy appears: the copy that then fails (or, on
+    # a machine that copies all before the filler starts, none) must leave no script behind that
+    # calls a setup the stick does not hold, whichever end the stick comes to.
+    mount -t tmpfs -o size=96m tmpfs "$used"
+    put_earlier_stick "$used"
+    head -c 64000000 /dev/urandom >"$sources/tool.exe" # thirteen blocks
+    host=$(new_host empty-simulation-pc)
+    start_tool "$work" "$host"
+    choose_setups_and_stick "$used"
+    # The program is held while the filler writes, so that the copy goes on only on a full medium.
+    if timeout 30 bash -c 'until [ -e "$1" ]; do :; done' _ "$used/autorun/tool.exe"; then
+        kill -STOP "$tool"
+        dd if=/dev/zero of="$used/filler" bs=1M status=none 2>/dev/null
+        kill -CONT "$tool"
+    fi
+    check "the end of the stick is told" press_box_at_the_end
+    check "no start script calls a setup the stick lacks" script_calls_only_what_is_there "$used/autorun"
+    check "the medium was filled during the copy" test -e "$used/filler"
+    if xdotool search --onlyvisible --name '^KVx Image Wizard$' >/dev/null 2>&1; then
+        check "the wizard closes" press "KVx Image Wizard" Escape
+    fi
+    tool_ends 20
+    umount -l "$used"
+else
+    echo "SKIP: mounting a small tmpfs is not allowed here"
+fi
+
 echo "-quiet: a batch on QMB9 under Windows XP, without a window"
 host=$(new_host qmb9-windows-xp)
 start_tool "$work" "$host" -quiet -update -hqmb9 -dkva66

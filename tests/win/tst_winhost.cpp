@@ -319,6 +319,70 @@ void heldFolder()
           "a folder or a drive with a separator after it opens");
 }
 
+// What a stick's folder cannot lose on Windows, found before anything goes: a file another
+// program holds open, with delete sharing or without, and one whose deletion is pending. A
+// read-only file goes as "del /f" removes it. The listing tells hidden and system entries.
+void removableEntries()
+{
+    const std::string base = temporaryFile("kvx-removal");
+    CreateDirectoryW(wide(base).c_str(), nullptr);
+    const auto entry = [&](const char *name) { return wide(base + "\\" + name); };
+    for (const char *name : {"readonly.exe", "held.exe", "shared.exe", "pending.exe", "system.exe", "hidden.exe"})
+        writeFile(base + "\\" + name, "old");
+    SetFileAttributesW(entry("readonly.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW(entry("system.exe").c_str(), FILE_ATTRIBUTE_SYSTEM);
+    SetFileAttributesW(entry("hidden.exe").c_str(), FILE_ATTRIBUTE_HIDDEN);
+    const HANDLE held = CreateFileW(entry("held.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE shared = CreateFileW(entry("shared.exe").c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE pending = CreateFileW(entry("pending.exe").c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool markedForDeletion = DeleteFileW(entry("pending.exe").c_str());
+    {
+        const host::Folder folder(base);
+        check(folder.canRemoveFile("readonly.exe"), "a read-only file can go: " + folder.lastError());
+        const auto readOnly = [&] {
+            const DWORD attributes = GetFileAttributesW(entry("readonly.exe").c_str());
+            return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+        };
+        check(readOnly(), "the check leaves its attribute as it was");
+        check(!folder.removeFile("readonly.exe") && readOnly(), "a plain removal leaves a read-only file as it was");
+        check(folder.removeFile("readonly.exe", host::ReadOnly::Cleared)
+                  && GetFileAttributesW(entry("readonly.exe").c_str()) == INVALID_FILE_ATTRIBUTES,
+              "a read-only file goes as del /f removes it: " + folder.lastError());
+        check(held != INVALID_HANDLE_VALUE && !folder.canRemoveFile("held.exe")
+                  && folder.lastError() == "it is open in another program",
+              "a file held open without delete sharing cannot go: " + folder.lastError());
+        check(!folder.removeFile("held.exe", host::ReadOnly::Cleared), "nor is it removed");
+        check(shared != INVALID_HANDLE_VALUE && !folder.canRemoveFile("shared.exe")
+                  && folder.lastError() == "it is open in another program",
+              "a file held open with delete sharing cannot go: " + folder.lastError());
+        check(!folder.removeFile("shared.exe", host::ReadOnly::Cleared)
+                  && GetFileAttributesW(entry("shared.exe").c_str()) != INVALID_FILE_ATTRIBUTES,
+              "its removal is not told as done while its name stays: " + folder.lastError());
+        check(markedForDeletion && !folder.canRemoveFile("pending.exe"),
+              "a file whose deletion is pending cannot go: " + folder.lastError());
+        check(folder.canRemoveFile("missing.exe"), "a missing entry is no obstacle");
+        bool system = false, hidden = false, listedHidden = false;
+        for (const host::FolderEntry &listed : folder.entries()) {
+            if (listed.name == "system.exe")
+                system = listed.system && !listed.hidden && listed.kind == host::FolderEntry::Kind::File;
+            if (listed.name == "hidden.exe")
+                hidden = listed.hidden && !listed.system;
+            listedHidden |= listed.name == "held.exe" && (listed.hidden || listed.system);
+        }
+        check(system && hidden && !listedHidden, "the listing tells system and hidden entries");
+        SetFileAttributesW(entry("system.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesW(entry("hidden.exe").c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    for (const HANDLE handle : {held, shared, pending})
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    for (const char *name : {"held.exe", "shared.exe", "system.exe", "hidden.exe"})
+        DeleteFileW(entry(name).c_str());
+    check(RemoveDirectoryW(wide(base).c_str()), "the folder is empty once the files are let go");
+}
+
 // A chain of folders made and opened from a base down, a file replaced through its last, and
 // the chain removed again innermost first; a link on the way stops the chain.
 void folderChain()
@@ -699,6 +763,7 @@ int main(int argc, char **argv)
     flushToMedium();
     links();
     heldFolder();
+    removableEntries();
     folderChain();
     regularFiles();
     fatVolume();

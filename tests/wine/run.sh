@@ -165,6 +165,10 @@ windows_label_shows() { # W-XP or WIN7
     esac || { echo "the label's second letter is $second of its $height rows tall" >&2; return 1; }
 }
 
+# Whether the file at the Windows path $1 has the system attribute: attrib lists the file's
+# attribute letters before its path.
+has_system_attribute() { native_wine cmd /c attrib "$1" 2>/dev/null | awk 'NR == 1 { print $1 }' | grep -q S; }
+
 # Setups in C:\kvx\setups and an empty C:\kvx\stick; $stick_work is the local path of C:\kvx.
 put_setups() {
     stick_work=$(unix_path 'C:\kvx')
@@ -199,7 +203,7 @@ write_stick_through_choosers() { # file chooser command, folder chooser command 
     done
     check "the start script calls them, with CR LF line ends" cmp -s "$stick_work/stick/autorun/autorun.cmd" \
         <(printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall tool.exe /i\r\ncall vortan.exe /i\r\ncall firmware.exe /i0\r\nshutdown /f /r /t 0\r\n')
-    check "nothing else is on the stick" test "$(cd "$stick_work/stick" && find . | sort | tr '\n' ' ')" = \
+    check "nothing else is on the stick" test "$(cd "$stick_work/stick" && find . ! -name system.dat | sort | tr '\n' ' ')" = \
         ". ./autorun ./autorun/autorun.cmd ./autorun/firmware.exe ./autorun/tool.exe ./autorun/vortan.exe "
 }
 
@@ -390,11 +394,24 @@ check "the configuration is committed, with no device" registry_holds <<<"$setti
 check "the edited options stay: no device was chosen" \
     cmp -s "$options/installedOptions.txt" <(printf 'OPT-A-ANALOG\r\nOPT-B04-HDMI\r\n')
 
-echo "simulation PC under Windows 7: USB Stick... writes a stick through the Windows choosers"
+echo "simulation PC under Windows 7: USB Stick... writes a stick through the Windows choosers over an earlier one"
 put_setups
+# The earlier stick: its start script and the setups it calls, the tool's read-only as files
+# copied from a CD are (Wine keeps the attribute as the file's missing write permission). It
+# goes as "del /f" removes it: a plain delete failed, and the tool's copy after it.
+mkdir -p "$stick_work/stick/autorun"
+printf 'timeout /t 30\r\nd:\r\ncd autoinstall\r\ncall tool.exe /i\r\ncall OLDB.exe /i\r\ncall OLDC.exe /i0\r\nshutdown /f /r /t 0\r\n' \
+    >"$stick_work/stick/autorun/autorun.cmd"
+for old in tool OLDB OLDC; do head -c 1000 /dev/urandom >"$stick_work/stick/autorun/$old.exe"; done
+chmod a-w "$stick_work/stick/autorun/tool.exe"
+# A file with the system attribute, not hidden: the clean-up keeps it, as a listing leaves it out.
+head -c 1000 /dev/urandom >"$stick_work/stick/autorun/system.dat"
+native_wine cmd /c attrib +s 'C:\kvx\stick\autorun\system.dat' >/dev/null 2>&1
 native_wine reg delete "$settings_key" /f >/dev/null 2>&1
 start_tool "$stick_work"
 write_stick_through_choosers choose_path choose_path "Select Folder" 'C:\kvx\stick'
+check "the system file stays" test -e "$stick_work/stick/autorun/system.dat"
+check "with its attribute" has_system_attribute 'C:\kvx\stick\autorun\system.dat'
 
 echo "simulation PC under Windows 7 at 144 DPI: the dialog grows with the screen's DPI"
 native_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
