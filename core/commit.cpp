@@ -205,13 +205,12 @@ const char *frameworkAdvice(Framework framework, Host::Code hostType)
     }
 }
 // Deletes the plain files of the test bench (hidden and system files stay, as a listing leaves
-// them out), then removes the folder and each parent that became empty, up to the drive. A test bench reached through a link, junction or other
-// reparse point belongs to another place and is left alone; an entry inside that is a link
-// goes itself, never what it points to. The folders are opened from the drive down, each
-// within the one above, so that one swapped for a link after it was looked at leads nowhere
-// else. Each listed entry goes by its own name within the opened test bench: a name is never
-// joined into a path, which a "\" in it would lead elsewhere. Failed when a file stayed, or the
-// test bench was there and left alone; each removal goes into the run's log.
+// them out), then removes the folder and each parent that became empty, up to the drive. A test bench reached through a
+// link, junction or other reparse point belongs to another place and is left alone; an entry inside that is a link goes
+// itself, never what it points to. The folders are opened from the drive down, each within the one above, so that one
+// swapped for a link after it was looked at leads nowhere else. Each listed entry goes by its own name within the
+// opened test bench: a name is never joined into a path, which a "\" in it would lead elsewhere. Failed when a file
+// stayed, or the test bench was there and left alone; each removal goes into the run's log.
 StepOutcome clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
