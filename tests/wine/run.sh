@@ -258,7 +258,7 @@ check "the log starts with a byte-order mark" test "$(head -c 3 "$script_folder/
 check "its lines end in CR LF" test "$(grep -c $'\r$' "$script_folder/install.log")" = "$(wc -l <"$script_folder/install.log")"
 check "it holds both runs, each with its header" test "$(log_text | grep -c '^==== kvxtool 1.5.0, run of ')" = 2
 check "the commit read back" log_says "read back: every value as imported"
-check "the analyzer ended" log_says "analyzer: ended with exit code 0"
+check "the analyzer ended" log_says "analyzer: started, ended with exit code 0"
 check "the refusal's text" log_says "refused: you must deinstall the old KVA Firmware and the 'T&O Framework' software"
 check "and both exit codes" test "$(log_text | grep -o '^[0-9:.]* exit code [0-9]$' | cut -d' ' -f2- | tr '\n' ' ')" = "exit code 0 exit code 1 "
 check "the refusal went to standard error as one line" \
