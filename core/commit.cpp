@@ -146,8 +146,9 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
                                         .arg(temporaryPath, QString::fromStdString(written.failure().reason)));
         return StepOutcome::Failed;
     }
-    runlog::note(QStringLiteral("analyzer: extracted to %1\\%2")
-                     .arg(QString::fromStdString(folder.folder().path()), QLatin1String(AnalyzerName)));
+    runlog::note(QStringLiteral("analyzer: extracted to ")
+                 + QDir::toNativeSeparators(QString::fromStdString(folder.folder().path()) + QLatin1Char('/')
+                                            + QLatin1String(AnalyzerName)));
     const auto run = host::runProgramAwaited(folder.folder(), AnalyzerName, AnalyzerLimitMs, AnalyzerLimitMs);
     if (!run)
         runlog::note(QStringLiteral("analyzer: not started: ") + QString::fromStdString(run.failure().reason));
