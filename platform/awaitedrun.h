@@ -17,6 +17,13 @@ enum class ProgramEnd {
     StillRunning, // it was still running at the limit and did not go when it was ended
 };
 
+// How a program that started came to its end, and the exit code of one that ended by itself.
+struct ProgramRun
+{
+    ProgramEnd end = ProgramEnd::Ended;
+    int exitCode = 0; // Ended only
+};
+
 // How long a program that is ended at its limit may take to go.
 constexpr unsigned long EndingLimitMs = 5000;
 
@@ -26,7 +33,7 @@ constexpr unsigned long EndingLimitMs = 5000;
 // held open without write or delete sharing from that check until the process runs. Waits at
 // most startLimitMs for it to start, then at most endLimitMs for its end; one still running then
 // is ended. A Failure says why it did not start (the system's words).
-Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
+Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
                                      unsigned long endLimitMs);
 
 } // namespace host

@@ -18,13 +18,13 @@ extern char **environ;
 namespace host {
 namespace {
 
-// Waits at most limitMs for the child to end and reaps it: true when it did.
-bool awaitEnd(pid_t child, unsigned long limitMs)
+// Waits at most limitMs for the child to end and reaps it: true when it did, with its wait
+// status in status.
+bool awaitEnd(pid_t child, unsigned long limitMs, int &status)
 {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-        int status = 0;
         const pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended == child || (ended < 0 && errno != EINTR))
             return true;
@@ -39,15 +39,16 @@ bool awaitEnd(pid_t child, unsigned long limitMs)
 }
 
 // Ends a child that is still running, and says whether it went.
-ProgramEnd endChild(pid_t child)
+ProgramRun endChild(pid_t child)
 {
     kill(child, SIGKILL);
-    return awaitEnd(child, EndingLimitMs) ? ProgramEnd::EndedAtLimit : ProgramEnd::StillRunning;
+    int status = 0;
+    return {awaitEnd(child, EndingLimitMs, status) ? ProgramEnd::EndedAtLimit : ProgramEnd::StillRunning};
 }
 
 } // namespace
 
-Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
+Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
                                      unsigned long endLimitMs)
 {
     if (name.empty() || name.find('/') != std::string::npos)
@@ -105,12 +106,14 @@ Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &na
         endChild(child);
         return Failure{"it did not start within " + std::to_string(startLimitMs / 1000) + " s and was ended"};
     }
+    int waitStatus = 0;
     if (got == sizeof why) {
-        awaitEnd(child, EndingLimitMs); // it ends at once
+        awaitEnd(child, EndingLimitMs, waitStatus); // it ends at once
         return Failure{std::strerror(why)};
     }
-    if (awaitEnd(child, endLimitMs))
-        return ProgramEnd::Ended;
+    if (awaitEnd(child, endLimitMs, waitStatus))
+        return ProgramRun{ProgramEnd::Ended,
+                          WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus)};
     return endChild(child);
 }
 

@@ -73,16 +73,19 @@ HANDLE startProgram(const std::wstring &program, const std::vector<std::wstring>
 namespace {
 
 // Waits at most limitMs for the process's end, ends one still running then, and closes its handle.
-ProgramEnd awaitEnd(HANDLE process, unsigned long limitMs)
+ProgramRun awaitEnd(HANDLE process, unsigned long limitMs)
 {
-    ProgramEnd end = ProgramEnd::Ended;
+    ProgramRun run;
+    DWORD exitCode = 0;
     if (WaitForSingleObject(process, limitMs) != WAIT_OBJECT_0) {
         TerminateProcess(process, 1);
-        end = WaitForSingleObject(process, EndingLimitMs) == WAIT_OBJECT_0 ? ProgramEnd::EndedAtLimit
-                                                                           : ProgramEnd::StillRunning;
+        run.end = WaitForSingleObject(process, EndingLimitMs) == WAIT_OBJECT_0 ? ProgramEnd::EndedAtLimit
+                                                                               : ProgramEnd::StillRunning;
+    } else if (GetExitCodeProcess(process, &exitCode)) {
+        run.exitCode = int(exitCode);
     }
     CloseHandle(process);
-    return end;
+    return run;
 }
 
 bool isSingleName(const std::string &name)
@@ -94,10 +97,10 @@ bool isSingleName(const std::string &name)
 
 bool awaitProgram(HANDLE process, unsigned long limitMs)
 {
-    return process && awaitEnd(process, limitMs) == ProgramEnd::Ended;
+    return process && awaitEnd(process, limitMs).end == ProgramEnd::Ended;
 }
 
-Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long /*startLimitMs*/,
+Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long /*startLimitMs*/,
                                      unsigned long endLimitMs)
 {
     // CreateProcessW returns once the process is made: its start takes no wait of its own.
