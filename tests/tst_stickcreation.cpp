@@ -233,7 +233,7 @@ void TestStickCreation::createStick_data()
     // tool, framework, firmware[, add-on]: "name:size", "---" for none, "<stick>name" a file in
     // the stick directory, "<folder>name" a folder where the setup should be, "<gone>name" a
     // setup that was chosen and is no longer there, "name@target" a link to the entry target of
-    // the stick directory
+    // the stick directory, "name=target" a hard link to it
     QTest::addColumn<QStringList>("sources");
     QTest::addColumn<QStringList>("expectedTree"); // "<script>" stands for the script's size
     QTest::addColumn<QByteArray>("script");   // script bytes in the stick directory; empty: none
@@ -320,6 +320,14 @@ void TestStickCreation::createStick_data()
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/old.exe:3",
                        "autorun/sub/", "autorun/sub/keep.txt:1", "autorun/tool.exe:3", "autorun/vortan.exe:20", "other.txt:1"}
         << ScriptStart + threeCalls + ScriptEnd << QStringList{Ready} << true;
+    // The old script always goes first; a setup that is the script, by whatever name, would
+    // be lost with it, and shielding it would keep a script that calls removed setups.
+    QTest::newRow("a setup that is the start script through a link is refused") << "used"
+        << QStringList{"tool.exe@autorun.cmd", "vortan.exe:20", "fw.exe:30"} << usedTree << QByteArray("xxx")
+        << QStringList{"critical|warning|setup <sources>/tool.exe is the stick's start script*"} << false;
+    QTest::newRow("a setup that is the start script through a hard link is refused") << "used"
+        << QStringList{"tool.exe:10", "vortan.exe=autorun.cmd", "fw.exe:30"} << usedTree << QByteArray("xxx")
+        << QStringList{"critical|warning|setup <sources>/vortan.exe is the stick's start script*"} << false;
     // Each copy is created new: the file of another name is not written through.
     QTest::newRow("a hidden hard link of a setup's name is replaced, not written through") << "hidden setup hard link"
         << QStringList{".tool.exe:10", "vortan.exe:20", "fw.exe:30"}
@@ -433,6 +441,12 @@ void TestStickCreation::createStick()
         } else if (source.startsWith("<folder>")) {
             setups << folder.filePath("sources/" + source.mid(8));
             QDir().mkpath(setups.last());
+        } else if (source.contains('=')) {
+            setups << folder.filePath("sources/" + source.section('=', 0, 0));
+            QDir().mkpath(folder.filePath("sources"));
+            QCOMPARE(::link(QFile::encodeName(stickDirectory + '/' + source.section('=', 1)).constData(),
+                            QFile::encodeName(setups.last()).constData()),
+                     0);
         } else if (source.contains('@')) {
             setups << folder.filePath("sources/" + source.section('@', 0, 0));
             QDir().mkpath(folder.filePath("sources"));

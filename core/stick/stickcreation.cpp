@@ -110,6 +110,14 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
                                    .arg(QDir::toNativeSeparators(ownPlace->path))));
         return StickOutcome::NotReady;
     }
+    if (const SetupFile *script = setupThatIsTheStartScript(setups, stickDirectory)) {
+        feedback.tell(critical(QStringLiteral("warning"),
+                               QStringLiteral("setup %1 is the stick's start script, which is replaced when the stick "
+                                              "is written. The stick was not changed; please choose the setup from "
+                                              "another place.")
+                                   .arg(QDir::toNativeSeparators(script->path))));
+        return StickOutcome::NotReady;
+    }
     if (const auto folder = folderInTheWay(stickDirectory, setups)) {
         feedback.tell(critical(QStringLiteral("warning"),
                                QStringLiteral("%1 is a folder where a file of that name is to be written. The stick "

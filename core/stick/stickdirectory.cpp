@@ -52,6 +52,18 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
     return nullptr;
 }
 
+const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
+{
+    for (const host::FolderEntry &entry : stickDirectory.entries()) {
+        if (entry.kind != host::FolderEntry::Kind::File || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String("autorun.cmd"))
+            continue;
+        for (const SetupFile &setup : setups)
+            if (setup.isChosen() && stickDirectory.holdsSameFile(entry.name, setup.file->handle()))
+                return &setup;
+    }
+    return nullptr;
+}
+
 std::optional<QString> folderInTheWay(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
     QStringList names{QStringLiteral("autorun.cmd"), QStringLiteral("autorun.cmd") + QLatin1String(host::ReplacementSuffix)};
@@ -77,14 +89,17 @@ QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<
         const QString name = QString::fromStdString(entry.name);
         if (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)
             continue;
+        // The old script goes whatever else it is: kept, it would call what the clean-up removed.
+        if (windowsSpelling(name) == script) {
+            scripts << name;
+            continue;
+        }
         const bool aSetup = std::any_of(setups.begin(), setups.end(), [&](const SetupFile &setup) {
             return setup.isChosen() && stickDirectory.holdsSameFile(entry.name, setup.file->handle());
         });
         if (aSetup)
             continue;
-        if (windowsSpelling(name) == script)
-            scripts << name;
-        else if ((!entry.hidden && !entry.system) || written.contains(windowsSpelling(name)))
+        if ((!entry.hidden && !entry.system) || written.contains(windowsSpelling(name)))
             others << name;
     }
     // Listed by name, ignoring case, as a listing shows them.
