@@ -109,6 +109,10 @@ public:
     // The room that removing the entry name gives back: what a file with no other name takes
     // on the medium; 0 for a folder, a link, a file with other hard links or a missing entry.
     std::int64_t roomFreedByRemoving(const std::string &name) const;
+    // Writes the folder's own entries through to the medium: what was created, removed or
+    // renamed in it since. A file's own flush does not write them on FAT. False, with
+    // lastError() set, when the medium does not take them.
+    bool flushEntries() const;
     // The volume the folder lies on; nullopt when the system does not tell.
     std::optional<Volume> volume() const;
 

@@ -6,6 +6,7 @@
 #include "core/stick/stickcreation.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/filetree.h"
+#include "tests/support/loopmedium.h"
 #include "tests/support/smallmedium.h"
 
 #include <QDir>
@@ -65,6 +66,7 @@ private slots:
     void createStick_data();
     void createStick();
     void stickFolderSwappedForALinkDuringTheCopy();
+    void stickEntriesReachTheMedium();
 };
 
 void TestStickCreation::startScriptNames_data()
@@ -518,6 +520,31 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheCopy()
     const QStringList &boxes = user.boxes;
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"), qPrintable(boxes.first()));
+}
+
+// A stick may be pulled as soon as it is called ready: what the clean-up removed and the start
+// script's final name are on the medium then, not only the files' data: a file's flush does not
+// write its folder's entries on FAT, nor a rename since on ext4.
+void TestStickCreation::stickEntriesReachTheMedium()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    LoopMedium medium(stick, nullptr, "ext4");
+    if (!medium.mounted())
+        QSKIP("no loop device can be mounted here, so what reaches the medium cannot be seen");
+    writeBytes(stick + "/autorun/autorun.cmd", 3);
+    writeBytes(stick + "/autorun/old.exe", 3);
+    ::sync();
+    writeBytes(folder.filePath("sources/tool.exe"), 10);
+    writeBytes(folder.filePath("sources/vortan.exe"), 20);
+    writeBytes(folder.filePath("sources/fw.exe"), 30);
+    Recorder user;
+    const StickOutcome outcome = ::createStick(
+        stick + '/', {folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"), folder.filePath("sources/fw.exe")},
+        user.feedback());
+    QCOMPARE(user.boxes, QStringList{Ready});
+    QCOMPARE(outcome, StickOutcome::Ready);
+    QCOMPARE(medium.entriesIfPulledNow("autorun"), (QStringList{"autorun.cmd", "fw.exe", "tool.exe", "vortan.exe"}));
 }
 
 QTEST_GUILESS_MAIN(TestStickCreation)

@@ -18,6 +18,23 @@ QString fromFailure(const Failure &failure) { return QString::fromStdString(fail
 
 Message critical(const QString &title, const QString &text) { return Message{Message::Kind::Critical, title, text}; }
 
+// Writes the stick directory's entries through to the medium: what the clean-up removed, the
+// start script's final name. A file's own flush does not write them on FAT, and the stick may be
+// pulled as soon as it is called ready. A failure is told as a copy's that did not reach the
+// medium.
+bool entriesReachedTheStick(const QString &stickRoot, const host::Folder &stickDirectory, const StickFeedback &feedback)
+{
+    if (stickDirectory.flushEntries())
+        return true;
+    feedback.tell(critical(QStringLiteral("copy error"),
+                           stickFullText() + QLatin1Char('\n')
+                               + QStringLiteral("the folder %1 could not be written through to the stick: %2.")
+                                     .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path())),
+                                          QString::fromStdString(stickDirectory.lastError()))));
+    feedback.offerRemovals(stickRoot);
+    return false;
+}
+
 // Copies the opened setups into the checked stick directory, writes the start script and reads
 // everything back.
 StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirectory, std::vector<SetupFile> &setups,
@@ -65,12 +82,15 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
                                    .arg(QDir::toNativeSeparators(scriptPath), fromFailure(replaced.failure()))));
         return StickOutcome::NotReady;
     }
+    if (!entriesReachedTheStick(stickRoot, stickDirectory, feedback))
+        return StickOutcome::NotReady;
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
     if (const auto damaged = firstDamagedFile(written, feedback)) {
         // Without its start script a stick that failed runs nothing on the target PC; a script
         // that stays would call what is damaged, so the user must know.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        const bool scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared);
+        const bool scriptGone =
+            stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared) && stickDirectory.flushEntries();
         QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
                                       "than it claims. Please use another stick.");
         if (!scriptGone)
@@ -143,6 +163,8 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
         feedback.tell(critical(QStringLiteral("copy error"), fromFailure(emptied.failure())));
         return StickOutcome::NotReady;
     }
+    if (!entriesReachedTheStick(stickRoot, stickDirectory, feedback))
+        return StickOutcome::NotReady;
     return writeStick(stickRoot, stickDirectory, setups, script, feedback);
 }
 

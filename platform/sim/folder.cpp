@@ -236,6 +236,14 @@ bool Folder::rename(const std::string &from, const std::string &to) const
     return onName(from, error, [&] { return renameat(int(native), from.c_str(), int(native), to.c_str()) == 0; });
 }
 
+bool Folder::flushEntries() const
+{
+    if (isOpen() && fsync(int(native)) == 0)
+        return true;
+    error = isOpen() ? std::strerror(errno) : "the folder is not open";
+    return false;
+}
+
 bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
 {
     struct stat entry, other;

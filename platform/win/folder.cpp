@@ -128,6 +128,30 @@ bool Folder::isStillAtPath() const
     return isOpen() && wide && opened && identityOf(*wide, true) == opened;
 }
 
+bool Folder::flushEntries() const
+{
+    // A folder's entries are flushed through a handle of the folder that may write (FAT writes
+    // the folder and its allocation table then). XP cannot reopen the held handle for writing:
+    // the folder is opened again by its path, where it stays while it is held without delete
+    // sharing, and checked to be the one held.
+    const auto wide = widePath(ownPath(folderPath));
+    const HANDLE handle = wide ? CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+                               : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = wide ? lastErrorText() : "the folder cannot be named";
+        return false;
+    }
+    const auto held = identityOf(handleOf(native));
+    bool flushed = held && identityOf(handle) == held;
+    if (!flushed)
+        error = "the folder was replaced";
+    else if (!(flushed = FlushFileBuffers(handle) != FALSE))
+        error = lastErrorText();
+    CloseHandle(handle);
+    return flushed;
+}
+
 // The entry name's full path for the wide functions, or nullopt with error set.
 static std::optional<std::wstring> entryPath(const std::string &folder, const std::string &name, std::string &error)
 {
