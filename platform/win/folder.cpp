@@ -4,6 +4,7 @@
 #include "platform/folder.h"
 #include "platform/win/winpaths.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 
@@ -54,6 +55,70 @@ LastStatus lastStatusFunction()
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
 }
 constexpr LONG StatusDeletePending = LONG(0xC0000056);
+
+// Setting a file's information through its handle, as XP already offers it (ntdll): the
+// deletion that would come once the handle closes, and its attributes.
+struct IoStatus
+{
+    union {
+        LONG status;
+        void *pointer;
+    };
+    ULONG_PTR information;
+};
+using SetInformationFile = LONG(WINAPI *)(HANDLE, IoStatus *, void *, ULONG, int);
+constexpr int FileBasicInformationClass = 4, FileDispositionInformationClass = 13;
+struct BasicInformation
+{
+    LARGE_INTEGER creation, lastAccess, lastWrite, change; // 0: kept
+    ULONG attributes;                                       // 0: kept
+};
+struct DispositionInformation
+{
+    BOOLEAN deleteFile;
+};
+constexpr LONG StatusCannotDelete = LONG(0xC0000121);
+
+// Whether Windows would delete the file open as entry (opened for DELETE, and to write its
+// attributes where it is read-only): its deletion is asked for and taken back at once, so that
+// one mapped into a program's memory (a program running from the stick) is found, which no open
+// handle shows. A read-only file's attribute is cleared for the question and set back, as the
+// deletion would need it cleared. Empty when it would; else why not.
+std::optional<std::string> deletionRefused(HANDLE entry, DWORD attributes)
+{
+    const auto setInformation = reinterpret_cast<SetInformationFile>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+    if (!setInformation)
+        return std::nullopt; // nothing more to ask: the open for deletion is the answer
+    IoStatus io{};
+    const auto setAttributes = [&](DWORD to) {
+        BasicInformation basic{};
+        basic.attributes = to ? to : FILE_ATTRIBUTE_NORMAL;
+        return setInformation(entry, &io, &basic, sizeof basic, FileBasicInformationClass) >= 0;
+    };
+    // Only what a program may set: the rest (a reparse point, compression) is the file's own.
+    const DWORD settable = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                                         | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED
+                                         | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE);
+    const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+    if (readOnly && !setAttributes(settable & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+        return std::string("its read-only attribute cannot be cleared");
+    DispositionInformation disposition{TRUE};
+    const LONG status = setInformation(entry, &io, &disposition, sizeof disposition, FileDispositionInformationClass);
+    if (status >= 0) {
+        disposition.deleteFile = FALSE;
+        setInformation(entry, &io, &disposition, sizeof disposition, FileDispositionInformationClass);
+    }
+    if (readOnly)
+        setAttributes(settable);
+    if (status >= 0)
+        return std::nullopt;
+    if (status == StatusCannotDelete)
+        return std::string("a program has it mapped into its memory (one running from the stick, say)");
+    char text[64];
+    snprintf(text, sizeof text, "Windows refuses to delete it (status 0x%08lX)", static_cast<unsigned long>(status));
+    return std::string(text);
+}
 
 // True when no entry is at path any more; one whose deletion is pending is still there.
 bool isGone(const std::wstring &path)
@@ -294,8 +359,11 @@ bool Folder::canRemoveFile(const std::string &name) const
                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (entry == INVALID_HANDLE_VALUE)
         return refused();
+    const auto why = deletionRefused(entry, attributes);
     CloseHandle(entry);
-    return true;
+    if (why)
+        error = *why;
+    return !why;
 }
 
 bool Folder::removeLink(const std::string &name) const

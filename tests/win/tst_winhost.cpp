@@ -382,6 +382,34 @@ void removableEntries()
     check(RemoveDirectoryW(wide(base).c_str()), "the folder is empty once the files are let go");
 }
 
+// A file another program maps into its memory (a setup running from the stick, a viewer's
+// mapped file) has no handle left open, yet Windows does not delete it: the check must find it
+// before the clean-up starts, as it finds a file held open.
+void mappedEntry()
+{
+    const std::string base = temporaryFile("kvx-mapped");
+    CreateDirectoryW(wide(base).c_str(), nullptr);
+    writeFile(base + "\\mapped.exe", "old content");
+    const HANDLE file = CreateFileW(wide(base + "\\mapped.exe").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    CloseHandle(mapping);
+    CloseHandle(file);
+    {
+        const host::Folder folder(base);
+        const bool can = folder.canRemoveFile("mapped.exe");
+        const bool removed = folder.removeFile("mapped.exe", host::ReadOnly::Cleared);
+        check(view != nullptr && can == removed,
+              std::string("the check foretells the removal of a mapped file: can ") + (can ? "1" : "0") + ", removed "
+                  + (removed ? "1" : "0") + " (" + folder.lastError() + ")");
+    }
+    if (view)
+        UnmapViewOfFile(view);
+    DeleteFileW(wide(base + "\\mapped.exe").c_str());
+    RemoveDirectoryW(wide(base).c_str());
+}
+
 // A chain of folders made and opened from a base down, a file replaced through its last, and
 // the chain removed again innermost first; a link on the way stops the chain.
 void folderChain()
@@ -715,6 +743,7 @@ int main(int argc, char **argv)
     links();
     heldFolder();
     removableEntries();
+    mappedEntry();
     folderChain();
     regularFiles();
     fatVolume();
