@@ -410,6 +410,23 @@ void mappedEntry()
     RemoveDirectoryW(wide(base).c_str());
 }
 
+// A folder's entries are written through to the medium, as the stick's are before it is called
+// ready: through a writing handle of the folder held.
+void flushedEntries()
+{
+    const std::string base = temporaryFile("kvx-flush");
+    CreateDirectoryW(wide(base).c_str(), nullptr);
+    {
+        const host::Folder folder(base);
+        const int file = folder.createFile("new.exe");
+        if (file >= 0)
+            _close(file);
+        check(file >= 0 && folder.removeFile("new.exe") && folder.flushEntries(),
+              "a folder's entries are written through: " + folder.lastError());
+    }
+    RemoveDirectoryW(wide(base).c_str());
+}
+
 // A chain of folders made and opened from a base down, a file replaced through its last, and
 // the chain removed again innermost first; a link on the way stops the chain.
 void folderChain()
@@ -744,6 +761,7 @@ int main(int argc, char **argv)
     heldFolder();
     removableEntries();
     mappedEntry();
+    flushedEntries();
     folderChain();
     regularFiles();
     fatVolume();
