@@ -67,6 +67,7 @@ private slots:
     void createStick();
     void stickFolderSwappedForALinkDuringTheCopy();
     void stickEntriesReachTheMedium();
+    void stickFolderSwappedForALinkDuringTheReadBack();
 };
 
 void TestStickCreation::startScriptNames_data()
@@ -520,6 +521,39 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheCopy()
     const QStringList &boxes = user.boxes;
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"), qPrintable(boxes.first()));
+}
+
+// The read-back goes through the folder written: a swap after the copies has it read what was
+// written, and the stick the path now shows is not called ready.
+void TestStickCreation::stickFolderSwappedForALinkDuringTheReadBack()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick"), outside = folder.filePath("outside");
+    writeBytes(stick + "/autorun/old.exe", 3);
+    writeBytes(outside + "/tool.exe", 5242881, 'p');
+    writeBytes(outside + "/vortan.exe", 64 * 1024 * 1024 + 1, 'p');
+    writeBytes(folder.filePath("sources/tool.exe"), 5242881);
+    writeBytes(folder.filePath("sources/vortan.exe"), 20);
+    writeBytes(folder.filePath("sources/fw.exe"), 30);
+    const QStringList setups{folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"),
+                             folder.filePath("sources/fw.exe")};
+    bool swapped = false;
+    Recorder user;
+    StickFeedback feedback = user.feedback();
+    feedback.verifyStarts = [&](qint64) {
+        swapped = QDir().rename(stick + "/autorun", stick + "/autorun.checked") && QFile::link(outside, stick + "/autorun");
+    };
+    const StickOutcome outcome = ::createStick(stick + '/', setups, feedback);
+    QVERIFY(swapped);
+    QCOMPARE(outcome, StickOutcome::NotReady);
+    QCOMPARE(user.boxes.size(), 1);
+    QVERIFY2(user.boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"),
+             qPrintable(user.boxes.first()));
+    // Nothing outside was read as the stick, nor removed as a damaged copy.
+    QCOMPARE(QFileInfo(outside + "/tool.exe").size(), 5242881);
+    QCOMPARE(fileTree(stick + "/autorun.checked"),
+             (QStringList{"autorun.cmd:" + QString::number(QFileInfo(stick + "/autorun.checked/autorun.cmd").size()),
+                          "fw.exe:30", "tool.exe:5242881", "vortan.exe:20"}));
 }
 
 // A stick may be pulled as soon as it is called ready: what the clean-up removed and the start

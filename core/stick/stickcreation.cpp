@@ -35,6 +35,19 @@ bool entriesReachedTheStick(const QString &stickRoot, const host::Folder &stickD
     return false;
 }
 
+// On Linux the folder could be swapped for a link meanwhile: what was written went into the
+// folder that was checked, but the stick the user pulls out is what the path now shows.
+bool stillAtItsPath(const host::Folder &stickDirectory, const StickFeedback &feedback)
+{
+    if (stickDirectory.isStillAtPath())
+        return true;
+    feedback.tell(critical(QStringLiteral("copy error"),
+                           QStringLiteral("the folder %1 was replaced while the stick was written; nothing was "
+                                          "written elsewhere. The stick is not ready; please check it and try again.")
+                               .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path())))));
+    return false;
+}
+
 // Copies the opened setups into the checked stick directory, writes the start script and reads
 // everything back.
 StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirectory, std::vector<SetupFile> &setups,
@@ -64,15 +77,8 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
     }
 
     const QString stickPath = QString::fromStdString(stickDirectory.path());
-    // On Linux the folder could be swapped for a link meanwhile: what was written went into the
-    // folder that was checked, but the stick the user pulls out is what the path now shows.
-    if (!stickDirectory.isStillAtPath()) {
-        feedback.tell(critical(QStringLiteral("copy error"),
-                               QStringLiteral("the folder %1 was replaced while the stick was written; nothing was "
-                                              "written elsewhere. The stick is not ready; please check it and try again.")
-                                   .arg(QDir::toNativeSeparators(stickPath))));
+    if (!stillAtItsPath(stickDirectory, feedback))
         return StickOutcome::NotReady;
-    }
     const QString scriptPath = stickPath + QStringLiteral("/autorun.cmd");
     const Result<> replaced = host::replaceFile(stickDirectory, "autorun.cmd", script.toStdString());
     if (!replaced) {
@@ -85,7 +91,7 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
     if (!entriesReachedTheStick(stickRoot, stickDirectory, feedback))
         return StickOutcome::NotReady;
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
-    if (const auto damaged = firstDamagedFile(written, feedback)) {
+    if (const auto damaged = firstDamagedFile(stickDirectory, written, feedback)) {
         // Without its start script a stick that failed runs nothing on the target PC; a script
         // that stays would call what is damaged, so the user must know.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
@@ -99,6 +105,8 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         feedback.tell(critical(QStringLiteral("copy error"), text));
         return StickOutcome::NotReady;
     }
+    if (!stillAtItsPath(stickDirectory, feedback))
+        return StickOutcome::NotReady;
     feedback.tell(Message{Message::Kind::Information, QString(),
                           QStringLiteral("the boot stick is ready to use now. Please remove it from your computer.")});
     return StickOutcome::Ready;

@@ -520,8 +520,9 @@ void readBackFromMedium()
 {
     // Unbuffered reads go in whole sectors: sizes that end inside a sector and inside a
     // second block, and a name beyond the ANSI code page (UTF-8 in, UTF-16 to Windows).
-    const std::string path = temporaryFile("kvx-read-back-\xC3\x9C\xE2\x82\xAC.bin");
+    const std::string name = "kvx-read-back-\xC3\x9C\xE2\x82\xAC.bin", path = temporaryFile(name.c_str());
     const std::wstring widePath = wide(path);
+    const host::Folder folder(temporaryFile(""));
     for (const std::size_t size : {std::size_t(0), std::size_t(1000), host::ReadBackBlockSize + 513}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
@@ -534,17 +535,24 @@ void readBackFromMedium()
 
         std::string read;
         std::size_t largestBlock = 0;
-        const bool ok = !!host::readBackFromMedium(path, [&](const char *data, std::size_t length) {
+        const bool ok = !!host::readBackFromMedium(folder, name, size, [&](const char *data, std::size_t length) {
             read.append(data, length);
             largestBlock = std::max(largestBlock, length);
         });
         const std::string what = "a file of " + std::to_string(size) + " bytes reads back";
         check(ok && read == bytes, what);
         check(largestBlock <= host::ReadBackBlockSize, what + " in blocks of at most 5 MiB");
+        if (size > 10) {
+            read.clear();
+            const bool longer = !!host::readBackFromMedium(folder, name, 10, [&](const char *data, std::size_t length) {
+                read.append(data, length);
+            });
+            check(longer && read == bytes.substr(0, 11), what + " to one byte past what was written");
+        }
     }
     DeleteFileW(widePath.c_str());
     bool called = false;
-    const auto missing = host::readBackFromMedium(path, [&](const char *, std::size_t) { called = true; });
+    const auto missing = host::readBackFromMedium(folder, name, 0, [&](const char *, std::size_t) { called = true; });
     check(!missing && !called && !missing.failure().reason.empty(), "a missing file does not read back, and says why");
 }
 
