@@ -231,7 +231,8 @@ void TestStickCreation::createStick_data()
     // subfolder), "used on 8 MB" (the same on an 8 MB stick), "used on FAT32" (the same where the
     // simulated host reports FAT32), "plain write-protected" and "used write-protected" (on a
     // medium mounted read-only), "file", "link", "image link", "stick link" (the stick folder
-    // chosen is a link), "script link", "hidden setup link", "hidden setup hard link"
+    // chosen is a link), "script link", "hidden setup link", "hidden setup hard link", "pulled"
+    // (the stick folder chosen is gone)
     QTest::addColumn<QString>("stickKind");
     // tool, framework, firmware[, add-on]: "name:size", "---" for none, "<stick>name" a file in
     // the stick directory, "<folder>name" a folder where the setup should be, "<gone>name" a
@@ -282,6 +283,10 @@ void TestStickCreation::createStick_data()
     QTest::newRow("a stick folder that is a link is not followed") << "stick link" << three
         << QStringList{"precious.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick> is a link, not a folder" + unchanged} << false;
+    // The stick root is never made: gone, it was pulled, which no write protection explains.
+    QTest::newRow("a stick pulled since its folder was chosen") << "pulled" << three << QStringList() << QByteArray()
+        << QStringList{"critical|warning|the folder <stick> that was chosen is no longer there: was the stick removed?*"}
+        << false;
     QTest::newRow("Installation that is a link is not followed") << "image link" << three
         << QStringList{"Installation@", "other.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick>/Installation is a link, not a folder" + unchanged} << false;
@@ -421,6 +426,8 @@ void TestStickCreation::createStick()
     } else if (stickKind == "hidden setup link") {
         QDir().mkpath(stickDirectory);
         QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/.tool.exe")); // the clean-up leaves it
+    } else if (stickKind == "pulled") {
+        QVERIFY(QDir(stick).removeRecursively());
     } else if (stickKind == "stick link") {
         QVERIFY(QDir(stick).removeRecursively() && QFile::link(outside, stick));
     } else if (stickKind == "hidden setup hard link") {

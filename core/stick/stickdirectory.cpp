@@ -31,6 +31,12 @@ Result<FolderChain> openStickDirectory(const QString &stickRoot, const QString &
                                                                                                     : stickRoot.chopped(1);
     // The folder's own words for a link or a file in its place, or the system's.
     const QString reason = QString::fromStdString(chain.back()->lastError());
+    // The stick root is chosen, never made: gone, it was most likely pulled since.
+    if (chain.back()->isMissing() && below == 0)
+        return Failure{QStringLiteral("the folder %1 that was chosen is no longer there: was the stick removed? Please "
+                                      "insert it and choose its folder again.")
+                           .arg(QDir::toNativeSeparators(path))
+                           .toStdString()};
     if (chain.back()->isMissing())
         return Failure{QStringLiteral("the folder %1 cannot be made: %2. The stick was not changed; please check that "
                                       "it is not write-protected and try again.")
