@@ -68,6 +68,7 @@ private slots:
     void stickFolderSwappedForALinkDuringTheCopy();
     void stickEntriesReachTheMedium();
     void stickFolderSwappedForALinkDuringTheReadBack();
+    void hardLinkedOldSetupsFreeTheirRoom();
 };
 
 void TestStickCreation::startScriptNames_data()
@@ -561,6 +562,30 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheReadBack()
     QCOMPARE(fileTree(stick + "/autorun.checked"),
              (QStringList{"autorun.cmd:" + QString::number(QFileInfo(stick + "/autorun.checked/autorun.cmd").size()),
                           "fw.exe:30", "tool.exe:5242881", "vortan.exe:20"}));
+}
+
+// Two names of one old file in the stick folder both go: the file's room comes free, and a
+// stick that can take the setups is not refused as full.
+void TestStickCreation::hardLinkedOldSetupsFreeTheirRoom()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    SmallMedium medium(stick, "8m");
+    if (!medium.mounted())
+        QSKIP("mounting a small tmpfs is not allowed here, so a stick without room cannot be simulated");
+    writeBytes(stick + "/autorun/old.exe", 5 * 1024 * 1024);
+    QCOMPARE(::link(QFile::encodeName(stick + "/autorun/old.exe").constData(),
+                    QFile::encodeName(stick + "/autorun/old2.exe").constData()),
+             0);
+    writeBytes(folder.filePath("sources/tool.exe"), 5 * 1024 * 1024);
+    writeBytes(folder.filePath("sources/vortan.exe"), 20);
+    writeBytes(folder.filePath("sources/fw.exe"), 30);
+    const QStringList setups{folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"),
+                             folder.filePath("sources/fw.exe")};
+    Recorder user;
+    const StickOutcome outcome = ::createStick(stick + '/', setups, user.feedback());
+    QCOMPARE(user.boxes, QStringList{Ready});
+    QCOMPARE(outcome, StickOutcome::Ready);
 }
 
 // A stick may be pulled as soon as it is called ready: what the clean-up removed and the start

@@ -156,9 +156,10 @@ Result<> stickHasRoom(const host::Folder &stickDirectory, const std::vector<Setu
         files << StickFile(setup.name, setup.stamp.size);
     }
     files << StickFile(QStringLiteral("autorun.cmd"), script.size());
-    qint64 freed = 0;
+    std::vector<std::string> names;
     for (const QString &name : going)
-        freed += stickDirectory.roomFreedByRemoving(name.toStdString());
+        names.push_back(name.toStdString());
+    const qint64 freed = stickDirectory.roomFreedByRemoving(names);
     return stickCanTake(files, volume->freeBytes + freed, volume->clusterBytes,
                         QString::fromStdString(volume->fileSystem));
 }

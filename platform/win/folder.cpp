@@ -4,6 +4,7 @@
 #include "platform/folder.h"
 #include "platform/win/winpaths.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
@@ -420,28 +421,45 @@ bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
     return entry && identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor))) == entry;
 }
 
-std::int64_t Folder::roomFreedByRemoving(const std::string &name) const
+std::int64_t Folder::roomFreedByRemoving(const std::vector<std::string> &names) const
 {
-    std::string ignored;
-    const auto path = entryPath(folderPath, name, ignored);
-    const DWORD attributes = path ? GetFileAttributesW(path->c_str()) : INVALID_FILE_ATTRIBUTES;
-    if (attributes == INVALID_FILE_ATTRIBUTES
-        || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return 0;
-    const HANDLE entry = CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool told = entry != INVALID_HANDLE_VALUE && GetFileInformationByHandle(entry, &information);
-    if (entry != INVALID_HANDLE_VALUE)
-        CloseHandle(entry);
-    if (!told || information.nNumberOfLinks != 1)
-        return 0;
+    // Each file by its identity: the names of it that go, and its size.
+    struct Going
+    {
+        FileIdentity identity;
+        DWORD names = 0, going = 0;
+        std::int64_t size = 0;
+    };
+    std::vector<Going> files;
+    for (const std::string &name : names) {
+        std::string ignored;
+        const auto path = entryPath(folderPath, name, ignored);
+        const DWORD attributes = path ? GetFileAttributesW(path->c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        const HANDLE entry = CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        BY_HANDLE_FILE_INFORMATION information;
+        const bool told = entry != INVALID_HANDLE_VALUE && GetFileInformationByHandle(entry, &information);
+        if (entry != INVALID_HANDLE_VALUE)
+            CloseHandle(entry);
+        if (!told)
+            continue;
+        const FileIdentity identity{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+        auto file = std::find_if(files.begin(), files.end(), [&](const Going &going) { return going.identity == identity; });
+        if (file == files.end())
+            file = files.insert(files.end(), Going{identity, information.nNumberOfLinks, 0,
+                                                   (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow});
+        ++file->going;
+    }
     // A file takes whole clusters.
-    const std::int64_t size = (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     const auto room = volume();
     const std::int64_t cluster = room && room->clusterBytes > 0 ? room->clusterBytes : 1;
-    return (size + cluster - 1) / cluster * cluster;
+    std::int64_t freed = 0;
+    for (const Going &file : files)
+        freed += file.going >= file.names ? (file.size + cluster - 1) / cluster * cluster : 0;
+    return freed;
 }
 
 std::optional<Volume> Folder::volume() const

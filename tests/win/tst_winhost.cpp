@@ -266,7 +266,10 @@ void heldFolder()
         const int opened = openedFile ? *openedFile : -1;
         check(folder.holdsSameFile("setup.exe", opened), "an entry is the open file another name of it reached");
         check(!folder.holdsSameFile("sub", opened), "another entry is another file");
-        check(folder.roomFreedByRemoving("setup.exe") == 0, "removing a file with another name frees nothing");
+        check(folder.roomFreedByRemoving({"setup.exe"}) == 0, "removing a file with another name frees nothing");
+        const auto clusters = folder.volume();
+        check(clusters && folder.roomFreedByRemoving({"setup.exe", "linked.exe"}) == clusters->clusterBytes,
+              "removing every name of a file frees its clusters, once");
         if (opened >= 0)
             _close(opened);
         // Created new: a hard link of the name is not written through.
@@ -278,9 +281,9 @@ void heldFolder()
               "the file the hard link shared keeps its content");
         const auto room = folder.volume();
         check(room && room->freeBytes > 0 && room->clusterBytes > 0, "the volume tells its room");
-        check(room && folder.roomFreedByRemoving("setup.exe") == room->clusterBytes,
+        check(room && folder.roomFreedByRemoving({"setup.exe"}) == room->clusterBytes,
               "removing a file of one name frees the clusters it takes");
-        check(folder.roomFreedByRemoving("sub") == 0 && folder.roomFreedByRemoving("missing") == 0,
+        check(folder.roomFreedByRemoving({"sub"}) == 0 && folder.roomFreedByRemoving({"missing"}) == 0,
               "removing a folder or nothing frees nothing");
         DeleteFileW(wide(base + "\\linked.exe").c_str());
         check(folder.createFile("sub\\..\\..\\escape.exe") < 0 && folder.createFile("..") < 0,
