@@ -30,10 +30,11 @@ ReadBack readBack(const QString &path, qint64 written = -1)
     const QFileInfo file(path);
     const host::Folder folder(file.absolutePath().toStdString());
     const quint64 told = quint64(written < 0 ? qMax<qint64>(file.size(), 0) : written);
-    result.ok = !!host::readBackFromMedium(folder, file.fileName().toStdString(), told, [&](const char *data, std::size_t size) {
-        result.bytes.append(data, qsizetype(size));
-        result.blocks << int(size);
-    });
+    result.ok = !!host::readBackFromMedium(folder, file.fileName().toStdString(), told,
+                                           [&](const char *data, std::size_t size) {
+                                               result.bytes.append(data, qsizetype(size));
+                                               result.blocks << int(size);
+                                           });
     return result;
 }
 
@@ -101,7 +102,8 @@ void TestReadBack::readBackOfWhatCannotBeRead()
     QVERIFY(QDir().mkpath(folder.filePath("sub")));
     writeFlushed(folder.filePath("elsewhere"), pattern(10));
     QVERIFY(QFile::link(folder.filePath("elsewhere"), folder.filePath("link"))); // not followed
-    for (const QString &path : {folder.filePath("missing"), folder.filePath("sub"), folder.filePath("fifo"), folder.filePath("link")}) {
+    for (const QString &path :
+         {folder.filePath("missing"), folder.filePath("sub"), folder.filePath("fifo"), folder.filePath("link")}) {
         const ReadBack read = readBack(path);
         QVERIFY2(!read.ok, qPrintable(path));
         QVERIFY(read.bytes.isEmpty());

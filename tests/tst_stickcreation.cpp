@@ -549,7 +549,8 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheReadBack()
     Recorder user;
     StickFeedback feedback = user.feedback();
     feedback.verifyStarts = [&](qint64) {
-        swapped = QDir().rename(stick + "/autorun", stick + "/autorun.checked") && QFile::link(outside, stick + "/autorun");
+        swapped = QDir().rename(stick + "/autorun", stick + "/autorun.checked")
+                  && QFile::link(outside, stick + "/autorun");
     };
     const StickOutcome outcome = ::createStick(stick + '/', setups, feedback);
     QVERIFY(swapped);
@@ -606,7 +607,8 @@ void TestStickCreation::stickEntriesReachTheMedium()
     writeBytes(folder.filePath("sources/fw.exe"), 30);
     Recorder user;
     const StickOutcome outcome = ::createStick(
-        stick + '/', {folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"), folder.filePath("sources/fw.exe")},
+        stick + '/',
+        {folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"), folder.filePath("sources/fw.exe")},
         user.feedback());
     QCOMPARE(user.boxes, QStringList{Ready});
     QCOMPARE(outcome, StickOutcome::Ready);

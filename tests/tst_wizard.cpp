@@ -568,7 +568,7 @@ void TestWizard::removalsOnlyFromTheStick_data()
 {
     // What the removal chooser gives: <stick> and <outside> stand for those folders
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<QString>("box"); // the start of the box that refuses it; empty: none
+    QTest::addColumn<QString>("box");      // the start of the box that refuses it; empty: none
     QTest::addColumn<QStringList>("left"); // the stick afterwards
 
     const QStringList stickBefore{"autorun/", "autorun/autorun.cmd:1", "autorun/elsewhere.exe@", "autorun/old.exe:1",
@@ -578,17 +578,24 @@ void TestWizard::removalsOnlyFromTheStick_data()
         left.removeAll(entry);
         return left;
     };
-    QTest::newRow("a setup on the stick") << "<stick>/autorun/old.exe" << "" << without("autorun/old.exe:1");
-    QTest::newRow("a file at the stick's root") << "<stick>/readme.txt" << "" << without("readme.txt:1");
+    QTest::newRow("a setup on the stick") << "<stick>/autorun/old.exe"
+                                          << "" << without("autorun/old.exe:1");
+    QTest::newRow("a file at the stick's root") << "<stick>/readme.txt"
+                                                << "" << without("readme.txt:1");
     // The link itself goes; the file it leads to, elsewhere on the PC, stays.
-    QTest::newRow("a link on the stick") << "<stick>/autorun/elsewhere.exe" << "" << without("autorun/elsewhere.exe@");
-    QTest::newRow("a file elsewhere on the PC") << "<outside>/precious.txt"
+    QTest::newRow("a link on the stick") << "<stick>/autorun/elsewhere.exe"
+                                         << "" << without("autorun/elsewhere.exe@");
+    QTest::newRow("a file elsewhere on the PC")
+        << "<outside>/precious.txt"
         << "critical|warning|<outside>/precious.txt is not on the stick <stick>/" << stickBefore;
-    QTest::newRow("a path that climbs out of the stick") << "<stick>/autorun/../../outside/precious.txt"
+    QTest::newRow("a path that climbs out of the stick")
+        << "<stick>/autorun/../../outside/precious.txt"
         << "critical|warning|<outside>/precious.txt is not on the stick <stick>/" << stickBefore;
-    QTest::newRow("a stick's neighbour of a similar name") << "<stick>2/precious.txt"
+    QTest::newRow("a stick's neighbour of a similar name")
+        << "<stick>2/precious.txt"
         << "critical|warning|<stick>2/precious.txt is not on the stick <stick>/" << stickBefore;
-    QTest::newRow("a file through a link to a folder elsewhere") << "<stick>/outside/precious.txt"
+    QTest::newRow("a file through a link to a folder elsewhere")
+        << "<stick>/outside/precious.txt"
         << "critical|warning|<stick>/outside/precious.txt could not be removed: " << stickBefore;
 }
 
@@ -620,9 +627,7 @@ void TestWizard::removalsOnlyFromTheStick()
     qputenv("KVX_SIM_FILE_SYSTEM", "FAT32");
 
     ModalAnswerer answerer;
-    const auto place = [&](QString text) {
-        return text.replace("<stick>", stick).replace("<outside>", outside);
-    };
+    const auto place = [&](QString text) { return text.replace("<stick>", stick).replace("<outside>", outside); };
     answerer.chooserAnswers = QStringList{stick, place(chosen), ""};
     CSetupDialog wizard;
     wizard.firmwareSetup = folder.filePath("sources/fw.exe");

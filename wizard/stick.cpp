@@ -104,7 +104,8 @@ void CSetupDialog::offerRemovals(const QString &stickRoot)
         // One that stays, or one not on the stick, is told, so that the user does not count on
         // its room.
         if (const Result<> removed = removeFromStick(stickRoot, path); !removed)
-            showMessage(Message{Message::Kind::Critical, QStringLiteral("warning"), QString::fromStdString(removed.failure().reason)},
+            showMessage(Message{Message::Kind::Critical, QStringLiteral("warning"),
+                                QString::fromStdString(removed.failure().reason)},
                         this);
         path = QFileDialog::getOpenFileName(this, stickRoot, QString(), QString(), nullptr, options);
     }

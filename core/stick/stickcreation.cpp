@@ -95,8 +95,8 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         // Without its start script a stick that failed runs nothing on the target PC; a script
         // that stays would call what is damaged, so the user must know.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        const bool scriptGone =
-            stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared) && stickDirectory.flushEntries();
+        const bool scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared)
+                                && stickDirectory.flushEntries();
         QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
                                       "than it claims. Please use another stick.");
         if (!scriptGone)

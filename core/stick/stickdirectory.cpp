@@ -61,7 +61,8 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
 const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
 {
     for (const host::FolderEntry &entry : stickDirectory.entries()) {
-        if (entry.kind != host::FolderEntry::Kind::File || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String("autorun.cmd"))
+        if (entry.kind != host::FolderEntry::Kind::File
+            || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String("autorun.cmd"))
             continue;
         for (const SetupFile &setup : setups)
             if (setup.isChosen() && stickDirectory.holdsSameFile(entry.name, setup.file->handle()))

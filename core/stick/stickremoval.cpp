@@ -7,7 +7,10 @@
 
 namespace {
 
-Failure failure(const QString &text) { return Failure{text.toStdString()}; }
+Failure failure(const QString &text)
+{
+    return Failure{text.toStdString()};
+}
 
 } // namespace
 
@@ -31,6 +34,7 @@ Result<> removeFromStick(const QString &stickRoot, const QString &chosen)
     const host::FolderChain chain = host::openFolderChain(stickRoot.toStdString(), folders, false);
     const host::Folder &folder = *chain.back();
     if (!folder.isOpen() || !folder.removeFile(below.last().toStdString(), host::ReadOnly::Cleared))
-        return failure(QStringLiteral("%1 could not be removed: %2.").arg(shown, QString::fromStdString(folder.lastError())));
+        return failure(
+            QStringLiteral("%1 could not be removed: %2.").arg(shown, QString::fromStdString(folder.lastError())));
     return {};
 }

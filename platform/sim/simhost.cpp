@@ -199,7 +199,8 @@ Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::
     if (!folder.isOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return Failure{"\"" + name + "\" is no name of a folder entry"};
     // O_NONBLOCK: a FIFO put there does not wait for a writer.
-    const int file = openat(int(folder.nativeHandle()), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int file = openat(int(folder.nativeHandle()), name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0)
         return Failure{errno == ELOOP ? "it is a link" : std::strerror(errno)};
     const auto systemFailure = [&] {

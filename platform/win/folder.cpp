@@ -72,7 +72,7 @@ constexpr int FileBasicInformationClass = 4, FileDispositionInformationClass = 1
 struct BasicInformation
 {
     LARGE_INTEGER creation, lastAccess, lastWrite, change; // 0: kept
-    ULONG attributes;                                       // 0: kept
+    ULONG attributes;                                      // 0: kept
 };
 struct DispositionInformation
 {
@@ -98,9 +98,10 @@ std::optional<std::string> deletionRefused(HANDLE entry, DWORD attributes)
         return setInformation(entry, &io, &basic, sizeof basic, FileBasicInformationClass) >= 0;
     };
     // Only what a program may set: the rest (a reparse point, compression) is the file's own.
-    const DWORD settable = attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
-                                         | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED
-                                         | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE);
+    const DWORD settable = attributes
+                           & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                              | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY
+                              | FILE_ATTRIBUTE_OFFLINE);
     const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
     if (readOnly && !setAttributes(settable & ~DWORD(FILE_ATTRIBUTE_READONLY)))
         return std::string("its read-only attribute cannot be cleared");
@@ -202,7 +203,8 @@ bool Folder::flushEntries() const
     // sharing, and checked to be the one held.
     const auto wide = widePath(ownPath(folderPath));
     const HANDLE handle = wide ? CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                             nullptr)
                                : INVALID_HANDLE_VALUE;
     if (handle == INVALID_HANDLE_VALUE) {
         error = wide ? lastErrorText() : "the folder cannot be named";
@@ -435,7 +437,8 @@ std::int64_t Folder::roomFreedByRemoving(const std::vector<std::string> &names) 
         std::string ignored;
         const auto path = entryPath(folderPath, name, ignored);
         const DWORD attributes = path ? GetFileAttributesW(path->c_str()) : INVALID_FILE_ATTRIBUTES;
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        if (attributes == INVALID_FILE_ATTRIBUTES
+            || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
             continue;
         const HANDLE entry = CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
@@ -446,11 +449,14 @@ std::int64_t Folder::roomFreedByRemoving(const std::vector<std::string> &names) 
             CloseHandle(entry);
         if (!told)
             continue;
-        const FileIdentity identity{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
-        auto file = std::find_if(files.begin(), files.end(), [&](const Going &going) { return going.identity == identity; });
+        const FileIdentity identity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                                    information.nFileIndexLow};
+        auto file = std::find_if(files.begin(), files.end(),
+                                 [&](const Going &going) { return going.identity == identity; });
         if (file == files.end())
-            file = files.insert(files.end(), Going{identity, information.nNumberOfLinks, 0,
-                                                   (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow});
+            file = files.insert(files.end(),
+                                Going{identity, information.nNumberOfLinks, 0,
+                                      (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow});
         ++file->going;
     }
     // A file takes whole clusters.

@@ -114,12 +114,15 @@ QStringList LoopMedium::entriesIfPulledNow(const QString &below) const
     QByteArray deviceName;
     const int device = attachLoopDevice(copy, &deviceName);
     const QByteArray point = QFile::encodeName(mountPoint);
-    if (device < 0 || mount(deviceName.constData(), point.constData(), QFile::encodeName(fileSystem).constData(), 0, nullptr) != 0) {
+    if (device < 0
+        || mount(deviceName.constData(), point.constData(), QFile::encodeName(fileSystem).constData(), 0, nullptr)
+               != 0) {
         if (device >= 0)
             close(device);
         return {"<not mounted>"};
     }
-    QStringList names = QDir(mountPoint + '/' + below).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names =
+        QDir(mountPoint + '/' + below).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     umount2(point.constData(), MNT_DETACH);
     close(device);

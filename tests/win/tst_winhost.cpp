@@ -393,8 +393,8 @@ void mappedEntry()
     const std::string base = temporaryFile("kvx-mapped");
     CreateDirectoryW(wide(base).c_str(), nullptr);
     writeFile(base + "\\mapped.exe", "old content");
-    const HANDLE file = CreateFileW(wide(base + "\\mapped.exe").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = CreateFileW(wide(base + "\\mapped.exe").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
     const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
     const void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
     CloseHandle(mapping);
@@ -403,9 +403,9 @@ void mappedEntry()
         const host::Folder folder(base);
         const bool can = folder.canRemoveFile("mapped.exe");
         const bool removed = folder.removeFile("mapped.exe", host::ReadOnly::Cleared);
-        check(view != nullptr && can == removed,
-              std::string("the check foretells the removal of a mapped file: can ") + (can ? "1" : "0") + ", removed "
-                  + (removed ? "1" : "0") + " (" + folder.lastError() + ")");
+        check(view != nullptr && can == removed, std::string("the check foretells the removal of a mapped file: can ")
+                                                     + (can ? "1" : "0") + ", removed " + (removed ? "1" : "0") + " ("
+                                                     + folder.lastError() + ")");
     }
     if (view)
         UnmapViewOfFile(view);
@@ -547,9 +547,8 @@ void readBackFromMedium()
         check(largestBlock <= host::ReadBackBlockSize, what + " in blocks of at most 5 MiB");
         if (size > 10) {
             read.clear();
-            const bool longer = !!host::readBackFromMedium(folder, name, 10, [&](const char *data, std::size_t length) {
-                read.append(data, length);
-            });
+            const bool longer = !!host::readBackFromMedium(
+                folder, name, 10, [&](const char *data, std::size_t length) { read.append(data, length); });
             check(longer && read == bytes.substr(0, 11), what + " to one byte past what was written");
         }
     }
