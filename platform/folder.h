@@ -106,9 +106,14 @@ public:
     // True when the entry name itself (a link not followed) is the open file fileDescriptor,
     // found by identity: whatever name or link the file was opened through.
     bool holdsSameFile(const std::string &name, int fileDescriptor) const;
-    // The room that removing the entry name gives back: what a file with no other name takes
-    // on the medium; 0 for a folder, a link, a file with other hard links or a missing entry.
-    std::int64_t roomFreedByRemoving(const std::string &name) const;
+    // The room that removing all the entries names gives back: what each file among them takes
+    // on the medium, counted once, when every name it has (its hard links) is among them;
+    // nothing for a folder, a link or a missing entry.
+    std::int64_t roomFreedByRemoving(const std::vector<std::string> &names) const;
+    // Writes the folder's own entries through to the medium: what was created, removed or
+    // renamed in it since. A file's own flush does not write them on FAT. False, with
+    // lastError() set, when the medium does not take them.
+    bool flushEntries() const;
     // The volume the folder lies on; nullopt when the system does not tell.
     std::optional<Volume> volume() const;
 

@@ -15,6 +15,8 @@
 
 namespace host {
 
+class Folder;
+
 // Why this host cannot be used at all, as a message for the user; nullopt when it can.
 // Windows always can; a simulated host cannot when its folder is not there.
 std::optional<std::string> unusableReason();
@@ -95,12 +97,15 @@ struct FileStamp
 // The stamp of the open file fileDescriptor; nullopt when the system does not tell.
 std::optional<FileStamp> stampOf(int fileDescriptor);
 
-// Reads the file at path (UTF-8) back from the medium itself, not from the system's cache of
+// Reads the file name of folder back from the medium itself, not from the system's cache of
 // what was written, and hands its bytes to consume in order, in blocks of at most
-// ReadBackBlockSize bytes: a stick that lost or changed data shows it only so. A Failure when
-// the file cannot be opened or a read fails.
+// ReadBackBlockSize bytes: a stick that lost or changed data shows it only so. The file is
+// reached through the opened folder, never through a link; at most written + 1 bytes are read,
+// the one more showing a file longer than was written. A Failure when the file cannot be opened
+// (a link, a folder, no file) or a read fails.
 constexpr std::size_t ReadBackBlockSize = 5242880;
-Result<> readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume);
+Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::uint64_t written,
+                            const std::function<void(const char *, std::size_t)> &consume);
 
 // The two halves of forcing a window in front of the current foreground window: the threads
 // are taken before the window is shown, the window is brought to the top afterwards.

@@ -1,11 +1,14 @@
 // Reading a written file back from its medium, past the page cache, in the blocks the
 // verification of a stick checksums.
 
+#include "platform/folder.h"
 #include "platform/host.h"
 #include "tests/support/loopmedium.h"
 #include "tests/support/nonfile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,13 +22,19 @@ struct ReadBack
     QList<int> blocks;
 };
 
-ReadBack readBack(const QString &path)
+// Reads the file at path back through its folder, told that written bytes were written (by
+// default all it holds).
+ReadBack readBack(const QString &path, qint64 written = -1)
 {
     ReadBack result;
-    result.ok = !!host::readBackFromMedium(path.toStdString(), [&](const char *data, std::size_t size) {
-        result.bytes.append(data, qsizetype(size));
-        result.blocks << int(size);
-    });
+    const QFileInfo file(path);
+    const host::Folder folder(file.absolutePath().toStdString());
+    const quint64 told = quint64(written < 0 ? qMax<qint64>(file.size(), 0) : written);
+    result.ok = !!host::readBackFromMedium(folder, file.fileName().toStdString(), told,
+                                           [&](const char *data, std::size_t size) {
+                                               result.bytes.append(data, qsizetype(size));
+                                               result.blocks << int(size);
+                                           });
     return result;
 }
 
@@ -62,31 +71,39 @@ private slots:
 void TestReadBack::readBackInBlocks_data()
 {
     QTest::addColumn<int>("size");
+    QTest::addColumn<int>("written"); // what the stick was given; the file may hold more
     QTest::addColumn<QList<int>>("blocks");
-    QTest::newRow("empty") << 0 << QList<int>{};
-    QTest::newRow("small") << 1000 << QList<int>{1000};
-    QTest::newRow("one block") << 5242880 << QList<int>{5242880};
-    QTest::newRow("one byte more") << 5242881 << QList<int>{5242880, 1};
+    QTest::newRow("empty") << 0 << 0 << QList<int>{};
+    QTest::newRow("small") << 1000 << 1000 << QList<int>{1000};
+    QTest::newRow("one block") << 5242880 << 5242880 << QList<int>{5242880};
+    QTest::newRow("one byte more") << 5242881 << 5242881 << QList<int>{5242880, 1};
+    // One byte past what was written shows the file longer; the rest is never read.
+    QTest::newRow("a file longer than was written") << 64 * 1024 * 1024 << 10 << QList<int>{11};
 }
 
 void TestReadBack::readBackInBlocks()
 {
     QFETCH(int, size);
+    QFETCH(int, written);
     QFETCH(QList<int>, blocks);
     QTemporaryDir folder;
     const QByteArray bytes = pattern(size);
     writeFlushed(folder.filePath("copy"), bytes);
-    const ReadBack read = readBack(folder.filePath("copy"));
+    const ReadBack read = readBack(folder.filePath("copy"), written);
     QVERIFY(read.ok);
     QCOMPARE(read.blocks, blocks);
-    QVERIFY(read.bytes == bytes);
+    QVERIFY(read.bytes == bytes.left(written + 1));
 }
 
 void TestReadBack::readBackOfWhatCannotBeRead()
 {
     QTemporaryDir folder;
     QVERIFY(makeNonFile("fifo", folder.filePath("fifo"))); // must not wait for a writer
-    for (const QString &path : {folder.filePath("missing"), folder.path(), folder.filePath("fifo")}) {
+    QVERIFY(QDir().mkpath(folder.filePath("sub")));
+    writeFlushed(folder.filePath("elsewhere"), pattern(10));
+    QVERIFY(QFile::link(folder.filePath("elsewhere"), folder.filePath("link"))); // not followed
+    for (const QString &path :
+         {folder.filePath("missing"), folder.filePath("sub"), folder.filePath("fifo"), folder.filePath("link")}) {
         const ReadBack read = readBack(path);
         QVERIFY2(!read.ok, qPrintable(path));
         QVERIFY(read.bytes.isEmpty());

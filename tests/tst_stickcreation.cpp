@@ -8,6 +8,7 @@
 #include "core/stick/stickcreation.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/filetree.h"
+#include "tests/support/loopmedium.h"
 #include "tests/support/smallmedium.h"
 
 #include <QDir>
@@ -68,6 +69,9 @@ private slots:
     void createStick();
     void stickFolderSwappedForALinkDuringTheCopy();
     void stickCreationIsLogged();
+    void stickEntriesReachTheMedium();
+    void stickFolderSwappedForALinkDuringTheReadBack();
+    void hardLinkedOldSetupsFreeTheirRoom();
 };
 
 void TestStickCreation::startScriptNames_data()
@@ -231,12 +235,13 @@ void TestStickCreation::createStick_data()
     // subfolder), "used on 8 MB" (the same on an 8 MB stick), "used on FAT32" (the same where the
     // simulated host reports FAT32), "plain write-protected" and "used write-protected" (on a
     // medium mounted read-only), "file", "link", "image link", "stick link" (the stick folder
-    // chosen is a link), "script link", "hidden setup link", "hidden setup hard link"
+    // chosen is a link), "script link", "hidden setup link", "hidden setup hard link", "pulled"
+    // (the stick folder chosen is gone)
     QTest::addColumn<QString>("stickKind");
     // tool, framework, firmware[, add-on]: "name:size", "---" for none, "<stick>name" a file in
     // the stick directory, "<folder>name" a folder where the setup should be, "<gone>name" a
     // setup that was chosen and is no longer there, "name@target" a link to the entry target of
-    // the stick directory
+    // the stick directory, "name=target" a hard link to it
     QTest::addColumn<QStringList>("sources");
     QTest::addColumn<QStringList>("expectedTree"); // "<script>" stands for the script's size
     QTest::addColumn<QByteArray>("script");   // script bytes in the stick directory; empty: none
@@ -282,6 +287,10 @@ void TestStickCreation::createStick_data()
     QTest::newRow("a stick folder that is a link is not followed") << "stick link" << three
         << QStringList{"precious.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick> is a link, not a folder" + unchanged} << false;
+    // The stick root is never made: gone, it was pulled, which no write protection explains.
+    QTest::newRow("a stick pulled since its folder was chosen") << "pulled" << three << QStringList() << QByteArray()
+        << QStringList{"critical|warning|the folder <stick> that was chosen is no longer there: was the stick removed?*"}
+        << false;
     QTest::newRow("Installation that is a link is not followed") << "image link" << three
         << QStringList{"Installation@", "other.txt:1"} << QByteArray()
         << QStringList{"critical|warning|<stick>/Installation is a link, not a folder" + unchanged} << false;
@@ -323,6 +332,14 @@ void TestStickCreation::createStick_data()
         << QStringList{"autorun/", "autorun/.hidden:1", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/old.exe:3",
                        "autorun/sub/", "autorun/sub/keep.txt:1", "autorun/tool.exe:3", "autorun/vortan.exe:20", "other.txt:1"}
         << ScriptStart + threeCalls + ScriptEnd << QStringList{Ready} << true;
+    // The old script always goes first; a setup that is the script, by whatever name, would
+    // be lost with it, and shielding it would keep a script that calls removed setups.
+    QTest::newRow("a setup that is the start script through a link is refused") << "used"
+        << QStringList{"tool.exe@autorun.cmd", "vortan.exe:20", "fw.exe:30"} << usedTree << QByteArray("xxx")
+        << QStringList{"critical|warning|setup <sources>/tool.exe is the stick's start script*"} << false;
+    QTest::newRow("a setup that is the start script through a hard link is refused") << "used"
+        << QStringList{"tool.exe:10", "vortan.exe=autorun.cmd", "fw.exe:30"} << usedTree << QByteArray("xxx")
+        << QStringList{"critical|warning|setup <sources>/vortan.exe is the stick's start script*"} << false;
     // Each copy is created new: the file of another name is not written through.
     QTest::newRow("a hidden hard link of a setup's name is replaced, not written through") << "hidden setup hard link"
         << QStringList{".tool.exe:10", "vortan.exe:20", "fw.exe:30"}
@@ -413,6 +430,8 @@ void TestStickCreation::createStick()
     } else if (stickKind == "hidden setup link") {
         QDir().mkpath(stickDirectory);
         QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/.tool.exe")); // the clean-up leaves it
+    } else if (stickKind == "pulled") {
+        QVERIFY(QDir(stick).removeRecursively());
     } else if (stickKind == "stick link") {
         QVERIFY(QDir(stick).removeRecursively() && QFile::link(outside, stick));
     } else if (stickKind == "hidden setup hard link") {
@@ -436,6 +455,12 @@ void TestStickCreation::createStick()
         } else if (source.startsWith("<folder>")) {
             setups << folder.filePath("sources/" + source.mid(8));
             QDir().mkpath(setups.last());
+        } else if (source.contains('=')) {
+            setups << folder.filePath("sources/" + source.section('=', 0, 0));
+            QDir().mkpath(folder.filePath("sources"));
+            QCOMPARE(::link(QFile::encodeName(stickDirectory + '/' + source.section('=', 1)).constData(),
+                            QFile::encodeName(setups.last()).constData()),
+                     0);
         } else if (source.contains('@')) {
             setups << folder.filePath("sources/" + source.section('@', 0, 0));
             QDir().mkpath(folder.filePath("sources"));
@@ -548,6 +573,90 @@ void TestStickCreation::stickCreationIsLogged()
         at = log.indexOf(entry, at);
         QVERIFY2(at >= 0, qPrintable("not in the log, or not in this order: " + entry + "\n" + log));
     }
+}
+
+// The read-back goes through the folder written: a swap after the copies has it read what was
+// written, and the stick the path now shows is not called ready.
+void TestStickCreation::stickFolderSwappedForALinkDuringTheReadBack()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick"), outside = folder.filePath("outside");
+    writeBytes(stick + "/autorun/old.exe", 3);
+    writeBytes(outside + "/tool.exe", 5242881, 'p');
+    writeBytes(outside + "/vortan.exe", 64 * 1024 * 1024 + 1, 'p');
+    writeBytes(folder.filePath("sources/tool.exe"), 5242881);
+    writeBytes(folder.filePath("sources/vortan.exe"), 20);
+    writeBytes(folder.filePath("sources/fw.exe"), 30);
+    const QStringList setups{folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"),
+                             folder.filePath("sources/fw.exe")};
+    bool swapped = false;
+    Recorder user;
+    StickFeedback feedback = user.feedback();
+    feedback.verifyStarts = [&](qint64) {
+        swapped = QDir().rename(stick + "/autorun", stick + "/autorun.checked")
+                  && QFile::link(outside, stick + "/autorun");
+    };
+    const StickOutcome outcome = ::createStick(stick + '/', setups, feedback);
+    QVERIFY(swapped);
+    QCOMPARE(outcome, StickOutcome::NotReady);
+    QCOMPARE(user.boxes.size(), 1);
+    QVERIFY2(user.boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"),
+             qPrintable(user.boxes.first()));
+    // Nothing outside was read as the stick, nor removed as a damaged copy.
+    QCOMPARE(QFileInfo(outside + "/tool.exe").size(), 5242881);
+    QCOMPARE(fileTree(stick + "/autorun.checked"),
+             (QStringList{"autorun.cmd:" + QString::number(QFileInfo(stick + "/autorun.checked/autorun.cmd").size()),
+                          "fw.exe:30", "tool.exe:5242881", "vortan.exe:20"}));
+}
+
+// Two names of one old file in the stick folder both go: the file's room comes free, and a
+// stick that can take the setups is not refused as full.
+void TestStickCreation::hardLinkedOldSetupsFreeTheirRoom()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    SmallMedium medium(stick, "8m");
+    if (!medium.mounted())
+        QSKIP("mounting a small tmpfs is not allowed here, so a stick without room cannot be simulated");
+    writeBytes(stick + "/autorun/old.exe", 5 * 1024 * 1024);
+    QCOMPARE(::link(QFile::encodeName(stick + "/autorun/old.exe").constData(),
+                    QFile::encodeName(stick + "/autorun/old2.exe").constData()),
+             0);
+    writeBytes(folder.filePath("sources/tool.exe"), 5 * 1024 * 1024);
+    writeBytes(folder.filePath("sources/vortan.exe"), 20);
+    writeBytes(folder.filePath("sources/fw.exe"), 30);
+    const QStringList setups{folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"),
+                             folder.filePath("sources/fw.exe")};
+    Recorder user;
+    const StickOutcome outcome = ::createStick(stick + '/', setups, user.feedback());
+    QCOMPARE(user.boxes, QStringList{Ready});
+    QCOMPARE(outcome, StickOutcome::Ready);
+}
+
+// A stick may be pulled as soon as it is called ready: what the clean-up removed and the start
+// script's final name are on the medium then, not only the files' data: a file's flush does not
+// write its folder's entries on FAT, nor a rename since on ext4.
+void TestStickCreation::stickEntriesReachTheMedium()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    LoopMedium medium(stick, nullptr, "ext4");
+    if (!medium.mounted())
+        QSKIP("no loop device can be mounted here, so what reaches the medium cannot be seen");
+    writeBytes(stick + "/autorun/autorun.cmd", 3);
+    writeBytes(stick + "/autorun/old.exe", 3);
+    ::sync();
+    writeBytes(folder.filePath("sources/tool.exe"), 10);
+    writeBytes(folder.filePath("sources/vortan.exe"), 20);
+    writeBytes(folder.filePath("sources/fw.exe"), 30);
+    Recorder user;
+    const StickOutcome outcome = ::createStick(
+        stick + '/',
+        {folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"), folder.filePath("sources/fw.exe")},
+        user.feedback());
+    QCOMPARE(user.boxes, QStringList{Ready});
+    QCOMPARE(outcome, StickOutcome::Ready);
+    QCOMPARE(medium.entriesIfPulledNow("autorun"), (QStringList{"autorun.cmd", "fw.exe", "tool.exe", "vortan.exe"}));
 }
 
 QTEST_GUILESS_MAIN(TestStickCreation)

@@ -74,6 +74,8 @@ private slots:
     void cancelledDirectoryChangesNothing();
     void stickThatCannotTakeTheData_data();
     void stickThatCannotTakeTheData();
+    void removalsOnlyFromTheStick_data();
+    void removalsOnlyFromTheStick();
 };
 
 // What the user sees of the form: the window, where each control is and what it says, and the
@@ -560,6 +562,88 @@ void TestWizard::stickThatCannotTakeTheData()
         QCOMPARE(verifying.last(), wizard.copyProgress->maximum());
         QVERIFY(newScript.startsWith(ScriptStart));
     }
+}
+
+void TestWizard::removalsOnlyFromTheStick_data()
+{
+    // What the removal chooser gives: <stick> and <outside> stand for those folders
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("box");      // the start of the box that refuses it; empty: none
+    QTest::addColumn<QStringList>("left"); // the stick afterwards
+
+    const QStringList stickBefore{"autorun/", "autorun/autorun.cmd:1", "autorun/elsewhere.exe@", "autorun/old.exe:1",
+                                  "outside@", "readme.txt:1"};
+    const auto without = [&](const QString &entry) {
+        QStringList left = stickBefore;
+        left.removeAll(entry);
+        return left;
+    };
+    QTest::newRow("a setup on the stick") << "<stick>/autorun/old.exe"
+                                          << "" << without("autorun/old.exe:1");
+    QTest::newRow("a file at the stick's root") << "<stick>/readme.txt"
+                                                << "" << without("readme.txt:1");
+    // The link itself goes; the file it leads to, elsewhere on the PC, stays.
+    QTest::newRow("a link on the stick") << "<stick>/autorun/elsewhere.exe"
+                                         << "" << without("autorun/elsewhere.exe@");
+    QTest::newRow("a file elsewhere on the PC")
+        << "<outside>/precious.txt"
+        << "critical|warning|<outside>/precious.txt is not on the stick <stick>/" << stickBefore;
+    QTest::newRow("a path that climbs out of the stick")
+        << "<stick>/autorun/../../outside/precious.txt"
+        << "critical|warning|<outside>/precious.txt is not on the stick <stick>/" << stickBefore;
+    QTest::newRow("a stick's neighbour of a similar name")
+        << "<stick>2/precious.txt"
+        << "critical|warning|<stick>2/precious.txt is not on the stick <stick>/" << stickBefore;
+    QTest::newRow("a file through a link to a folder elsewhere")
+        << "<stick>/outside/precious.txt"
+        << "critical|warning|<stick>/outside/precious.txt could not be removed: " << stickBefore;
+}
+
+// The choosers that follow a full stick remove from the stick alone: a link chosen goes itself,
+// and a file elsewhere on the PC, reached by its path or through a link, is refused.
+void TestWizard::removalsOnlyFromTheStick()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, box);
+    QFETCH(QStringList, left);
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick"), outside = folder.filePath("outside");
+    writeBytes(stick + "/autorun/autorun.cmd", 1);
+    writeBytes(stick + "/autorun/old.exe", 1);
+    writeBytes(stick + "/readme.txt", 1);
+    writeBytes(outside + "/precious.txt", 1);
+    writeBytes(stick + "2/precious.txt", 1);
+    QVERIFY(QFile::link(outside + "/precious.txt", stick + "/autorun/elsewhere.exe"));
+    QVERIFY(QFile::link(outside, stick + "/outside"));
+    // A firmware FAT32 cannot hold: the stick is refused as full before it changes.
+    writeBytes(folder.filePath("sources/fw.exe"), 4294967297);
+    const QByteArray reported = qgetenv("KVX_SIM_FILE_SYSTEM");
+    const auto restore = qScopeGuard([&] {
+        if (reported.isNull())
+            qunsetenv("KVX_SIM_FILE_SYSTEM");
+        else
+            qputenv("KVX_SIM_FILE_SYSTEM", reported);
+    });
+    qputenv("KVX_SIM_FILE_SYSTEM", "FAT32");
+
+    ModalAnswerer answerer;
+    const auto place = [&](QString text) { return text.replace("<stick>", stick).replace("<outside>", outside); };
+    answerer.chooserAnswers = QStringList{stick, place(chosen), ""};
+    CSetupDialog wizard;
+    wizard.firmwareSetup = folder.filePath("sources/fw.exe");
+    wizard.createbutt->click();
+
+    const QStringList boxes = answerer.boxes();
+    QCOMPARE(boxes.size(), box.isEmpty() ? 1 : 2);
+    QVERIFY2(boxes.first().startsWith(Full), qPrintable(boxes.first()));
+    if (!box.isEmpty())
+        QVERIFY2(boxes.last().startsWith(place(box)), qPrintable(boxes.last()));
+    QCOMPARE(fileTree(stick), left);
+    QCOMPARE(contents(outside + "/precious.txt"), QByteArray("x"));
+    QCOMPARE(contents(stick + "2/precious.txt"), QByteArray("x"));
+    for (const SeenWindow &window : std::as_const(answerer.seen))
+        if (window.kind == "file")
+            QVERIFY(!window.resolvesLinks);
 }
 
 QTEST_MAIN(TestWizard)

@@ -5,6 +5,7 @@
 #include "tool/messagebox.h"
 #include "core/stick/stickcopy.h"
 #include "core/stick/stickcreation.h"
+#include "core/stick/stickremoval.h"
 #include "platform/folder.h"
 #include "wizard/progressscale.h"
 
@@ -95,17 +96,17 @@ void CSetupDialog::createSlot()
 
 void CSetupDialog::offerRemovals(const QString &stickRoot)
 {
-    QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), QString());
+    // A shortcut or link chosen is itself removed, not the file it leads to (Windows' chooser
+    // resolves one without this option).
+    const QFileDialog::Options options = QFileDialog::DontResolveSymlinks;
+    QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), QString(), nullptr, options);
     while (!path.isEmpty()) {
-        // As "del /f" removes it, read-only or not; one that stays is told, so that the user does
-        // not count on its room.
-        const QFileInfo chosen(path);
-        const host::Folder folder(chosen.absolutePath().toStdString());
-        if (!folder.isOpen() || !folder.removeFile(chosen.fileName().toStdString(), host::ReadOnly::Cleared))
+        // One that stays, or one not on the stick, is told, so that the user does not count on
+        // its room.
+        if (const Result<> removed = removeFromStick(stickRoot, path); !removed)
             showMessage(Message{Message::Kind::Critical, QStringLiteral("warning"),
-                                QStringLiteral("%1 could not be removed: %2.")
-                                    .arg(QDir::toNativeSeparators(path), QString::fromStdString(folder.lastError()))},
+                                QString::fromStdString(removed.failure().reason)},
                         this);
-        path = QFileDialog::getOpenFileName(this, stickRoot, QString(), QString());
+        path = QFileDialog::getOpenFileName(this, stickRoot, QString(), QString(), nullptr, options);
     }
 }

@@ -19,6 +19,36 @@ QString fromFailure(const Failure &failure) { return QString::fromStdString(fail
 
 Message critical(const QString &title, const QString &text) { return Message{Message::Kind::Critical, title, text}; }
 
+// Writes the stick directory's entries through to the medium: what the clean-up removed, the
+// start script's final name. A file's own flush does not write them on FAT, and the stick may be
+// pulled as soon as it is called ready. A failure is told as a copy's that did not reach the
+// medium.
+bool entriesReachedTheStick(const QString &stickRoot, const host::Folder &stickDirectory, const StickFeedback &feedback)
+{
+    if (stickDirectory.flushEntries())
+        return true;
+    feedback.tell(critical(QStringLiteral("copy error"),
+                           stickFullText() + QLatin1Char('\n')
+                               + QStringLiteral("the folder %1 could not be written through to the stick: %2.")
+                                     .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path())),
+                                          QString::fromStdString(stickDirectory.lastError()))));
+    feedback.offerRemovals(stickRoot);
+    return false;
+}
+
+// On Linux the folder could be swapped for a link meanwhile: what was written went into the
+// folder that was checked, but the stick the user pulls out is what the path now shows.
+bool stillAtItsPath(const host::Folder &stickDirectory, const StickFeedback &feedback)
+{
+    if (stickDirectory.isStillAtPath())
+        return true;
+    feedback.tell(critical(QStringLiteral("copy error"),
+                           QStringLiteral("the folder %1 was replaced while the stick was written; nothing was "
+                                          "written elsewhere. The stick is not ready; please check it and try again.")
+                               .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path())))));
+    return false;
+}
+
 // Copies the opened setups into the checked stick directory, writes the start script and reads
 // everything back.
 StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirectory, std::vector<SetupFile> &setups,
@@ -52,15 +82,8 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
     }
 
     const QString stickPath = QString::fromStdString(stickDirectory.path());
-    // On Linux the folder could be swapped for a link meanwhile: what was written went into the
-    // folder that was checked, but the stick the user pulls out is what the path now shows.
-    if (!stickDirectory.isStillAtPath()) {
-        feedback.tell(critical(QStringLiteral("copy error"),
-                               QStringLiteral("the folder %1 was replaced while the stick was written; nothing was "
-                                              "written elsewhere. The stick is not ready; please check it and try again.")
-                                   .arg(QDir::toNativeSeparators(stickPath))));
+    if (!stillAtItsPath(stickDirectory, feedback))
         return StickOutcome::NotReady;
-    }
     const QString scriptPath = stickPath + QStringLiteral("/autorun.cmd");
     const Result<> replaced = host::replaceFile(stickDirectory, "autorun.cmd", script.toStdString());
     if (!replaced) {
@@ -70,15 +93,18 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
                                    .arg(QDir::toNativeSeparators(scriptPath), fromFailure(replaced.failure()))));
         return StickOutcome::NotReady;
     }
+    if (!entriesReachedTheStick(stickRoot, stickDirectory, feedback))
+        return StickOutcome::NotReady;
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
     runlog::note(QStringLiteral("stick: start script autorun.cmd written, %1 bytes:\n").arg(script.size())
                  + QString::fromLatin1(script).trimmed());
-    if (const auto damaged = firstDamagedFile(written, feedback)) {
+    if (const auto damaged = firstDamagedFile(stickDirectory, written, feedback)) {
         runlog::note(QStringLiteral("stick: read back: %1 is not as written").arg(QDir::toNativeSeparators(*damaged)));
         // Without its start script a stick that failed runs nothing on the target PC; a script
         // that stays would call what is damaged, so the user must know.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        const bool scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared);
+        const bool scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared)
+                                && stickDirectory.flushEntries();
         QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
                                       "than it claims. Please use another stick.");
         if (!scriptGone)
@@ -87,6 +113,8 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         feedback.tell(critical(QStringLiteral("copy error"), text));
         return StickOutcome::NotReady;
     }
+    if (!stillAtItsPath(stickDirectory, feedback))
+        return StickOutcome::NotReady;
     runlog::note(QStringLiteral("stick: read back: every file as written; the stick is ready"));
     feedback.tell(Message{Message::Kind::Information, QString(),
                           QStringLiteral("the boot stick is ready to use now. Please remove it from your computer.")});
@@ -119,6 +147,14 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
                                    .arg(QDir::toNativeSeparators(ownPlace->path))));
         return StickOutcome::NotReady;
     }
+    if (const SetupFile *script = setupThatIsTheStartScript(setups, stickDirectory)) {
+        feedback.tell(critical(QStringLiteral("warning"),
+                               QStringLiteral("setup %1 is the stick's start script, which is replaced when the stick "
+                                              "is written. The stick was not changed; please choose the setup from "
+                                              "another place.")
+                                   .arg(QDir::toNativeSeparators(script->path))));
+        return StickOutcome::NotReady;
+    }
     if (const auto folder = folderInTheWay(stickDirectory, setups)) {
         feedback.tell(critical(QStringLiteral("warning"),
                                QStringLiteral("%1 is a folder where a file of that name is to be written. The stick "
@@ -149,6 +185,8 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
         feedback.tell(critical(QStringLiteral("copy error"), fromFailure(emptied.failure())));
         return StickOutcome::NotReady;
     }
+    if (!entriesReachedTheStick(stickRoot, stickDirectory, feedback))
+        return StickOutcome::NotReady;
     return writeStick(stickRoot, stickDirectory, setups, script, feedback);
 }
 

@@ -31,6 +31,12 @@ Result<FolderChain> openStickDirectory(const QString &stickRoot, const QString &
                                                                                                     : stickRoot.chopped(1);
     // The folder's own words for a link or a file in its place, or the system's.
     const QString reason = QString::fromStdString(chain.back()->lastError());
+    // The stick root is chosen, never made: gone, it was most likely pulled since.
+    if (chain.back()->isMissing() && below == 0)
+        return Failure{QStringLiteral("the folder %1 that was chosen is no longer there: was the stick removed? Please "
+                                      "insert it and choose its folder again.")
+                           .arg(QDir::toNativeSeparators(path))
+                           .toStdString()};
     if (chain.back()->isMissing())
         return Failure{QStringLiteral("the folder %1 cannot be made: %2. The stick was not changed; please check that "
                                       "it is not write-protected and try again.")
@@ -49,6 +55,19 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
     for (const SetupFile &setup : setups)
         if (setup.isChosen() && stickDirectory.holdsSameFile(setup.name.toStdString(), setup.file->handle()))
             return &setup;
+    return nullptr;
+}
+
+const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
+{
+    for (const host::FolderEntry &entry : stickDirectory.entries()) {
+        if (entry.kind != host::FolderEntry::Kind::File
+            || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String("autorun.cmd"))
+            continue;
+        for (const SetupFile &setup : setups)
+            if (setup.isChosen() && stickDirectory.holdsSameFile(entry.name, setup.file->handle()))
+                return &setup;
+    }
     return nullptr;
 }
 
@@ -77,14 +96,17 @@ QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<
         const QString name = QString::fromStdString(entry.name);
         if (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)
             continue;
+        // The old script goes whatever else it is: kept, it would call what the clean-up removed.
+        if (windowsSpelling(name) == script) {
+            scripts << name;
+            continue;
+        }
         const bool aSetup = std::any_of(setups.begin(), setups.end(), [&](const SetupFile &setup) {
             return setup.isChosen() && stickDirectory.holdsSameFile(entry.name, setup.file->handle());
         });
         if (aSetup)
             continue;
-        if (windowsSpelling(name) == script)
-            scripts << name;
-        else if ((!entry.hidden && !entry.system) || written.contains(windowsSpelling(name)))
+        if ((!entry.hidden && !entry.system) || written.contains(windowsSpelling(name)))
             others << name;
     }
     // Listed by name, ignoring case, as a listing shows them.
@@ -135,9 +157,10 @@ Result<> stickHasRoom(const host::Folder &stickDirectory, const std::vector<Setu
         files << StickFile(setup.name, setup.stamp.size);
     }
     files << StickFile(QStringLiteral("autorun.cmd"), script.size());
-    qint64 freed = 0;
+    std::vector<std::string> names;
     for (const QString &name : going)
-        freed += stickDirectory.roomFreedByRemoving(name.toStdString());
+        names.push_back(name.toStdString());
+    const qint64 freed = stickDirectory.roomFreedByRemoving(names);
     return stickCanTake(files, volume->freeBytes + freed, volume->clusterBytes,
                         QString::fromStdString(volume->fileSystem));
 }

@@ -29,6 +29,11 @@ Result<host::FolderChain> openStickDirectory(const QString &stickRoot, const QSt
 // by identity: another name, a hard link), or nullptr. Its copy would destroy it.
 const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory);
 
+// The chosen setup that is the stick's old start script (found by identity: through a link or a
+// hard link elsewhere), or nullptr. The script goes first in the clean-up, so the setup could not
+// be copied; kept instead, it would call what the clean-up removed once a copy failed.
+const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory);
+
 // The path of the entry of the stick directory that is a folder where a file is to be written (a
 // setup's copy, the start script or its new copy); nullopt when there is none. No file replaces a
 // folder, so the write would fail only after the clean-up.
@@ -39,7 +44,8 @@ std::optional<QString> folderInTheWay(const host::Folder &stickDirectory, const 
 // calls no setup it may no longer hold; then every file and link a listing shows (no hidden or
 // system entry; a subdirectory stays) and every entry of a name a copy or the script is written
 // under, hidden or not. The chosen setups themselves stay, found by identity, whatever name or
-// link they were chosen through.
+// link they were chosen through, but for the old script, which always goes (a setup that is
+// the script is refused before, see setupThatIsTheStartScript).
 QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups);
 
 // The text of the "warning" box for the first of going that cannot be removed now (a read-only

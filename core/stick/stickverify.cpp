@@ -1,10 +1,12 @@
 #include "core/stick/stickverify.h"
 #include "core/stick/checksum.h"
+#include "platform/folder.h"
 #include "platform/host.h"
 
-#include <QDir>
+#include <QFileInfo>
 
-std::optional<QString> firstDamagedFile(const QList<WrittenFile> &files, const StickFeedback &feedback)
+std::optional<QString> firstDamagedFile(const host::Folder &stickDirectory, const QList<WrittenFile> &files,
+                                        const StickFeedback &feedback)
 {
     qint64 total = 0;
     for (const WrittenFile &file : files)
@@ -14,12 +16,12 @@ std::optional<QString> firstDamagedFile(const QList<WrittenFile> &files, const S
     qint64 verified = 0;
     for (const WrittenFile &file : files) {
         Checksum readBack;
-        const Result<> read = host::readBackFromMedium(
-            QDir::toNativeSeparators(file.path).toUtf8().toStdString(), [&](const char *data, std::size_t size) {
-                readBack.addData(data, qint64(size));
-                verified += qint64(size);
-                feedback.blockVerified(qMin(verified, total));
-            });
+        const Result<> read = host::readBackFromMedium(stickDirectory, QFileInfo(file.path).fileName().toStdString(),
+                                                       quint64(file.size), [&](const char *data, std::size_t size) {
+                                                           readBack.addData(data, qint64(size));
+                                                           verified += qint64(size);
+                                                           feedback.blockVerified(qMin(verified, total));
+                                                       });
         if (!read || readBack.result() != file.checksum) {
             damaged = file.path;
             break;

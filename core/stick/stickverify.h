@@ -6,13 +6,15 @@
 
 #include "core/stick/stickcopy.h"
 #include "core/stick/stickfeedback.h"
+#include "platform/folder.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-// Reads every written file back from the medium, telling feedback how far it is, and compares it
-// with what was written. The path of the first file that differs or cannot be read; nullopt when
-// all match.
-std::optional<QString> firstDamagedFile(const QList<WrittenFile> &files, const StickFeedback &feedback);
+// Reads every written file back from the medium through the stick directory they were written
+// into (by name, never through a link), telling feedback how far it is, and compares it with what
+// was written. The path of the first file that differs or cannot be read; nullopt when all match.
+std::optional<QString> firstDamagedFile(const host::Folder &stickDirectory, const QList<WrittenFile> &files,
+                                        const StickFeedback &feedback);

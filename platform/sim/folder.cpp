@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -236,6 +237,14 @@ bool Folder::rename(const std::string &from, const std::string &to) const
     return onName(from, error, [&] { return renameat(int(native), from.c_str(), int(native), to.c_str()) == 0; });
 }
 
+bool Folder::flushEntries() const
+{
+    if (isOpen() && fsync(int(native)) == 0)
+        return true;
+    error = isOpen() ? std::strerror(errno) : "the folder is not open";
+    return false;
+}
+
 bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
 {
     struct stat entry, other;
@@ -243,13 +252,29 @@ bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
            && fstat(fileDescriptor, &other) == 0 && entry.st_dev == other.st_dev && entry.st_ino == other.st_ino;
 }
 
-std::int64_t Folder::roomFreedByRemoving(const std::string &name) const
+std::int64_t Folder::roomFreedByRemoving(const std::vector<std::string> &names) const
 {
-    struct stat entry;
-    if (!isSingleName(name) || fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(entry.st_mode) || entry.st_nlink != 1)
-        return 0;
-    return std::int64_t(entry.st_blocks) * 512; // st_blocks counts 512-byte units, whatever the medium's
+    // Each file by its identity: the names of it that go, and what it takes.
+    struct Going
+    {
+        nlink_t names = 0, going = 0;
+        std::int64_t bytes = 0;
+    };
+    std::map<std::pair<dev_t, ino_t>, Going> files;
+    for (const std::string &name : names) {
+        struct stat entry;
+        if (!isSingleName(name) || fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(entry.st_mode))
+            continue;
+        Going &file = files[{entry.st_dev, entry.st_ino}];
+        file.names = entry.st_nlink;
+        file.bytes = std::int64_t(entry.st_blocks) * 512; // st_blocks counts 512-byte units, whatever the medium's
+        ++file.going;
+    }
+    std::int64_t freed = 0;
+    for (const auto &file : files)
+        freed += file.second.going >= file.second.names ? file.second.bytes : 0;
+    return freed;
 }
 
 std::optional<Volume> Folder::volume() const

@@ -2,6 +2,7 @@
 // hive files, regedit as an import into them.
 
 #include "platform/host.h"
+#include "platform/folder.h"
 #include "platform/privatefolder.h"
 #include "platform/registryeditor.h"
 #include "platform/registrywrite.h"
@@ -192,32 +193,45 @@ std::optional<FileStamp> stampOf(int fileDescriptor)
     return FileStamp{std::int64_t(status.st_size), nanoseconds(status.st_mtim), nanoseconds(status.st_ctim)};
 }
 
-Result<> readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
+Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::uint64_t written,
+                            const std::function<void(const char *, std::size_t)> &consume)
 {
-    const auto opened = openRegularFile(path);
-    if (!opened)
-        return opened.failure();
-    const int file = *opened;
-    // The kernel drops clean pages only: what is still dirty is written out first, then
-    // every cached page of the file goes, so the reads below reach the medium.
+    if (!folder.isOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return Failure{"\"" + name + "\" is no name of a folder entry"};
+    // O_NONBLOCK: a FIFO put there does not wait for a writer.
+    const int file = openat(int(folder.nativeHandle()), name.c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return Failure{errno == ELOOP ? "it is a link" : std::strerror(errno)};
     const auto systemFailure = [&] {
         const Failure failure{std::strerror(errno)};
         close(file);
         return failure;
     };
+    struct stat status;
+    if (fstat(file, &status) != 0)
+        return systemFailure();
+    if (!S_ISREG(status.st_mode)) {
+        close(file);
+        return Failure{"it is not a file"};
+    }
+    // The kernel drops clean pages only: what is still dirty is written out first, then
+    // every cached page of the file goes, so the reads below reach the medium.
     // posix_fadvise gives its error back rather than setting errno.
-    if (fdatasync(file) != 0 || (errno = posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED)) != 0)
+    if (fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0 || fdatasync(file) != 0
+        || (errno = posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED)) != 0)
         return systemFailure();
     const std::unique_ptr<char[]> buffer(new char[ReadBackBlockSize]);
-    for (;;) {
+    for (std::uint64_t left = written + 1; left > 0;) {
         ssize_t got;
         do
-            got = read(file, buffer.get(), ReadBackBlockSize);
+            got = read(file, buffer.get(), std::size_t(std::min<std::uint64_t>(left, ReadBackBlockSize)));
         while (got < 0 && errno == EINTR);
         if (got < 0)
             return systemFailure();
         if (got == 0)
             break;
+        left -= std::uint64_t(got);
         consume(buffer.get(), static_cast<std::size_t>(got));
     }
     close(file);

@@ -4,6 +4,8 @@
 #include "platform/folder.h"
 #include "platform/win/winpaths.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 
@@ -54,6 +56,71 @@ LastStatus lastStatusFunction()
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
 }
 constexpr LONG StatusDeletePending = LONG(0xC0000056);
+
+// Setting a file's information through its handle, as XP already offers it (ntdll): the
+// deletion that would come once the handle closes, and its attributes.
+struct IoStatus
+{
+    union {
+        LONG status;
+        void *pointer;
+    };
+    ULONG_PTR information;
+};
+using SetInformationFile = LONG(WINAPI *)(HANDLE, IoStatus *, void *, ULONG, int);
+constexpr int FileBasicInformationClass = 4, FileDispositionInformationClass = 13;
+struct BasicInformation
+{
+    LARGE_INTEGER creation, lastAccess, lastWrite, change; // 0: kept
+    ULONG attributes;                                      // 0: kept
+};
+struct DispositionInformation
+{
+    BOOLEAN deleteFile;
+};
+constexpr LONG StatusCannotDelete = LONG(0xC0000121);
+
+// Whether Windows would delete the file open as entry (opened for DELETE, and to write its
+// attributes where it is read-only): its deletion is asked for and taken back at once, so that
+// one mapped into a program's memory (a program running from the stick) is found, which no open
+// handle shows. A read-only file's attribute is cleared for the question and set back, as the
+// deletion would need it cleared. Empty when it would; else why not.
+std::optional<std::string> deletionRefused(HANDLE entry, DWORD attributes)
+{
+    const auto setInformation = reinterpret_cast<SetInformationFile>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+    if (!setInformation)
+        return std::nullopt; // nothing more to ask: the open for deletion is the answer
+    IoStatus io{};
+    const auto setAttributes = [&](DWORD to) {
+        BasicInformation basic{};
+        basic.attributes = to ? to : FILE_ATTRIBUTE_NORMAL;
+        return setInformation(entry, &io, &basic, sizeof basic, FileBasicInformationClass) >= 0;
+    };
+    // Only what a program may set: the rest (a reparse point, compression) is the file's own.
+    const DWORD settable = attributes
+                           & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                              | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_TEMPORARY
+                              | FILE_ATTRIBUTE_OFFLINE);
+    const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
+    if (readOnly && !setAttributes(settable & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+        return std::string("its read-only attribute cannot be cleared");
+    DispositionInformation disposition{TRUE};
+    const LONG status = setInformation(entry, &io, &disposition, sizeof disposition, FileDispositionInformationClass);
+    if (status >= 0) {
+        disposition.deleteFile = FALSE;
+        setInformation(entry, &io, &disposition, sizeof disposition, FileDispositionInformationClass);
+    }
+    if (readOnly)
+        setAttributes(settable);
+    if (status >= 0)
+        return std::nullopt;
+    if (status == StatusCannotDelete)
+        return std::string("a program has it mapped into its memory (one running from the stick, say)");
+    char text[64];
+    snprintf(text, sizeof text, "Windows refuses to delete it (status 0x%08lX)", static_cast<unsigned long>(status));
+    return std::string(text);
+}
 
 // True when no entry is at path any more; one whose deletion is pending is still there.
 bool isGone(const std::wstring &path)
@@ -126,6 +193,31 @@ bool Folder::isStillAtPath() const
     const auto wide = widePath(ownPath(folderPath));
     const auto opened = identityOf(handleOf(native));
     return isOpen() && wide && opened && identityOf(*wide, true) == opened;
+}
+
+bool Folder::flushEntries() const
+{
+    // A folder's entries are flushed through a handle of the folder that may write (FAT writes
+    // the folder and its allocation table then). XP cannot reopen the held handle for writing:
+    // the folder is opened again by its path, where it stays while it is held without delete
+    // sharing, and checked to be the one held.
+    const auto wide = widePath(ownPath(folderPath));
+    const HANDLE handle = wide ? CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                             nullptr)
+                               : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = wide ? lastErrorText() : "the folder cannot be named";
+        return false;
+    }
+    const auto held = identityOf(handleOf(native));
+    bool flushed = held && identityOf(handle) == held;
+    if (!flushed)
+        error = "the folder was replaced";
+    else if (!(flushed = FlushFileBuffers(handle) != FALSE))
+        error = lastErrorText();
+    CloseHandle(handle);
+    return flushed;
 }
 
 // The entry name's full path for the wide functions, or nullopt with error set.
@@ -270,8 +362,11 @@ bool Folder::canRemoveFile(const std::string &name) const
                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (entry == INVALID_HANDLE_VALUE)
         return refused();
+    const auto why = deletionRefused(entry, attributes);
     CloseHandle(entry);
-    return true;
+    if (why)
+        error = *why;
+    return !why;
 }
 
 bool Folder::removeLink(const std::string &name) const
@@ -328,28 +423,49 @@ bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
     return entry && identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor))) == entry;
 }
 
-std::int64_t Folder::roomFreedByRemoving(const std::string &name) const
+std::int64_t Folder::roomFreedByRemoving(const std::vector<std::string> &names) const
 {
-    std::string ignored;
-    const auto path = entryPath(folderPath, name, ignored);
-    const DWORD attributes = path ? GetFileAttributesW(path->c_str()) : INVALID_FILE_ATTRIBUTES;
-    if (attributes == INVALID_FILE_ATTRIBUTES
-        || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-        return 0;
-    const HANDLE entry = CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool told = entry != INVALID_HANDLE_VALUE && GetFileInformationByHandle(entry, &information);
-    if (entry != INVALID_HANDLE_VALUE)
-        CloseHandle(entry);
-    if (!told || information.nNumberOfLinks != 1)
-        return 0;
+    // Each file by its identity: the names of it that go, and its size.
+    struct Going
+    {
+        FileIdentity identity;
+        DWORD names = 0, going = 0;
+        std::int64_t size = 0;
+    };
+    std::vector<Going> files;
+    for (const std::string &name : names) {
+        std::string ignored;
+        const auto path = entryPath(folderPath, name, ignored);
+        const DWORD attributes = path ? GetFileAttributesW(path->c_str()) : INVALID_FILE_ATTRIBUTES;
+        if (attributes == INVALID_FILE_ATTRIBUTES
+            || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+            continue;
+        const HANDLE entry = CreateFileW(path->c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        BY_HANDLE_FILE_INFORMATION information;
+        const bool told = entry != INVALID_HANDLE_VALUE && GetFileInformationByHandle(entry, &information);
+        if (entry != INVALID_HANDLE_VALUE)
+            CloseHandle(entry);
+        if (!told)
+            continue;
+        const FileIdentity identity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                                    information.nFileIndexLow};
+        auto file = std::find_if(files.begin(), files.end(),
+                                 [&](const Going &going) { return going.identity == identity; });
+        if (file == files.end())
+            file = files.insert(files.end(),
+                                Going{identity, information.nNumberOfLinks, 0,
+                                      (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow});
+        ++file->going;
+    }
     // A file takes whole clusters.
-    const std::int64_t size = (std::int64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
     const auto room = volume();
     const std::int64_t cluster = room && room->clusterBytes > 0 ? room->clusterBytes : 1;
-    return (size + cluster - 1) / cluster * cluster;
+    std::int64_t freed = 0;
+    for (const Going &file : files)
+        freed += file.going >= file.names ? (file.size + cluster - 1) / cluster * cluster : 0;
+    return freed;
 }
 
 std::optional<Volume> Folder::volume() const

@@ -2,6 +2,7 @@
 // activation themselves.
 
 #include "platform/host.h"
+#include "platform/folder.h"
 #include "platform/privatefolder.h"
 #include "platform/registryeditor.h"
 #include "platform/registrywrite.h"
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -273,31 +275,50 @@ std::optional<FileStamp> stampOf(int fileDescriptor)
     return stamp;
 }
 
-Result<> readBackFromMedium(const std::string &path, const std::function<void(const char *, std::size_t)> &consume)
+Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::uint64_t written,
+                            const std::function<void(const char *, std::size_t)> &consume)
 {
-    const auto wide = widePath(path);
-    if (!wide || wide->empty())
+    // The folder is held without delete sharing, so its path leads to it while it is used.
+    const std::string &base = folder.path();
+    const bool ended = !base.empty() && (base.back() == '/' || base.back() == '\\');
+    const auto wide = folder.isOpen() && !name.empty() && name != "." && name != ".."
+                              && name.find_first_of("\\/:") == std::string::npos
+                          ? widePath(ended ? base + name : base + "\\" + name)
+                          : std::nullopt;
+    if (!wide)
         return Failure{"its name cannot be given to Windows"};
     // Without the system cache: reads go to the medium, in whole sectors, into memory aligned
     // to a sector. VirtualAlloc's memory starts on a page, and the block is a multiple of
-    // every sector size; the last read of a file returns only what is left of it.
+    // every sector size; the last read of a file returns only what is left of it. The entry
+    // itself is opened: a link is refused, not followed.
     const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                                    FILE_FLAG_NO_BUFFERING | FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT
+                                        | FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Failure{lastErrorText()};
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)
+        || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+        CloseHandle(file);
+        return Failure{"it is not a file"};
+    }
     LARGE_INTEGER size;
     char *const buffer =
         static_cast<char *>(VirtualAlloc(nullptr, ReadBackBlockSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     bool ok = buffer != nullptr && GetFileSizeEx(file, &size);
     // After a last block shorter than a sector multiple the file position is off a sector, where
-    // an unbuffered read may fail rather than report the end: reading stops at the size.
-    for (long long left = ok ? size.QuadPart : 0; left > 0;) {
+    // an unbuffered read may fail rather than report the end: reading stops at the size, and
+    // one byte past what was written.
+    const std::uint64_t limit = written + 1;
+    for (std::uint64_t left = ok ? std::min<std::uint64_t>(std::uint64_t(size.QuadPart), limit) : 0; left > 0;) {
         DWORD got = 0;
         ok = ReadFile(file, buffer, DWORD(ReadBackBlockSize), &got, nullptr) != FALSE;
         if (!ok || got == 0)
             break;
-        left -= got;
-        consume(buffer, got);
+        const DWORD taken = DWORD(std::min<std::uint64_t>(got, left));
+        left -= taken;
+        consume(buffer, taken);
     }
     const std::optional<Failure> failure = ok ? std::nullopt : std::optional<Failure>(Failure{lastErrorText()});
     if (buffer)

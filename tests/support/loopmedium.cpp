@@ -53,14 +53,14 @@ int attachLoopDevice(const QString &image, QByteArray *deviceName)
 
 } // namespace
 
-LoopMedium::LoopMedium(const QString &folder, const char *keeps)
-    : folder(folder), image(imageFolder.filePath("stick.img"))
+LoopMedium::LoopMedium(const QString &folder, const char *keeps, const char *fileSystem)
+    : folder(folder), image(imageFolder.filePath("stick.img")), fileSystem(QString::fromLatin1(fileSystem))
 {
     QDir().mkpath(folder);
     // The image is sparse: the device's blocks take room only as they are written.
     if (keeps && !imageMedium.emplace(imageFolder.path(), keeps).mounted())
         return;
-    const QString mkfs = QStandardPaths::findExecutable("mkfs.ext2", {"/usr/sbin", "/sbin"});
+    const QString mkfs = QStandardPaths::findExecutable("mkfs." + this->fileSystem, {"/usr/sbin", "/sbin"});
     QFile file(image);
     if (mkfs.isEmpty() || !file.open(QIODevice::WriteOnly) || !file.resize(16 << 20))
         return;
@@ -70,7 +70,7 @@ LoopMedium::LoopMedium(const QString &folder, const char *keeps)
     QByteArray deviceName;
     loopDevice = attachLoopDevice(image, &deviceName);
     isMounted = loopDevice >= 0
-                && mount(deviceName.constData(), QFile::encodeName(folder).constData(), "ext2", 0, nullptr) == 0;
+                && mount(deviceName.constData(), QFile::encodeName(folder).constData(), fileSystem, 0, nullptr) == 0;
 }
 
 LoopMedium::~LoopMedium()
@@ -102,4 +102,29 @@ bool LoopMedium::changeOnDevice(const QString &path)
     char byte = 0;
     return device.open(QIODevice::ReadWrite) && device.seek(qint64(map->fm_extents[0].fe_physical))
            && device.getChar(&byte) && device.seek(qint64(map->fm_extents[0].fe_physical)) && device.putChar(char(~byte));
+}
+
+QStringList LoopMedium::entriesIfPulledNow(const QString &below) const
+{
+    // The loop device writes through the image's own pages: reading them reads the device.
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath("pulled.img"), mountPoint = elsewhere.filePath("mounted");
+    if (!QFile::copy(image, copy) || !QDir().mkpath(mountPoint))
+        return {"<not copied>"};
+    QByteArray deviceName;
+    const int device = attachLoopDevice(copy, &deviceName);
+    const QByteArray point = QFile::encodeName(mountPoint);
+    if (device < 0
+        || mount(deviceName.constData(), point.constData(), QFile::encodeName(fileSystem).constData(), 0, nullptr)
+               != 0) {
+        if (device >= 0)
+            close(device);
+        return {"<not mounted>"};
+    }
+    QStringList names =
+        QDir(mountPoint + '/' + below).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    umount2(point.constData(), MNT_DETACH);
+    close(device);
+    return names;
 }

@@ -68,6 +68,7 @@ void ModalAnswerer::answer()
                                 || mode == QFileDialog::ExistingFiles;
         window.kind = picksFiles ? QStringLiteral("file") : QStringLiteral("directory");
         window.text = chooser->directory().absolutePath();
+        window.resolvesLinks = !chooser->testOption(QFileDialog::DontResolveSymlinks);
         seen << window;
         const QString choice = chooserAnswers.isEmpty() ? QString() : chooserAnswers.takeFirst();
         if (choice.isEmpty()) {

@@ -16,6 +16,7 @@ struct SeenWindow
     QString title;
     QString text;       // message text; a chooser's folder
     bool hasParent = false;
+    bool resolvesLinks = false; // a chooser that gives a chosen link's target, not the link
 };
 
 // Answers modal windows as a user would, from a timer: message boxes with their first

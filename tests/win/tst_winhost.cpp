@@ -267,7 +267,10 @@ void heldFolder()
         const int opened = openedFile ? *openedFile : -1;
         check(folder.holdsSameFile("setup.exe", opened), "an entry is the open file another name of it reached");
         check(!folder.holdsSameFile("sub", opened), "another entry is another file");
-        check(folder.roomFreedByRemoving("setup.exe") == 0, "removing a file with another name frees nothing");
+        check(folder.roomFreedByRemoving({"setup.exe"}) == 0, "removing a file with another name frees nothing");
+        const auto clusters = folder.volume();
+        check(clusters && folder.roomFreedByRemoving({"setup.exe", "linked.exe"}) == clusters->clusterBytes,
+              "removing every name of a file frees its clusters, once");
         if (opened >= 0)
             _close(opened);
         // Created new: a hard link of the name is not written through.
@@ -279,9 +282,9 @@ void heldFolder()
               "the file the hard link shared keeps its content");
         const auto room = folder.volume();
         check(room && room->freeBytes > 0 && room->clusterBytes > 0, "the volume tells its room");
-        check(room && folder.roomFreedByRemoving("setup.exe") == room->clusterBytes,
+        check(room && folder.roomFreedByRemoving({"setup.exe"}) == room->clusterBytes,
               "removing a file of one name frees the clusters it takes");
-        check(folder.roomFreedByRemoving("sub") == 0 && folder.roomFreedByRemoving("missing") == 0,
+        check(folder.roomFreedByRemoving({"sub"}) == 0 && folder.roomFreedByRemoving({"missing"}) == 0,
               "removing a folder or nothing frees nothing");
         DeleteFileW(wide(base + "\\linked.exe").c_str());
         check(folder.createFile("sub\\..\\..\\escape.exe") < 0 && folder.createFile("..") < 0,
@@ -383,6 +386,51 @@ void removableEntries()
     check(RemoveDirectoryW(wide(base).c_str()), "the folder is empty once the files are let go");
 }
 
+// A file another program maps into its memory (a setup running from the stick, a viewer's
+// mapped file) has no handle left open, yet Windows does not delete it: the check must find it
+// before the clean-up starts, as it finds a file held open.
+void mappedEntry()
+{
+    const std::string base = temporaryFile("kvx-mapped");
+    CreateDirectoryW(wide(base).c_str(), nullptr);
+    writeFile(base + "\\mapped.exe", "old content");
+    const HANDLE file = CreateFileW(wide(base + "\\mapped.exe").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    const void *view = mapping ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+    CloseHandle(mapping);
+    CloseHandle(file);
+    {
+        const host::Folder folder(base);
+        const bool can = folder.canRemoveFile("mapped.exe");
+        const bool removed = folder.removeFile("mapped.exe", host::ReadOnly::Cleared);
+        check(view != nullptr && can == removed, std::string("the check foretells the removal of a mapped file: can ")
+                                                     + (can ? "1" : "0") + ", removed " + (removed ? "1" : "0") + " ("
+                                                     + folder.lastError() + ")");
+    }
+    if (view)
+        UnmapViewOfFile(view);
+    DeleteFileW(wide(base + "\\mapped.exe").c_str());
+    RemoveDirectoryW(wide(base).c_str());
+}
+
+// A folder's entries are written through to the medium, as the stick's are before it is called
+// ready: through a writing handle of the folder held.
+void flushedEntries()
+{
+    const std::string base = temporaryFile("kvx-flush");
+    CreateDirectoryW(wide(base).c_str(), nullptr);
+    {
+        const host::Folder folder(base);
+        const int file = folder.createFile("new.exe");
+        if (file >= 0)
+            _close(file);
+        check(file >= 0 && folder.removeFile("new.exe") && folder.flushEntries(),
+              "a folder's entries are written through: " + folder.lastError());
+    }
+    RemoveDirectoryW(wide(base).c_str());
+}
+
 // A chain of folders made and opened from a base down, a file replaced through its last, and
 // the chain removed again innermost first; a link on the way stops the chain.
 void folderChain()
@@ -476,8 +524,9 @@ void readBackFromMedium()
 {
     // Unbuffered reads go in whole sectors: sizes that end inside a sector and inside a
     // second block, and a name beyond the ANSI code page (UTF-8 in, UTF-16 to Windows).
-    const std::string path = temporaryFile("kvx-read-back-\xC3\x9C\xE2\x82\xAC.bin");
+    const std::string name = "kvx-read-back-\xC3\x9C\xE2\x82\xAC.bin", path = temporaryFile(name.c_str());
     const std::wstring widePath = wide(path);
+    const host::Folder folder(temporaryFile(""));
     for (const std::size_t size : {std::size_t(0), std::size_t(1000), host::ReadBackBlockSize + 513}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
@@ -490,17 +539,23 @@ void readBackFromMedium()
 
         std::string read;
         std::size_t largestBlock = 0;
-        const bool ok = !!host::readBackFromMedium(path, [&](const char *data, std::size_t length) {
+        const bool ok = !!host::readBackFromMedium(folder, name, size, [&](const char *data, std::size_t length) {
             read.append(data, length);
             largestBlock = std::max(largestBlock, length);
         });
         const std::string what = "a file of " + std::to_string(size) + " bytes reads back";
         check(ok && read == bytes, what);
         check(largestBlock <= host::ReadBackBlockSize, what + " in blocks of at most 5 MiB");
+        if (size > 10) {
+            read.clear();
+            const bool longer = !!host::readBackFromMedium(
+                folder, name, 10, [&](const char *data, std::size_t length) { read.append(data, length); });
+            check(longer && read == bytes.substr(0, 11), what + " to one byte past what was written");
+        }
     }
     DeleteFileW(widePath.c_str());
     bool called = false;
-    const auto missing = host::readBackFromMedium(path, [&](const char *, std::size_t) { called = true; });
+    const auto missing = host::readBackFromMedium(folder, name, 0, [&](const char *, std::size_t) { called = true; });
     check(!missing && !called && !missing.failure().reason.empty(), "a missing file does not read back, and says why");
 }
 
@@ -764,6 +819,8 @@ int main(int argc, char **argv)
     links();
     heldFolder();
     removableEntries();
+    mappedEntry();
+    flushedEntries();
     folderChain();
     regularFiles();
     fatVolume();
