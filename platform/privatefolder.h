@@ -7,7 +7,8 @@
 //
 // On Linux the folder is made 0700 and opened without following a link, and is used only when it
 // is then a folder of this user's that no one else may enter; a temporary folder that others may
-// write without the sticky bit is refused, since any of them could swap its entries. On Windows
+// write without the sticky bit is refused, since any of them could swap its entries, and so is one
+// that belongs to another user than this one or root, who could do the same in any case. On Windows
 // it is made with an access list of its own that is not inherited from the temporary folder:
 // full control for this user, the Administrators and SYSTEM, no one else (a program running as
 // SYSTEM has C:\Windows\Temp, where every user may create entries).

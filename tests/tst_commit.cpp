@@ -412,6 +412,12 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
         << "temporary folder shared" << RegistryFileNotWritten << QStringList{"it has no sticky bit", "chmod +t"};
     QTest::newRow("a temporary folder others may write with the sticky bit") << "temporary folder sticky" << ""
                                                                             << QStringList();
+    // Its owner may rename and replace every entry in it, sticky bit or not, whatever its mode.
+    QTest::newRow("a temporary folder of another user's")
+        << "temporary folder another's" << RegistryFileNotWritten << QStringList{"belongs to another user (uid 65534)"};
+    QTest::newRow("a sticky temporary folder of another user's")
+        << "temporary folder another's sticky" << RegistryFileNotWritten
+        << QStringList{"belongs to another user (uid 65534)"};
     QTest::newRow("SystemRoot missing") << "SystemRoot missing" << EditorNotFound << QStringList{"SystemRoot is not set"};
     // The read-back would find every value in place: with no editor run, nothing was imported.
     QTest::newRow("SystemRoot missing, the configuration already held")
@@ -457,6 +463,12 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
             QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
         if (fault.endsWith("shared") || fault.endsWith("sticky"))
             QVERIFY(QDir().mkdir(folder) && chmod(QFile::encodeName(folder), fault.endsWith("sticky") ? 01777 : 0777) == 0);
+        if (fault.contains("another's")) {
+            if (geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QVERIFY((QFileInfo(folder).isDir() || QDir().mkdir(folder)) && chown(QFile::encodeName(folder), 65534, 65534) == 0
+                    && chmod(QFile::encodeName(folder), fault.endsWith("sticky") ? 01777 : 0755) == 0);
+        }
         if (medium)
             medium->fill();
         qputenv("TMPDIR", QFile::encodeName(folder));
