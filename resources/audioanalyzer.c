@@ -14,6 +14,7 @@ int analyzerRun(void)
     const char *log = getenv("KVX_ANALYZER_LOG");
     const char *output = getenv("KVX_ANALYZER_OUTPUT");
     const char *linger = getenv("KVX_ANALYZER_LINGER");
+    const char *child = getenv("KVX_ANALYZER_CHILD");
     if (log && *log) {
         FILE *file = fopen(log, "a");
         if (file) {
@@ -29,6 +30,42 @@ int analyzerRun(void)
             if (fwrite(block, 1, left < (long)sizeof block ? (size_t)left : sizeof block, stdout) == 0)
                 break;
         fflush(stdout);
+    }
+    /* A child that outlives the analyzer: a copy of it that names itself in the log, then lingers
+       as long as the knob says, while the analyzer itself ends at once. */
+    if (child && *child) {
+        char seconds[16];
+        snprintf(seconds, sizeof seconds, "%d", atoi(child));
+#ifdef _WIN32
+        wchar_t self[MAX_PATH];
+        STARTUPINFOW startup;
+        PROCESS_INFORMATION started;
+        memset(&startup, 0, sizeof startup);
+        startup.cb = sizeof startup;
+        SetEnvironmentVariableW(L"KVX_ANALYZER_CHILD", NULL);
+        SetEnvironmentVariableA("KVX_ANALYZER_LINGER", seconds);
+        if (GetModuleFileNameW(NULL, self, MAX_PATH) && CreateProcessW(self, NULL, NULL, NULL, FALSE, 0, NULL, NULL,
+                                                                        &startup, &started)) {
+            FILE *file = log && *log ? fopen(log, "a") : NULL;
+            if (file) {
+                fprintf(file, "child %lu\n", (unsigned long)started.dwProcessId);
+                fclose(file);
+            }
+            CloseHandle(started.hThread);
+            CloseHandle(started.hProcess);
+        }
+#else
+        if (fork() == 0) {
+            FILE *file = log && *log ? fopen(log, "a") : NULL;
+            if (file) {
+                fprintf(file, "child %ld\n", (long)getpid());
+                fclose(file);
+            }
+            sleep((unsigned)atoi(seconds));
+            _exit(0);
+        }
+#endif
+        return 0;
     }
     if (linger && *linger) {
 #ifdef _WIN32

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -217,6 +218,18 @@ void prepare(CToolDialog &dialog, const Case &c)
     dialog.deviceChanged = c.deviceChanged;
     dialog.cancelbutt->setHidden(c.cancelHidden);
     dialog.target = c.target;
+}
+
+// Whether the process runs: one that ended but that nobody reaped (an orphan under an init that
+// reaps nothing) does not.
+bool processRuns(pid_t process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
+    return state != "Z" && state != "X";
 }
 
 } // namespace
@@ -552,6 +565,9 @@ void TestCommit::analyzerThatDidNotRunIsTold_data()
     QTest::newRow("an analyzer that does not finish") << "linger" << QStringList{AnalyzerEnded} << QStringList() << true;
     // What it writes goes to the null device: none of it is kept in this program.
     QTest::newRow("an analyzer that writes 512 MB to its output") << "output" << QStringList() << QStringList() << true;
+    // It ends at once, but a child of its runs on past the limit: the run is not over, and
+    // nothing of it goes on running once the commit says it was ended.
+    QTest::newRow("an analyzer whose child outlives it") << "child" << QStringList{AnalyzerEnded} << QStringList() << true;
 }
 
 void TestCommit::analyzerThatDidNotRunIsTold()
@@ -578,6 +594,8 @@ void TestCommit::analyzerThatDidNotRunIsTold()
         qputenv("KVX_ANALYZER_LINGER", "45");
     else if (fault == "output")
         qputenv("KVX_ANALYZER_OUTPUT", QByteArray::number(512 << 20));
+    else if (fault == "child")
+        qputenv("KVX_ANALYZER_CHILD", "45");
     qputenv("TMPDIR", QFile::encodeName(folder));
     const QString analyzerLog = host.root() + "/analyzer.log";
     qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
@@ -597,6 +615,17 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     clock.start();
     dialog.okClicked();
     const qint64 waited = clock.elapsed();
+    qunsetenv("KVX_ANALYZER_CHILD");
+    QFile log(analyzerLog);
+    if (log.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : log.readAll().split('\n'))
+            if (line.startsWith("child ")) {
+                const pid_t child = pid_t(line.mid(6).toLong());
+                const bool runs = processRuns(child);
+                if (runs)
+                    kill(child, SIGKILL); // not left to outlive the test
+                QVERIFY2(!runs, qPrintable("the analyzer's child " + QString::number(child) + " still runs"));
+            }
 
     QCOMPARE(fileTree(folder), before); // a copy that did not run, or ran, is not left behind
     QCOMPARE(QFile::exists(analyzerLog), ran);

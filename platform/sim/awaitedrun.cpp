@@ -1,14 +1,19 @@
 // Running a program on Linux: the open file is executed, not its path, in a child whose standard
-// channels are the null device; its start and its end are awaited within their limits.
+// channels are the null device, in a process group of its own; its start and the end of the
+// whole group are awaited within their limits.
 
 #include "platform/awaitedrun.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,15 +23,56 @@ extern char **environ;
 namespace host {
 namespace {
 
-// Waits at most limitMs for the child to end and reaps it: true when it did.
+// Whether a process of the group still runs. One that ended but that nobody reaped (its parent
+// gone, under an init that reaps nothing, as in some containers) runs no longer, though kill()
+// still finds it: /proc tells each one's state.
+bool groupRuns(pid_t group)
+{
+    if (kill(-group, 0) != 0 && errno == ESRCH)
+        return false;
+    DIR *processes = opendir("/proc");
+    if (!processes)
+        return true;
+    bool runs = false;
+    while (const dirent *entry = readdir(processes)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])))
+            continue;
+        const int stat = openat(dirfd(processes), (std::string(entry->d_name) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (stat < 0)
+            continue;
+        char text[512];
+        const ssize_t got = read(stat, text, sizeof text - 1);
+        close(stat);
+        text[got > 0 ? got : 0] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything, up to its last ')'.
+        const char *afterName = std::strrchr(text, ')');
+        char state = 0;
+        int processGroup = 0;
+        if (afterName && std::sscanf(afterName + 1, " %c %*d %d", &state, &processGroup) == 2 && processGroup == group
+            && state != 'Z' && state != 'X') {
+            runs = true;
+            break;
+        }
+    }
+    closedir(processes);
+    return runs;
+}
+
+// Waits at most limitMs for the child to end and reaps it, and for every process it started in
+// its group to end: true when all did. A descendant that left the group (setsid, setpgid) is
+// neither awaited nor ended: nothing short of a container of its own would hold it.
 bool awaitEnd(pid_t child, unsigned long limitMs)
 {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
+    bool reaped = false;
     for (;;) {
         int status = 0;
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child || (ended < 0 && errno != EINTR))
+        if (!reaped) {
+            const pid_t ended = waitpid(child, &status, WNOHANG);
+            reaped = ended == child || (ended < 0 && errno != EINTR);
+        }
+        if (reaped && !groupRuns(child))
             return true;
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
@@ -38,10 +84,10 @@ bool awaitEnd(pid_t child, unsigned long limitMs)
     }
 }
 
-// Ends a child that is still running, and says whether it went.
+// Ends the child's group while something of it still runs, and says whether it went.
 ProgramEnd endChild(pid_t child)
 {
-    kill(child, SIGKILL);
+    kill(-child, SIGKILL);
     return awaitEnd(child, EndingLimitMs) ? ProgramEnd::EndedAtLimit : ProgramEnd::StillRunning;
 }
 
@@ -75,7 +121,9 @@ Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &na
     char *arguments[] = {&argument[0], nullptr};
     const pid_t child = fork();
     if (child == 0) {
-        // Only what may be called between fork and exec.
+        // Only what may be called between fork and exec. A process group of its own: what it
+        // starts is awaited and ended with it.
+        setpgid(0, 0);
         for (int channel = 0; channel < 3; ++channel)
             dup2(nullDevice, channel);
         fexecve(program, arguments, environ);
@@ -84,6 +132,10 @@ Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &na
         _exit(127);
     }
     const int forkError = errno;
+    // Also here, so that the group is there before anything is sent to it (the child may have
+    // made it, or run the program, already: then this fails, and nothing is lost).
+    if (child > 0)
+        setpgid(child, child);
     close(report[1]);
     close(program);
     close(nullDevice);
