@@ -220,6 +220,32 @@ void prepare(CToolDialog &dialog, const Case &c)
     dialog.target = c.target;
 }
 
+// Closes this process's standard channels while it lives, as a program started without them
+// has them, and gives them back then.
+class StandardChannelsClosed
+{
+public:
+    StandardChannelsClosed()
+    {
+        for (int channel = 0; channel < 3; ++channel) {
+            saved[channel] = fcntl(channel, F_DUPFD_CLOEXEC, 10);
+            close(channel);
+        }
+    }
+    ~StandardChannelsClosed()
+    {
+        for (int channel = 0; channel < 3; ++channel) {
+            dup2(saved[channel], channel);
+            close(saved[channel]);
+        }
+    }
+    StandardChannelsClosed(const StandardChannelsClosed &) = delete;
+    StandardChannelsClosed &operator=(const StandardChannelsClosed &) = delete;
+
+private:
+    int saved[3] = {-1, -1, -1};
+};
+
 // Whether the process runs: one that ended but that nobody reaped (an orphan under an init that
 // reaps nothing) does not.
 bool processRuns(pid_t process)
@@ -567,6 +593,10 @@ void TestCommit::analyzerThatDidNotRunIsTold_data()
     QTest::newRow("an analyzer that writes 512 MB to its output") << "output" << QStringList() << QStringList() << true;
     // It ends at once, but a child of its runs on past the limit: the run is not over, and
     // nothing of it goes on running once the commit says it was ended.
+    // Started without standard channels, the tool's own descriptors take their numbers: the
+    // analyzer's among them must not be the one its null device goes to.
+    QTest::newRow("a tool without standard channels") << "no standard channels" << QStringList() << QStringList()
+                                                      << true;
     QTest::newRow("an analyzer whose child outlives it") << "child" << QStringList{AnalyzerEnded} << QStringList() << true;
 }
 
@@ -613,7 +643,12 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     dialog.kvabutt->setChecked(true);
     QElapsedTimer clock;
     clock.start();
-    dialog.okClicked();
+    {
+        std::optional<StandardChannelsClosed> closed;
+        if (fault == "no standard channels")
+            closed.emplace();
+        dialog.okClicked();
+    }
     const qint64 waited = clock.elapsed();
     qunsetenv("KVX_ANALYZER_CHILD");
     QFile log(analyzerLog);

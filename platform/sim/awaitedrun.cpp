@@ -23,6 +23,20 @@ extern char **environ;
 namespace host {
 namespace {
 
+// The descriptor, moved above the standard channels if it is one of their numbers (a tool
+// started without them has its own descriptors there): the child's dup2s onto them would
+// otherwise replace it. -1, errno set, when it is -1 or cannot be moved.
+int aboveStandardChannels(int descriptor)
+{
+    if (descriptor < 0 || descriptor > 2)
+        return descriptor;
+    const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    const int why = errno;
+    close(descriptor);
+    errno = why;
+    return moved;
+}
+
 // Whether a process of the group still runs. One that ended but that nobody reaped (its parent
 // gone, under an init that reaps nothing, as in some containers) runs no longer, though kill()
 // still finds it: /proc tells each one's state.
@@ -99,7 +113,8 @@ Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &na
     if (name.empty() || name.find('/') != std::string::npos)
         return Failure{"\"" + name + "\" is no name of a folder entry"};
     // O_NONBLOCK: a named pipe put there does not hold the open.
-    const int program = openat(int(folder.nativeHandle()), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int program = aboveStandardChannels(
+        openat(int(folder.nativeHandle()), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (program < 0)
         return Failure{std::strerror(errno)};
     struct stat status;
@@ -108,13 +123,17 @@ Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &na
         close(program);
         return Failure{"it is not a program of this user's alone"};
     }
-    const int nullDevice = open("/dev/null", O_RDWR | O_CLOEXEC);
-    int report[2];
-    if (nullDevice < 0 || pipe2(report, O_CLOEXEC) != 0) {
+    const int nullDevice = aboveStandardChannels(open("/dev/null", O_RDWR | O_CLOEXEC));
+    int report[2] = {-1, -1};
+    if (nullDevice >= 0 && pipe2(report, O_CLOEXEC) == 0) {
+        report[0] = aboveStandardChannels(report[0]);
+        report[1] = aboveStandardChannels(report[1]);
+    }
+    if (nullDevice < 0 || report[0] < 0 || report[1] < 0) {
         const Failure failure{std::strerror(errno)};
-        close(program);
-        if (nullDevice >= 0)
-            close(nullDevice);
+        for (const int descriptor : {program, nullDevice, report[0], report[1]})
+            if (descriptor >= 0)
+                close(descriptor);
         return failure;
     }
     std::string argument = name;
