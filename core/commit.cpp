@@ -136,13 +136,20 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
         return StepOutcome::Failed;
     }
     const auto run = host::runProgramAwaited(folder.folder(), AnalyzerName, AnalyzerLimitMs, AnalyzerLimitMs);
-    if (run && *run == host::ProgramEnd::StillRunning) {
+    // Where what it started could not be held with it, only its own end was awaited.
+    const QString unheld = run && !run->descendantsHeld
+                               ? QStringLiteral("\n\nWhat the analyzer started could not be awaited or ended with it "
+                                                "(this tool runs in a job of another program's, which lets nothing "
+                                                "out): it may still run.")
+                               : QString();
+    if (run && run->end == host::ProgramEnd::StillRunning) {
         // A program that may still run keeps its copy.
         folder.keep(AnalyzerName);
         warn(tell, "warning",
              QStringLiteral("The analyzer did not finish within 30 seconds and could not be ended: its copy stays "
                             "in %1.\n\nPlease end it, remove that folder, and run this tool again.")
-                 .arg(QString::fromStdString(folder.folder().path())));
+                     .arg(QString::fromStdString(folder.folder().path()))
+                 + unheld);
         return StepOutcome::Failed;
     }
     folder.removeFile(AnalyzerName);
@@ -152,12 +159,16 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
                                         .arg(temporaryPath, QString::fromStdString(run.failure().reason)));
         return StepOutcome::Failed;
     }
-    if (*run == host::ProgramEnd::EndedAtLimit) {
+    if (run->end == host::ProgramEnd::EndedAtLimit) {
         warn(tell, "warning",
              QStringLiteral("The analyzer did not finish within 30 seconds and was ended.\n\n"
-                            "Please run this tool again."));
+                            "Please run this tool again.")
+                 + unheld);
         return StepOutcome::Failed;
     }
+    // It finished: the commit goes on, and the user learns what may still run.
+    if (!unheld.isEmpty())
+        warn(tell, "warning", QStringLiteral("The analyzer finished.") + unheld);
     return StepOutcome::Done;
 }
 

@@ -107,7 +107,7 @@ ProgramEnd endChild(pid_t child)
 
 } // namespace
 
-Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
+Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
                                      unsigned long endLimitMs)
 {
     if (name.empty() || name.find('/') != std::string::npos)
@@ -181,8 +181,8 @@ Result<ProgramEnd> runProgramAwaited(const Folder &folder, const std::string &na
         return Failure{std::strerror(why)};
     }
     if (awaitEnd(child, endLimitMs))
-        return ProgramEnd::Ended;
-    return endChild(child);
+        return ProgramRun{};
+    return ProgramRun{endChild(child)};
 }
 
 } // namespace host

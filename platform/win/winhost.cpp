@@ -167,18 +167,18 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
                                             : regFile);
     if (!editor || !file)
         return Failure{"the registry editor " + *editorPath + " cannot be given the file " + regFile};
-    HANDLE editorProcess = nullptr;
+    StartedProgram editorProcess;
     std::string startError;
     {
         // For the start alone: while redirection is off, this thread's DLL loads fail.
         const NativeFileSystemView nativeView;
         editorProcess = startProgram(*editor, {L"/s", *file});
-        if (!editorProcess)
+        if (!editorProcess.process)
             startError = lastErrorText();
     }
-    if (!editorProcess)
+    if (!editorProcess.process)
         return Failure{"the registry editor " + *editorPath + " could not be started (" + startError + ")"};
-    if (!awaitProgram(editorProcess, EditorLimitMs))
+    if (awaitProgram(editorProcess, EditorLimitMs).end != ProgramEnd::Ended)
         return Failure{"the registry editor " + *editorPath + " did not end within "
                        + std::to_string(EditorLimitMs / 1000) + " s and was ended"};
     return RegistryImport::Ran;

@@ -521,11 +521,13 @@ void awaitedRun()
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    check(host::awaitProgram(host::startProgram(self, {L"--end"}), 30000), "a program that ends in time is awaited");
+    check(host::awaitProgram(host::startProgram(self, {L"--end"}), 30000).end == host::ProgramEnd::Ended,
+          "a program that ends in time is awaited");
     const std::string marker = temporaryFile("kvx-lingered.txt");
     DeleteFileW(wide(marker).c_str());
     const DWORD start = GetTickCount();
-    check(!host::awaitProgram(host::startProgram(self, {L"--linger", wide(marker)}), 300),
+    check(host::awaitProgram(host::startProgram(self, {L"--linger", wide(marker)}), 300).end
+              == host::ProgramEnd::EndedAtLimit,
           "a program past its limit has not ended in time");
     check(GetTickCount() - start < 1800, "the wait ends at its limit");
     Sleep(3000);
@@ -607,7 +609,7 @@ void privateFolder()
     DeleteFileW(wide(log).c_str());
     SetEnvironmentVariableW(L"KVX_ANALYZER_LOG", wide(log).c_str());
     const auto ran = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 30000);
-    check(ran && *ran == host::ProgramEnd::Ended && readFile(log).rfind("AUDIOANALYZER ran", 0) == 0,
+    check(ran && ran->end == host::ProgramEnd::Ended && readFile(log).rfind("AUDIOANALYZER ran", 0) == 0,
           "the analyzer runs from the private folder and ends by itself");
     // Standard output on a pipe that nobody reads: a program given it would wait there for ever.
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -624,13 +626,29 @@ void privateFolder()
     SetStdHandle(STD_OUTPUT_HANDLE, output);
     _dup2(savedOutput, 1);
     CloseHandle(readEnd);
-    check(flooded && *flooded == host::ProgramEnd::Ended, "what the analyzer writes to its output goes to the null device");
+    check(flooded && flooded->end == host::ProgramEnd::Ended, "what the analyzer writes to its output goes to the null device");
     SetEnvironmentVariableW(L"KVX_ANALYZER_LINGER", L"20");
     const DWORD start = GetTickCount();
     const auto lingered = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 500);
     SetEnvironmentVariableW(L"KVX_ANALYZER_LINGER", nullptr);
-    check(lingered && *lingered == host::ProgramEnd::EndedAtLimit && GetTickCount() - start < 6000,
+    check(lingered && lingered->end == host::ProgramEnd::EndedAtLimit && GetTickCount() - start < 6000,
           "an analyzer past its limit is ended and gone");
+    // It ends at once, but a copy of it that it started lingers: the run is not over until that
+    // is gone too, and at the limit both are ended.
+    SetEnvironmentVariableW(L"KVX_ANALYZER_CHILD", L"20");
+    const auto parent = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 1500);
+    SetEnvironmentVariableW(L"KVX_ANALYZER_CHILD", nullptr);
+    const std::string told = readFile(log);
+    const std::size_t named = told.rfind("child ");
+    const DWORD childId = named == std::string::npos ? 0 : DWORD(std::strtoul(told.c_str() + named + 6, nullptr, 10));
+    const HANDLE child = childId ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, childId) : nullptr;
+    const bool childRuns = child && WaitForSingleObject(child, 0) == WAIT_TIMEOUT;
+    if (childRuns)
+        TerminateProcess(child, 1); // not left to outlive the test
+    if (child)
+        CloseHandle(child);
+    check(childId && parent && parent->end == host::ProgramEnd::EndedAtLimit && parent->descendantsHeld && !childRuns,
+          "a child the analyzer started is awaited, and ended with it at the limit");
     SetEnvironmentVariableW(L"KVX_ANALYZER_LOG", nullptr);
     const auto missing = host::runProgramAwaited(folder.folder(), "missing.exe", 30000, 500);
     check(!missing && !missing.failure().reason.empty(), "a program that is not there does not start, and says why");
