@@ -6,6 +6,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -15,10 +16,30 @@ int analyzerRun(void)
     const char *output = getenv("KVX_ANALYZER_OUTPUT");
     const char *linger = getenv("KVX_ANALYZER_LINGER");
     const char *child = getenv("KVX_ANALYZER_CHILD");
+    const char *report = getenv("KVX_ANALYZER_REPORT");
     if (log && *log) {
         FILE *file = fopen(log, "a");
         if (file) {
             fputs("AUDIOANALYZER ran\n", file);
+            fclose(file);
+        }
+    }
+    /* Where it runs, and whether the handle (Windows) or descriptor (Linux) the knob names was
+       passed on to it. */
+    if (report && *report && log && *log) {
+        FILE *file = fopen(log, "a");
+        char directory[4096] = "";
+#ifdef _WIN32
+        DWORD flags = 0;
+        const int inherited = GetHandleInformation((HANDLE)(INT_PTR)strtoul(report, NULL, 10), &flags) != 0;
+        GetCurrentDirectoryA(sizeof directory, directory);
+#else
+        const int inherited = fcntl(atoi(report), F_GETFD) != -1;
+        if (!getcwd(directory, sizeof directory))
+            directory[0] = 0;
+#endif
+        if (file) {
+            fprintf(file, "directory %s\nhandle %s\n", directory, inherited ? "inherited" : "not inherited");
             fclose(file);
         }
     }

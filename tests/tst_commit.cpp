@@ -597,6 +597,10 @@ void TestCommit::analyzerThatDidNotRunIsTold_data()
     // analyzer's among them must not be the one its null device goes to.
     QTest::newRow("a tool without standard channels") << "no standard channels" << QStringList() << QStringList()
                                                       << true;
+    // It runs in the private folder, and gets no descriptor of this tool's but its standard
+    // channels.
+    QTest::newRow("an analyzer asked where it runs and what it got") << "report" << QStringList() << QStringList()
+                                                                     << true;
     QTest::newRow("an analyzer whose child outlives it") << "child" << QStringList{AnalyzerEnded} << QStringList() << true;
 }
 
@@ -626,6 +630,10 @@ void TestCommit::analyzerThatDidNotRunIsTold()
         qputenv("KVX_ANALYZER_OUTPUT", QByteArray::number(512 << 20));
     else if (fault == "child")
         qputenv("KVX_ANALYZER_CHILD", "45");
+    // One of the test's that is not close-on-exec, as one a shell's redirection gives.
+    const int passable = fault == "report" ? dup(1) : -1;
+    if (fault == "report")
+        qputenv("KVX_ANALYZER_REPORT", QByteArray::number(passable));
     qputenv("TMPDIR", QFile::encodeName(folder));
     const QString analyzerLog = host.root() + "/analyzer.log";
     qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
@@ -651,16 +659,24 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     }
     const qint64 waited = clock.elapsed();
     qunsetenv("KVX_ANALYZER_CHILD");
+    qunsetenv("KVX_ANALYZER_REPORT");
+    if (passable >= 0)
+        close(passable);
     QFile log(analyzerLog);
-    if (log.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : log.readAll().split('\n'))
-            if (line.startsWith("child ")) {
-                const pid_t child = pid_t(line.mid(6).toLong());
-                const bool runs = processRuns(child);
-                if (runs)
-                    kill(child, SIGKILL); // not left to outlive the test
-                QVERIFY2(!runs, qPrintable("the analyzer's child " + QString::number(child) + " still runs"));
-            }
+    const QList<QByteArray> logged = log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>();
+    if (fault == "report") {
+        QVERIFY2(logged.contains("handle not inherited"), logged.join('|').constData());
+        const QByteArray privateFolder = QFile::encodeName(folder) + "/kvxtool-";
+        QVERIFY2(logged.value(1).startsWith("directory " + privateFolder), logged.join('|').constData());
+    }
+    for (const QByteArray &line : logged)
+        if (line.startsWith("child ")) {
+            const pid_t child = pid_t(line.mid(6).toLong());
+            const bool runs = processRuns(child);
+            if (runs)
+                kill(child, SIGKILL); // not left to outlive the test
+            QVERIFY2(!runs, qPrintable("the analyzer's child " + QString::number(child) + " still runs"));
+        }
 
     QCOMPARE(fileTree(folder), before); // a copy that did not run, or ran, is not left behind
     QCOMPARE(QFile::exists(analyzerLog), ran);

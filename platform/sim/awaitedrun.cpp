@@ -12,6 +12,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -143,6 +144,11 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
         // Only what may be called between fork and exec. A process group of its own: what it
         // starts is awaited and ended with it.
         setpgid(0, 0);
+        // In the private folder, not wherever this tool was started; and no descriptor of this
+        // tool's passed on but the standard channels (where close_range is missing, those that
+        // are not close-on-exec still are).
+        (void)!fchdir(int(folder.nativeHandle()));
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         for (int channel = 0; channel < 3; ++channel)
             dup2(nullDevice, channel);
         fexecve(program, arguments, environ);

@@ -31,7 +31,8 @@ std::wstring quoteArgument(const std::wstring &argument)
 
 } // namespace
 
-StartedProgram startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments)
+StartedProgram startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                            const std::wstring &directory)
 {
     // CreateProcessW takes an application name of less than MAX_PATH characters (Wine's
     // overruns a buffer on a longer one).
@@ -43,7 +44,15 @@ StartedProgram startProgram(const std::wstring &program, const std::vector<std::
     for (const std::wstring &argument : arguments)
         commandLine += L' ' + quoteArgument(argument);
     // The standard channels on the null device: nothing the program writes is kept, and nothing
-    // it reads waits. Only these handles are made inheritable, so only they are passed on.
+    // it reads waits. Only these handles are made inheritable, so only they are passed on: this
+    // tool's own standard handles, which it may have been given inheritable (a batch file's
+    // redirection), are made not inheritable first, as nothing of this tool's starts a program
+    // that should get them.
+    for (const DWORD channel : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE own = GetStdHandle(channel);
+        if (own && own != INVALID_HANDLE_VALUE)
+            SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+    }
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     const HANDLE nullDevice = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           &inheritable, OPEN_EXISTING, 0, nullptr);
@@ -63,7 +72,7 @@ StartedProgram startProgram(const std::wstring &program, const std::vector<std::
         std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
         line.push_back(L'\0');
         return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | flags, nullptr,
-                              nullptr, &startup, &started);
+                              directory.c_str(), &startup, &started);
     };
     // A job that lets nothing out refuses the breakaway: then it starts within that job.
     bool ran = create(job ? CREATE_BREAKAWAY_FROM_JOB : 0);
@@ -165,7 +174,10 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
         CloseHandle(held);
         return Failure{"it is not a file"};
     }
-    const StartedProgram started = startProgram(*path, {});
+    const auto directory = widePath(at);
+    if (!directory)
+        return Failure{"the folder " + at + " cannot be named to Windows"};
+    const StartedProgram started = startProgram(*path, {}, *directory);
     const std::string startError = started.process ? std::string() : lastErrorText();
     CloseHandle(held);
     if (!started.process)

@@ -21,9 +21,12 @@ struct StartedProgram {
 };
 
 // Starts `program` (a full path) with `arguments`, each handed over whole however it is spelt,
-// its standard channels on the null device, in a job object of its own where it can be put in
-// one, so that what it starts is awaited and ended with it.
-StartedProgram startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments);
+// in `directory` (not this tool's own: in a batch run that is the stick, where a program would
+// find DLLs of anyone's), its standard channels on the null device and no other handle of this
+// tool passed on, in a job object of its own where it can be put in one, so that what it
+// starts is awaited and ended with it.
+StartedProgram startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                            const std::wstring &directory);
 
 // Waits at most `limitMs` milliseconds for the end of a program that startProgram started (and of
 // everything in its job) and closes its handles; what still runs then is ended.

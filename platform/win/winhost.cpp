@@ -165,14 +165,16 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
     // temporary folder of the SYSTEM account is there) is named where WoW64 put it.
     const auto file = widePath(underWow64() ? syswow64Path(regFile, environmentVariable("SystemRoot").value_or(""))
                                             : regFile);
-    if (!editor || !file)
+    // It runs in the system's folder, where it lies, not in this tool's.
+    const auto systemRoot = widePath(environmentVariable("SystemRoot").value_or(""));
+    if (!editor || !file || !systemRoot)
         return Failure{"the registry editor " + *editorPath + " cannot be given the file " + regFile};
     StartedProgram editorProcess;
     std::string startError;
     {
         // For the start alone: while redirection is off, this thread's DLL loads fail.
         const NativeFileSystemView nativeView;
-        editorProcess = startProgram(*editor, {L"/s", *file});
+        editorProcess = startProgram(*editor, {L"/s", *file}, *systemRoot);
         if (!editorProcess.process)
             startError = lastErrorText();
     }
