@@ -72,9 +72,21 @@ void tellNotInRegistry(const Tell &tell, const QString &key)
 
 // Imports the registry file with the registry editor, then reads back what it sets: "regedit /s"
 // tells nothing of its outcome, and without administrator rights the configuration never arrives.
-StepOutcome importRegistryFile(const host::Folder &folder, const RegistryRecords &records, const Tell &tell)
+StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
 {
-    const auto imported = host::importRegistryFile(folder, RegistryFileName);
+    const auto imported = host::importRegistryFile(folder.folder(), RegistryFileName);
+    // An editor that may still run may still read the file: it stays, named with its folder.
+    if (imported && *imported == host::RegistryImport::EditorStillRunning) {
+        folder.keep(RegistryFileName);
+        warn(tell, "warning",
+             QStringLiteral("The configuration may not be in the registry: the registry editor %1 did not end "
+                            "within 60 seconds and could not be ended. The registry file stays in %2.\n\n"
+                            "Please end it, remove that folder, and run this tool again.")
+                 .arg(QString::fromStdString(host::registryEditorPath().value_or("")),
+                      QString::fromStdString(folder.folder().path())));
+        return StepOutcome::Failed;
+    }
+    folder.removeFile(RegistryFileName);
     // A failure the host can name is told as it is: running as administrator would not mend it.
     if (!imported) {
         warn(tell, "warning",
@@ -107,18 +119,17 @@ StepOutcome recordConfiguration(host::PrivateFolder &folder, const RegistryRecor
         tellRegistryFileNotWritten(tell, QString::fromStdString(folder.temporaryPath() + ": " + written.failure().reason));
         return StepOutcome::Failed;
     }
-    const StepOutcome imported = importRegistryFile(folder.folder(), records, tell);
-    folder.removeFile(RegistryFileName);
-    return imported;
+    return importRegistryFile(folder, records, tell);
 }
 
 // The analyzer did not run, and the user would otherwise take the commit for complete.
-void tellAnalyzerDidNotRun(const Tell &tell, const QString &why)
+void tellAnalyzerDidNotRun(const Tell &tell, const QString &why, const QString &leftBehind = QString())
 {
     warn(tell, "warning",
          QStringLiteral("The analyzer did not run: %1.\n\nPlease name a temporary folder that has room and "
                         "from which programs may start, and run this tool again.")
-             .arg(why));
+                 .arg(why)
+             + leftBehind);
 }
 
 // Extracts the embedded analyzer into the private folder and runs it there, awaited within its
@@ -152,23 +163,32 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
                  + unheld);
         return StepOutcome::Failed;
     }
-    folder.removeFile(AnalyzerName);
+    // The process is gone: its copy goes, or stays named with the folder that holds it.
+    const bool removed = folder.removeFile(AnalyzerName);
+    if (!removed)
+        folder.keep(AnalyzerName);
+    const QString leftBehind =
+        removed ? QString()
+                : QStringLiteral("\n\nIts copy could not be removed (%1): please remove the folder %2.")
+                      .arg(QString::fromStdString(folder.folder().lastError()),
+                           QString::fromStdString(folder.folder().path()));
     if (!run) {
         // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
         tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be started from %1 (%2)")
-                                        .arg(temporaryPath, QString::fromStdString(run.failure().reason)));
+                                        .arg(temporaryPath, QString::fromStdString(run.failure().reason)),
+                              leftBehind);
         return StepOutcome::Failed;
     }
     if (run->end == host::ProgramEnd::EndedAtLimit) {
         warn(tell, "warning",
              QStringLiteral("The analyzer did not finish within 30 seconds and was ended.\n\n"
                             "Please run this tool again.")
-                 + unheld);
+                 + unheld + leftBehind);
         return StepOutcome::Failed;
     }
-    // It finished: the commit goes on, and the user learns what may still run.
-    if (!unheld.isEmpty())
-        warn(tell, "warning", QStringLiteral("The analyzer finished.") + unheld);
+    // It finished: the commit goes on, and the user learns what may still run or stays.
+    if (!unheld.isEmpty() || !leftBehind.isEmpty())
+        warn(tell, "warning", QStringLiteral("The analyzer finished.") + unheld + leftBehind);
     return StepOutcome::Done;
 }
 

@@ -45,8 +45,9 @@ public:
     // Writes the new file name whole, made private from its creation; a program is made one that
     // this user alone may run. A Failure says why (the system's words).
     Result<> writeFile(const std::string &name, const std::string &bytes, bool program = false);
-    // Removes the file name now.
-    void removeFile(const std::string &name);
+    // Removes the file name now: false when it could not be removed (it stays, and is tried
+    // again when this goes).
+    bool removeFile(const std::string &name);
     // Leaves the file name, and the folder, in place when this goes (a program that still runs).
     void keep(const std::string &name);
 

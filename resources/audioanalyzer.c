@@ -7,6 +7,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -17,6 +18,7 @@ int analyzerRun(void)
     const char *linger = getenv("KVX_ANALYZER_LINGER");
     const char *child = getenv("KVX_ANALYZER_CHILD");
     const char *report = getenv("KVX_ANALYZER_REPORT");
+    const char *stay = getenv("KVX_ANALYZER_STAY");
     if (log && *log) {
         FILE *file = fopen(log, "a");
         if (file) {
@@ -42,6 +44,17 @@ int analyzerRun(void)
             fprintf(file, "directory %s\nhandle %s\n", directory, inherited ? "inherited" : "not inherited");
             fclose(file);
         }
+    }
+    /* Its copy made one that cannot be removed as a file: a folder put at its name in the folder
+       it runs in (the copy itself renamed aside). */
+    if (stay && *stay) {
+#ifdef _WIN32
+        MoveFileA("AUDIOANALYZER.exe", "moved.exe");
+        CreateDirectoryA("AUDIOANALYZER.exe", NULL);
+#else
+        if (rename("AUDIOANALYZER.exe", "moved") == 0)
+            mkdir("AUDIOANALYZER.exe", 0700);
+#endif
     }
     if (output && *output) {
         static char block[65536];

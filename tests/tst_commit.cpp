@@ -246,6 +246,16 @@ private:
     int saved[3] = {-1, -1, -1};
 };
 
+// Whether the last box names a private folder that is in the tree.
+bool seenFolderIn(const QStringList &boxes, const QStringList &tree)
+{
+    for (const QString &entry : tree)
+        if (entry.startsWith("kvxtool-") && entry.count('/') == 1 && entry.endsWith('/')
+            && boxes.value(boxes.size() - 1).contains(entry.chopped(1)))
+            return true;
+    return false;
+}
+
 // Whether the process runs: one that ended but that nobody reaped (an orphan under an init that
 // reaps nothing) does not.
 bool processRuns(pid_t process)
@@ -601,6 +611,9 @@ void TestCommit::analyzerThatDidNotRunIsTold_data()
     // channels.
     QTest::newRow("an analyzer asked where it runs and what it got") << "report" << QStringList() << QStringList()
                                                                      << true;
+    // Its copy cannot be removed once it was ended: the folder that keeps it is named.
+    QTest::newRow("an analyzer whose copy cannot be removed")
+        << "stay" << QStringList{AnalyzerEnded} << QStringList{"could not be removed", "kvxtool-"} << true;
     QTest::newRow("an analyzer whose child outlives it") << "child" << QStringList{AnalyzerEnded} << QStringList() << true;
 }
 
@@ -630,6 +643,10 @@ void TestCommit::analyzerThatDidNotRunIsTold()
         qputenv("KVX_ANALYZER_OUTPUT", QByteArray::number(512 << 20));
     else if (fault == "child")
         qputenv("KVX_ANALYZER_CHILD", "45");
+    else if (fault == "stay")
+        qputenv("KVX_ANALYZER_LINGER", "45");
+    if (fault == "stay")
+        qputenv("KVX_ANALYZER_STAY", "1");
     // One of the test's that is not close-on-exec, as one a shell's redirection gives.
     const int passable = fault == "report" ? dup(1) : -1;
     if (fault == "report")
@@ -660,6 +677,7 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     const qint64 waited = clock.elapsed();
     qunsetenv("KVX_ANALYZER_CHILD");
     qunsetenv("KVX_ANALYZER_REPORT");
+    qunsetenv("KVX_ANALYZER_STAY");
     if (passable >= 0)
         close(passable);
     QFile log(analyzerLog);
@@ -678,7 +696,13 @@ void TestCommit::analyzerThatDidNotRunIsTold()
             QVERIFY2(!runs, qPrintable("the analyzer's child " + QString::number(child) + " still runs"));
         }
 
-    QCOMPARE(fileTree(folder), before); // a copy that did not run, or ran, is not left behind
+    // A copy that did not run, or ran, is not left behind, but where it cannot go: its folder
+    // stays then, named.
+    const QStringList after = fileTree(folder);
+    if (fault == "stay")
+        QVERIFY2(after.size() > before.size() && seenFolderIn(answerer.boxes(), after), qPrintable(after.join('|')));
+    else
+        QCOMPARE(after, before);
     QCOMPARE(QFile::exists(analyzerLog), ran);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QStringList seen = answerer.boxes();

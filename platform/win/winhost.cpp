@@ -180,7 +180,10 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
     }
     if (!editorProcess.process)
         return Failure{"the registry editor " + *editorPath + " could not be started (" + startError + ")"};
-    if (awaitProgram(editorProcess, EditorLimitMs).end != ProgramEnd::Ended)
+    const ProgramEnd end = awaitProgram(editorProcess, EditorLimitMs).end;
+    if (end == ProgramEnd::StillRunning)
+        return RegistryImport::EditorStillRunning;
+    if (end == ProgramEnd::EndedAtLimit)
         return Failure{"the registry editor " + *editorPath + " did not end within "
                        + std::to_string(EditorLimitMs / 1000) + " s and was ended"};
     return RegistryImport::Ran;
