@@ -1,47 +1,159 @@
 #include "app/runmodes.h"
-#include "app/bringtofront.h"
-#include "tool/CToolDialog.h"
-#include "platform/settingsstore.h"
 #include "app/batchfile.h"
+#include "app/bringtofront.h"
+#include "app/runswitches.h"
+#include "core/analysisreport.h"
 #include "core/devices.h"
+#include "core/runlog.h"
+#include "core/version.h"
 #include "platform/host.h"
+#include "platform/settingsstore.h"
 #include "platform/textmode.h"
+#include "tool/CToolDialog.h"
 #include "tool/messagebox.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Every line of the batch file is handed to the option parser as a one-option command
-// line, in pieces of at most 31 characters. The file is closed before the commit: a script
-// that waits on our message boxes may delete or rename it meanwhile (Windows refuses that
-// while it is open).
-void runBatchFile(TextModeReader &batchFile)
+// What a finished batch or automatic run came to.
+RunExit::Code outcomeOf(const CToolDialog &dialog)
 {
-    CToolDialog dialog;
-    std::string line;
-    while (batchFile.readPiece(line, 31)) {
-        line = batchOption(line);
-        char *arguments[] = {nullptr, line.data()};
-        dialog.parseOptions(2, arguments);
-    }
-    batchFile.close();
-    dialog.okClicked();
+    if (dialog.preconditionsRefused)
+        return RunExit::Refused;
+    if (!dialog.commitOutcome)
+        return RunExit::NoDevice;
+    return everyStepSucceeded(*dialog.commitOutcome) ? RunExit::Committed : RunExit::StepFailed;
 }
 
-void runCommandLineBatch(int argc, char **argv)
+// A run without windows that cannot go on: nothing was done.
+RunExit::Code nothingDone(RunExit::Code code, const QString &why)
 {
+    runlog::note(QStringLiteral("nothing done: ") + why);
+    std::fprintf(stderr, "kvxtool: nothing done: %s\n", why.toLocal8Bit().constData());
+    return code;
+}
+
+// The arguments a command-line batch does not take, each as the log names it.
+QStringList notTakenByBatch(const std::vector<char *> &arguments)
+{
+    QStringList notTaken;
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        if (!CToolDialog::takesOption(arguments[i]))
+            notTaken << describeArgument(arguments[i]);
+    return notTaken;
+}
+
+// A piece of a line of the batch file, as the parser takes it.
+struct BatchPiece
+{
+    std::string option;
+    bool comment; // a piece of a comment line
+};
+
+struct BatchFile
+{
+    std::vector<BatchPiece> pieces; // "-quiet" left out: it is no option of the parser
+    bool quiet = false;
+    QStringList notTaken;
+    bool readFailed = false;
+};
+
+// The batch file as the parser takes it: every line in pieces of at most 31 characters. Lines
+// that are blank or begin with ";" are comments; "-quiet" asks for a run without windows; a
+// piece of another line that is no option is noted. The file is closed before anything is done
+// with it: a script that waits on our message boxes may delete or rename it meanwhile (Windows
+// refuses that while it is open).
+BatchFile readBatchFile(TextModeReader &file)
+{
+    BatchFile batch;
+    std::string piece;
+    bool lineStarts = true, comment = false;
+    while (file.readPiece(piece, 31)) {
+        const std::string option = batchOption(piece);
+        if (lineStarts)
+            comment = piece == "\n" || piece.front() == ';';
+        lineStarts = !piece.empty() && piece.back() == '\n';
+        if (comment)
+            runlog::note(QStringLiteral("INSTALL.CFG: comment ")
+                         + runlog::quoted(QString::fromLocal8Bit(option.c_str())));
+        else if (option == QuietSwitch)
+            batch.quiet = true;
+        else if (!CToolDialog::takesOption(option.c_str()))
+            batch.notTaken << describeArgument(option.c_str());
+        if (comment || option != QuietSwitch)
+            batch.pieces.push_back({option, comment});
+    }
+    batch.readFailed = file.failed();
+    if (batch.readFailed)
+        runlog::note(QStringLiteral("INSTALL.CFG could not be read to its end"));
+    file.close();
+    return batch;
+}
+
+int runBatchFile(TextModeReader &file, const RunSwitches &switches)
+{
+    const BatchFile batch = readBatchFile(file);
+    const bool quiet = switches.quiet || batch.quiet;
+    if (batch.quiet)
+        runlog::note(QStringLiteral("INSTALL.CFG asks for a run without windows (-quiet)"));
+    if (switches.arguments.size() > 1)
+        runlog::note(QStringLiteral("the command line is not looked at while INSTALL.CFG decides: ")
+                     + describeArguments(switches.arguments));
+    if (quiet) {
+        showMessagesAsBoxes(false);
+        if (batch.readFailed)
+            return nothingDone(RunExit::NotAnOption, QStringLiteral("INSTALL.CFG cannot be read to its end"));
+        if (switches.arguments.size() > 1)
+            return nothingDone(RunExit::NotAnOption,
+                               QStringLiteral("the command line is not looked at while INSTALL.CFG is in the working "
+                                              "folder: ")
+                                   + describeArguments(switches.arguments));
+        if (!batch.notTaken.isEmpty())
+            return nothingDone(RunExit::NotAnOption,
+                               QStringLiteral("INSTALL.CFG holds ") + batch.notTaken.join(QStringLiteral(", ")));
+    }
+
+    // Without -quiet every piece reaches the parser, as it always has: a piece of a long comment
+    // line that is exactly an option still counts there.
     CToolDialog dialog;
-    dialog.parseOptions(argc, argv);
+    for (BatchPiece piece : batch.pieces) {
+        if (quiet && piece.comment)
+            continue;
+        char *arguments[] = {nullptr, piece.option.data()};
+        dialog.parseOptions(2, arguments);
+    }
     dialog.okClicked();
+    return quiet ? outcomeOf(dialog) : RunExit::Committed;
+}
+
+int runCommandLineBatch(const RunSwitches &switches)
+{
+    std::vector<char *> arguments = switches.arguments;
+    if (switches.quiet) {
+        if (const QStringList notTaken = notTakenByBatch(arguments); !notTaken.isEmpty())
+            return nothingDone(RunExit::NotAnOption,
+                               QStringLiteral("the command line holds ") + notTaken.join(QStringLiteral(", ")));
+    }
+    CToolDialog dialog;
+    dialog.parseOptions(int(arguments.size()), arguments.data());
+    dialog.okClicked();
+    return switches.quiet ? outcomeOf(dialog) : RunExit::Committed;
 }
 
 void showDialog(CToolDialog &dialog)
 {
+    runlog::note(QStringLiteral("the dialog is shown"));
     bringToFront(&dialog);
-    dialog.exec();
+    const int result = dialog.exec();
+    runlog::note(result == QDialog::Accepted ? QStringLiteral("the dialog was closed with OK")
+                                             : QStringLiteral("the dialog was closed without OK"));
 }
 
 // A request that stays is run again by every later "-auto", over whatever was configured since.
@@ -54,47 +166,169 @@ Message requestKept(const QString &request, const Failure &failure)
                 .arg(request, QString::fromStdString(failure.reason))};
 }
 
-} // namespace
-
-int runTool(int argc, char **argv)
+// The automatic installation the settings ask for: the device the word names, committed without
+// a window.
+int runAutoInstallation(const QString &autoInstall, SettingsStore &settings, bool quiet)
 {
-    // A host the program cannot use is reported and left alone; the exit code stays 0.
-    if (const auto reason = host::unusableReason()) {
-        std::fprintf(stderr, "kvxtool: %s\n", reason->c_str());
-        return 0;
+    const Device *device = findDevice(&Device::autoInstallWord, autoInstall.toStdString());
+    if (!device) {
+        // A word that names no device installs nothing.
+        runlog::note(
+            QStringLiteral("\"T&O AutoInstall\" \"%1\" names no device: nothing is installed").arg(autoInstall));
+        return quiet ? RunExit::NoDevice : RunExit::Committed;
     }
-    if (TextModeReader batchFile("INSTALL.CFG", TextModeReader::Reading::AsWritten); batchFile.isOpen()) {
-        runBatchFile(batchFile);
-        return 0;
+    CToolDialog dialog;
+    if (!dialog.analyse(AnalysisRequest::device(QLatin1String(device->target)))) {
+        runlog::note(QStringLiteral("the automatic installation is not committed; \"T&O AutoInstall\" stays"));
+        return quiet ? RunExit::Refused : RunExit::Committed;
     }
-    if (argc > 2 || (argc == 2 && argv[1] && std::strcmp(argv[1], "-update") == 0)) {
-        runCommandLineBatch(argc, argv);
-        return 0;
-    }
+    dialog.okClicked();
+    const Result<> removed = settings.remove(QStringLiteral("T&O AutoInstall"));
+    if (removed)
+        runlog::note(QStringLiteral("setting \"T&O AutoInstall\": removed"));
+    else
+        showMessage(requestKept(autoInstall, removed.failure()), nullptr);
+    if (!quiet)
+        return RunExit::Committed;
+    const RunExit::Code outcome = outcomeOf(dialog);
+    return outcome == RunExit::Committed && !removed ? RunExit::StepFailed : outcome;
+}
+
+// The modes that need the command line's single argument and the settings store: "-usb",
+// "-auto" and the interactive dialog.
+int runWithArgument(const RunSwitches &switches)
+{
+    const char *argument = switches.arguments.size() >= 2 ? switches.arguments[1] : nullptr;
+    const bool quiet = switches.quiet;
+    const QString named = argument ? runlog::quoted(QString::fromLocal8Bit(argument)) : QStringLiteral("no argument");
+    if (quiet && argument && !isProgramOption(argument))
+        return nothingDone(RunExit::NotAnOption,
+                           QStringLiteral("the command line holds ") + describeArgument(argument));
 
     SettingsStore settings;
     const QString autoInstall = settings.value(QStringLiteral("T&O AutoInstall"));
     const QString hostName = settings.value(QStringLiteral("T&O Host"));
-    const char *argument = argc >= 2 ? argv[1] : nullptr;
 
-    CToolDialog dialog;
     if (argument && std::strcmp(argument, "-usb") == 0) {
-        if (dialog.analyse(AnalysisRequest::device(QLatin1String(StickTarget))))
+        runlog::note(QStringLiteral("run mode: the stick (-usb)"));
+        if (quiet)
+            return nothingDone(RunExit::NeedsDialog, QStringLiteral("the stick mode (-usb) needs the dialog"));
+        CToolDialog dialog;
+        if (dialog.analyse(AnalysisRequest::device(QLatin1String(StickTarget)))) {
+            runlog::note(QStringLiteral("the dialog is shown"));
             dialog.exec();
-    } else if (argument && std::strcmp(argument, "-auto") == 0) {
-        if (!autoInstall.isEmpty() && hostName.isEmpty()) {
-            // The device the word asks for; a word that names none installs nothing.
-            const Device *device = findDevice(&Device::autoInstallWord, autoInstall.toStdString());
-            if (device && dialog.analyse(AnalysisRequest::device(QLatin1String(device->target)))) {
-                dialog.okClicked();
-                if (const auto removed = settings.remove(QStringLiteral("T&O AutoInstall")); !removed)
-                    showMessage(requestKept(autoInstall, removed.failure()), nullptr);
-            }
-        } else if (dialog.analyse(AnalysisRequest())) { // "-auto" with nothing to install: a plain analysis
-            showDialog(dialog);
         }
-    } else if (dialog.analyse(argument)) {
-        showDialog(dialog);
+        return RunExit::Committed;
     }
-    return 0;
+    if (argument && std::strcmp(argument, "-auto") == 0) {
+        runlog::note(
+            QStringLiteral("settings: \"T&O AutoInstall\" %1, \"T&O Host\" %2")
+                .arg(autoInstall.isEmpty() ? QStringLiteral("not set")
+                                           : QLatin1Char('"') + autoInstall + QLatin1Char('"'),
+                     hostName.isEmpty() ? QStringLiteral("not set") : QLatin1Char('"') + hostName + QLatin1Char('"')));
+        if (!autoInstall.isEmpty() && hostName.isEmpty()) {
+            runlog::note(
+                QStringLiteral("run mode: the automatic installation (-auto with \"T&O AutoInstall\" set and no "
+                               "\"T&O Host\")"));
+            return runAutoInstallation(autoInstall, settings, quiet);
+        }
+        runlog::note(QStringLiteral("run mode: interactive (-auto with nothing to install)"));
+        if (quiet)
+            return nothingDone(
+                RunExit::NeedsDialog,
+                autoInstall.isEmpty()
+                    ? QStringLiteral("-auto: no automatic installation is asked for (\"T&O AutoInstall\" is "
+                                     "not set), and the interactive dialog it would show needs a window")
+                    : QStringLiteral("-auto: a host computer's configuration is stored (\"T&O Host\"), so the "
+                                     "automatic installation does not apply, and the interactive dialog it "
+                                     "would show needs a window"));
+        CToolDialog dialog;
+        if (dialog.analyse(AnalysisRequest())) // "-auto" with nothing to install: a plain analysis
+            showDialog(dialog);
+        return RunExit::Committed;
+    }
+    runlog::note(QStringLiteral("run mode: interactive (%1)").arg(named));
+    if (quiet)
+        return nothingDone(RunExit::NeedsDialog, QStringLiteral("the interactive mode needs the dialog"));
+    if (argument && !isProgramOption(argument))
+        runlog::note(QStringLiteral("the analysis takes %1 as no argument").arg(named));
+    CToolDialog dialog;
+    if (dialog.analyse(argument))
+        showDialog(dialog);
+    return RunExit::Committed;
+}
+
+// "-check": the probe and the precondition analysis, nothing changed, the facts and the verdict
+// on standard output and in the log.
+int runCheck(const RunSwitches &switches)
+{
+    runlog::note(QStringLiteral("run mode: the preconditions only (-check); INSTALL.CFG is not read"));
+    if (switches.arguments.size() > 1)
+        return nothingDone(RunExit::NotAnOption,
+                           QStringLiteral("-check takes no other argument: ") + describeArguments(switches.arguments));
+    // What the probe notes and what the analysis found, on standard output as in the log.
+    runlog::echoToStandardOutput(true);
+    const AnalysisFacts facts = readAnalysisFacts();
+    const Analysis analysis = analysePreconditions(facts, AnalysisRequest(), ToolState());
+    for (const QString &line : analysisFactLines(facts) + analysisDecisionLines(facts, analysis))
+        runlog::note(line);
+    runlog::echoToStandardOutput(false);
+    return analysis.refusal ? RunExit::Refused : RunExit::Committed;
+}
+
+int runMode(const RunSwitches &switches)
+{
+    // A host the program cannot use is reported and left alone.
+    if (const auto reason = host::unusableReason()) {
+        std::fprintf(stderr, "kvxtool: %s\n", reason->c_str());
+        runlog::note(QString::fromStdString(*reason));
+        return switches.quiet || switches.check ? RunExit::NotAnOption : RunExit::Committed;
+    }
+    showMessagesAsBoxes(!switches.quiet);
+    if (!switches.notTaken.isEmpty()) {
+        runlog::note(QStringLiteral("not taken: ") + switches.notTaken.join(QStringLiteral(", ")));
+        if (switches.quiet || switches.check)
+            return nothingDone(RunExit::NotAnOption, QStringLiteral("the command line holds ")
+                                                         + switches.notTaken.join(QStringLiteral(", ")));
+    }
+    if (switches.check)
+        return runCheck(switches);
+
+    const QString batchPath = QDir::current().absoluteFilePath(QStringLiteral("INSTALL.CFG"));
+    if (TextModeReader batchFile("INSTALL.CFG", TextModeReader::Reading::AsWritten); batchFile.isOpen()) {
+        runlog::note(QStringLiteral("run mode: the batch file %1").arg(QDir::toNativeSeparators(batchPath)));
+        return runBatchFile(batchFile, switches);
+    }
+    if (const QFileInfo entry(batchPath); entry.exists() || entry.isSymLink()) {
+        runlog::note(
+            QStringLiteral("%1 is there but cannot be read as a file").arg(QDir::toNativeSeparators(batchPath)));
+        if (switches.quiet)
+            return nothingDone(RunExit::NotAnOption, QStringLiteral("INSTALL.CFG cannot be read"));
+        runlog::note(QStringLiteral("the batch-file mode is skipped"));
+    }
+    const std::vector<char *> &arguments = switches.arguments;
+    if (arguments.size() > 2 || (arguments.size() == 2 && arguments[1] && std::strcmp(arguments[1], "-update") == 0)) {
+        runlog::note(arguments.size() > 2 ? QStringLiteral("run mode: the command-line batch (more than one argument)")
+                                          : QStringLiteral("run mode: the command-line batch (-update alone)"));
+        return runCommandLineBatch(switches);
+    }
+    return runWithArgument(switches);
+}
+
+} // namespace
+
+int runTool(int argc, char **argv)
+{
+    const RunSwitches switches = takeRunSwitches(argc, argv);
+    runlog::open(switches.logPath);
+    runlog::note(QStringLiteral("kvxtool %1, command line: %2")
+                     .arg(QLatin1String(ToolVersion), describeArguments(std::vector<char *>(argv, argv + argc))));
+    runlog::note(QStringLiteral("working folder: ") + QDir::toNativeSeparators(QDir::currentPath()));
+    if (switches.quiet)
+        runlog::note(QStringLiteral("a run without windows (-quiet): its messages go to standard error, its outcome to "
+                                    "the exit code"));
+    const int code = runMode(switches);
+    runlog::note(QStringLiteral("exit code %1").arg(code));
+    runlog::close();
+    return code;
 }

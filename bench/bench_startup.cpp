@@ -8,6 +8,9 @@
 // kvxtool/bare dialog (1.0 is as fast) to the drawn and to the mapped window as the median of
 // the pairs with its range, and the same for the peak memory.
 // Usage: bench_startup PAIRS HOST_ROOT KVXTOOL BARE_DIALOG
+//        bench_startup PAIRS HOST_ROOT KVXTOOL OTHER_KVXTOOL "KVA Installation Information V1.5.0"
+// The second form measures against another build of the tool, which shows the window titled so
+// and runs on the same host (the build before a change, say).
 
 #include "bench/pairs.h"
 
@@ -144,10 +147,13 @@ Start startAndEnd(Display *display, int damageEvents, const char *title, const c
 
 int main(int argc, char **argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: bench_startup PAIRS HOST_ROOT KVXTOOL BARE_DIALOG\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: bench_startup PAIRS HOST_ROOT KVXTOOL BARE_DIALOG|OTHER_KVXTOOL [ITS_TITLE]\n");
         return 2;
     }
+    const bool otherTool = argc == 6;
+    const char *referenceTitle = otherTool ? argv[5] : bareTitle;
+    const char *reference = otherTool ? "other kvxtool" : "bare dialog";
     const int pairs = std::atoi(argv[1]);
     const std::string hostRoot = std::filesystem::absolute(argv[2]);
     const std::string toolPath = std::filesystem::absolute(argv[3]);
@@ -175,7 +181,11 @@ int main(int argc, char **argv)
         return tool.drawn;
     };
     const auto runBare = [&] {
-        bare = startAndEnd(display, damageEvents, bareTitle, barePath.c_str(), "/", nullptr);
+        bare = otherTool ? startAndEnd(display, damageEvents, referenceTitle, barePath.c_str(), hostRoot.c_str(),
+                                       hostRoot.c_str())
+                         : startAndEnd(display, damageEvents, referenceTitle, barePath.c_str(), "/", nullptr);
+        if (otherTool)
+            std::filesystem::remove(hostRoot + "/registry/HKEY_CURRENT_USER.reg");
         return bare.drawn;
     };
     std::vector<double> mappedRatios, memoryRatios;
@@ -184,11 +194,11 @@ int main(int argc, char **argv)
         bench::measurePairs(pairs, runTool, runBare, [&](int index, const bench::Pair &pair) {
             mappedRatios.push_back(tool.mapped / bare.mapped);
             memoryRatios.push_back(double(tool.peakKiB) / double(bare.peakKiB));
-            std::printf("  pair %2d, %s first: kvxtool mapped %5.1f drawn %5.1f ms, bare dialog mapped %5.1f drawn "
+            std::printf("  pair %2d, %s first: kvxtool mapped %5.1f drawn %5.1f ms, %s mapped %5.1f drawn "
                         "%5.1f ms, ratio %.2f; peak memory %ld against %ld KiB\n",
-                        index + 1, bench::oursFirst(index) ? "kvxtool" : "bare dialog", tool.mapped * 1000,
-                        pair.ours * 1000, bare.mapped * 1000, pair.reference * 1000, pair.ours / pair.reference,
-                        tool.peakKiB, bare.peakKiB);
+                        index + 1, bench::oursFirst(index) ? "kvxtool" : reference, tool.mapped * 1000,
+                        pair.ours * 1000, reference, bare.mapped * 1000, pair.reference * 1000,
+                        pair.ours / pair.reference, tool.peakKiB, bare.peakKiB);
             std::fflush(stdout);
         });
     XCloseDisplay(display);
@@ -197,14 +207,14 @@ int main(int argc, char **argv)
 
     std::printf("drawn: kvxtool ");
     bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours * 1000; }), 1);
-    std::printf(" ms, bare dialog ");
+    std::printf(" ms, %s ", reference);
     bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference * 1000; }), 1);
-    std::printf(" ms\nstart-up ratio kvxtool/bare dialog to the drawn dialog ");
+    std::printf(" ms\nstart-up ratio kvxtool/%s to the drawn dialog ", reference);
     bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours / pair.reference; }), 2);
     std::printf(" over %zu pairs\nstart-up ratio to the mapped window ", measured.size());
     bench::printSpread(bench::spreadOf(mappedRatios), 2);
     std::printf("\npeak memory ratio ");
     bench::printSpread(bench::spreadOf(memoryRatios), 2);
-    std::printf(" (kvxtool %ld KiB, bare dialog %ld KiB in the last pair)\n", tool.peakKiB, bare.peakKiB);
+    std::printf(" (kvxtool %ld KiB, %s %ld KiB in the last pair)\n", tool.peakKiB, reference, bare.peakKiB);
     return 0;
 }

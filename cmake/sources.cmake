@@ -11,14 +11,14 @@ set(KVX_PLATFORM_QT platform/safewrite.cpp)
 if(WIN32)
     # The Windows backend in plain C++, then the settings store, which is on Qt.
     set(KVX_PLATFORM_BACKEND platform/win/winhost.cpp platform/win/regularfile.cpp platform/win/awaitedrun.cpp
-        platform/win/folder.cpp platform/win/privatefolder.cpp)
+        platform/win/folder.cpp platform/win/privatefolder.cpp platform/win/logfile.cpp)
     set(KVX_PLATFORM_BACKEND_QT platform/win/settingsstore_win.cpp)
 else()
     # The simulated host: its hive files (REGEDIT4 text and the reader of a regular file), which
     # the fuzzers take alone, then the rest of it.
     set(KVX_PLATFORM_HIVE_FILES platform/sim/regularfile.cpp platform/sim/regedit4.cpp platform/sim/hivedocument.cpp)
     set(KVX_PLATFORM_BACKEND ${KVX_PLATFORM_HIVE_FILES} platform/sim/simhost.cpp platform/sim/folder.cpp
-        platform/sim/simhives.cpp platform/sim/hivelock.cpp platform/sim/privatefolder.cpp platform/sim/awaitedrun.cpp)
+        platform/sim/simhives.cpp platform/sim/hivelock.cpp platform/sim/privatefolder.cpp platform/sim/awaitedrun.cpp platform/sim/logfile.cpp)
     set(KVX_PLATFORM_BACKEND_QT platform/sim/settingsstore_sim.cpp)
 endif()
 

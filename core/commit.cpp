@@ -6,6 +6,7 @@
 #include "core/installedoptions.h"
 #include "core/installedoptionsfile.h"
 #include "core/registryfile.h"
+#include "core/runlog.h"
 #include "platform/awaitedrun.h"
 #include "platform/folder.h"
 #include "platform/host.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <memory>
@@ -78,6 +80,7 @@ StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecord
     // An editor that may still run may still read the file: it stays, named with its folder.
     if (imported && *imported == host::RegistryImport::EditorStillRunning) {
         folder.keep(RegistryFileName);
+        runlog::note(QStringLiteral("registry editor: still running after 60 s, could not be ended"));
         warn(tell, "warning",
              QStringLiteral("The configuration may not be in the registry: the registry editor %1 did not end "
                             "within 60 seconds and could not be ended. The registry file stays in %2.\n\n"
@@ -89,6 +92,7 @@ StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecord
     folder.removeFile(RegistryFileName);
     // A failure the host can name is told as it is: running as administrator would not mend it.
     if (!imported) {
+        runlog::note(QStringLiteral("registry editor: ") + QString::fromStdString(imported.failure().reason));
         warn(tell, "warning",
              QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
                             "run this tool again.")
@@ -97,22 +101,29 @@ StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecord
     }
     // Where there was no editor to run, nothing arrived, and no right would have mended it.
     if (*imported == host::RegistryImport::NoEditor) {
+        runlog::note(QStringLiteral("registry editor: not found: ")
+                     + QString::fromStdString(host::registryEditorNotFound()));
         warn(tell, "warning",
              QStringLiteral("The configuration is not in the registry: the registry editor was not found (%1).\n\n"
                             "Please mend that and run this tool again.")
                  .arg(QString::fromStdString(host::registryEditorNotFound())));
         return StepOutcome::Failed;
     }
+    runlog::note(QStringLiteral("registry editor: ran"));
     if (const std::optional<QString> missing = keyNotInRegistry(records)) {
+        runlog::note(QStringLiteral("read back: %1 does not hold the values imported").arg(*missing));
         tellNotInRegistry(tell, *missing);
         return StepOutcome::Failed;
     }
+    runlog::note(QStringLiteral("read back: every value as imported"));
     return StepOutcome::Done;
 }
 
 // Writes and imports the registry file in the private folder, then removes it.
 StepOutcome recordConfiguration(host::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
 {
+    runlog::note(QStringLiteral("registry file, in %1:\n").arg(QString::fromStdString(folder.folder().path()))
+                 + QString::fromUtf8(registryFileText(records)).trimmed());
     const Result<> written =
         folder.writeFile(RegistryFileName, toTextModeBytes(registryFileText(records).toStdString()));
     if (!written) {
@@ -142,17 +153,31 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
                                  ? folder.writeFile(AnalyzerName, resource.readAll().toStdString(), true)
                                  : Failure{resource.errorString().toStdString()};
     if (!written) {
+        runlog::note(QStringLiteral("analyzer: not written: ") + QString::fromStdString(written.failure().reason));
         tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be written (%1: %2)")
                                         .arg(temporaryPath, QString::fromStdString(written.failure().reason)));
         return StepOutcome::Failed;
     }
+    runlog::note(QStringLiteral("analyzer: extracted to ")
+                 + QDir::toNativeSeparators(QString::fromStdString(folder.folder().path()) + QLatin1Char('/')
+                                            + QLatin1String(AnalyzerName)));
     const auto run = host::runProgramAwaited(folder.folder(), AnalyzerName, AnalyzerLimitMs, AnalyzerLimitMs);
+    if (!run)
+        runlog::note(QStringLiteral("analyzer: not started: ") + QString::fromStdString(run.failure().reason));
+    else if (run->end == host::ProgramEnd::Ended)
+        runlog::note(QStringLiteral("analyzer: started, ended with exit code %1").arg(run->exitCode));
+    else
+        runlog::note(run->end == host::ProgramEnd::EndedAtLimit
+                         ? QStringLiteral("analyzer: started, still running after 30 s, ended")
+                         : QStringLiteral("analyzer: started, still running after 30 s, could not be ended"));
     // Where what it started could not be held with it, only its own end was awaited.
     const QString unheld = run && !run->descendantsHeld
                                ? QStringLiteral("\n\nWhat the analyzer started could not be awaited or ended with it "
                                                 "(this tool runs in a job of another program's, which lets nothing "
                                                 "out): it may still run.")
                                : QString();
+    if (!unheld.isEmpty())
+        runlog::note(QStringLiteral("analyzer: what it started could not be held with it, and may still run"));
     if (run && run->end == host::ProgramEnd::StillRunning) {
         // A program that may still run keeps its copy.
         folder.keep(AnalyzerName);
@@ -165,8 +190,11 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
     }
     // The process is gone: its copy goes, or stays named with the folder that holds it.
     const bool removed = folder.removeFile(AnalyzerName);
-    if (!removed)
+    if (!removed) {
         folder.keep(AnalyzerName);
+        runlog::note(QStringLiteral("analyzer: its copy could not be removed: ")
+                     + QString::fromStdString(folder.folder().lastError()));
+    }
     const QString leftBehind =
         removed ? QString()
                 : QStringLiteral("\n\nIts copy could not be removed (%1): please remove the folder %2.")
@@ -215,27 +243,48 @@ const char *frameworkAdvice(Framework framework, Host::Code hostType)
     }
 }
 // Deletes the plain files of the test bench (hidden and system files stay, as a listing leaves
-// them out), then removes the folder and each parent that became empty, up to the drive. A test bench reached through a link, junction or other
-// reparse point belongs to another place and is left alone; an entry inside that is a link
-// goes itself, never what it points to. The folders are opened from the drive down, each
-// within the one above, so that one swapped for a link after it was looked at leads nowhere
-// else. Each listed entry goes by its own name within the opened test bench: a name is never
-// joined into a path, which a "\" in it would lead elsewhere.
-void clearTestBench()
+// them out), then removes the folder and each parent that became empty, up to the drive. A test bench reached through a
+// link, junction or other reparse point belongs to another place and is left alone; an entry inside that is a link goes
+// itself, never what it points to. The folders are opened from the drive down, each within the one above, so that one
+// swapped for a link after it was looked at leads nowhere else. Each listed entry goes by its own name within the
+// opened test bench: a name is never joined into a path, which a "\" in it would lead elsewhere. Failed when a file
+// stayed, or the test bench was there and left alone; each removal goes into the run's log.
+StepOutcome clearTestBench()
 {
     const QString bench = QLatin1String(TestBench);
     std::vector<std::string> names; // below the drive
     for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\')))
         names.push_back(name.toStdString());
     host::FolderChain chain = host::openFolderChain(hostPath(bench.left(3)).toStdString(), names, false);
-    if (!chain.back()->isOpen())
-        return;
+    if (!chain.back()->isOpen()) {
+        const QFileInfo entry(hostPath(bench.chopped(1)));
+        if (!entry.exists() && !entry.isSymLink()) {
+            runlog::note(QStringLiteral("test bench %1: not there, nothing to clear").arg(bench));
+            return StepOutcome::Done;
+        }
+        runlog::note(QStringLiteral("test bench %1: left alone: %2")
+                         .arg(bench, QString::fromStdString(chain.back()->lastError())));
+        return StepOutcome::Failed;
+    }
     const host::Folder &opened = *chain.back();
-    for (const host::FolderEntry &entry : opened.entries())
-        if (!entry.hidden && !entry.system
-            && (entry.kind == host::FolderEntry::Kind::File || entry.kind == host::FolderEntry::Kind::Link))
-            opened.removeFile(entry.name);
+    StepOutcome cleared = StepOutcome::Done;
+    for (const host::FolderEntry &entry : opened.entries()) {
+        const QString name = QString::fromStdString(entry.name);
+        if (entry.hidden || entry.system
+            || (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)) {
+            runlog::note(QStringLiteral("test bench: %1 stays (a folder, or hidden or a system entry)").arg(name));
+        } else if (opened.removeFile(entry.name)) {
+            runlog::note(QStringLiteral("test bench: removed %1").arg(name));
+        } else {
+            runlog::note(
+                QStringLiteral("test bench: %1 stays: %2").arg(name, QString::fromStdString(opened.lastError())));
+            cleared = StepOutcome::Failed;
+        }
+    }
     host::removeFolders(chain);
+    runlog::note(QFileInfo::exists(hostPath(bench)) ? QStringLiteral("test bench %1: stays").arg(bench)
+                                                    : QStringLiteral("test bench %1: removed").arg(bench));
+    return cleared;
 }
 
 } // namespace
@@ -274,6 +323,11 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
             // The registry names the new device from now on, so no later run regenerates the
             // file: a failure must be told now.
             const Result<bool> written = regenerateInstalledOptions(configuration);
+            const QString file = QStringLiteral("installed options %1: ").arg(QLatin1String(InstalledOptions::Path));
+            runlog::note(
+                !written   ? file + QStringLiteral("not written: ") + QString::fromStdString(written.failure().reason)
+                : *written ? file + QStringLiteral("written for the new device")
+                           : file + QStringLiteral("left as they are: the options master file cannot be read"));
             if (!written) {
                 warn(tell, "warning",
                      QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
@@ -288,9 +342,32 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
         });
 
     if (isKvb(configuration.deviceType) && !facts.cancellable)
-        perform(outcome.testBench, [] {
-            clearTestBench();
-            return StepOutcome::Done;
-        });
+        perform(outcome.testBench, [] { return clearTestBench(); });
+    runlog::note(QStringLiteral("commit: ") + describeOutcome(outcome));
     return outcome;
+}
+
+bool everyStepSucceeded(const CommitOutcome &outcome)
+{
+    for (const StepOutcome step : {outcome.registry, outcome.analyzer, outcome.installedOptions, outcome.testBench})
+        if (step == StepOutcome::Failed || step == StepOutcome::Skipped)
+            return false;
+    return true;
+}
+
+QString describeOutcome(const CommitOutcome &outcome)
+{
+    const auto word = [](StepOutcome step) {
+        switch (step) {
+        case StepOutcome::NotDue: return QStringLiteral("not due");
+        case StepOutcome::Done: return QStringLiteral("done");
+        case StepOutcome::Failed: return QStringLiteral("FAILED");
+        case StepOutcome::Skipped: return QStringLiteral("skipped (the configuration did not arrive whole)");
+        }
+        return QString();
+    };
+    return QStringLiteral("%1; registry %2, analyzer %3, installed options %4, test bench %5")
+        .arg(everyStepSucceeded(outcome) ? QStringLiteral("every step succeeded")
+                                         : QStringLiteral("a step did not succeed"),
+             word(outcome.registry), word(outcome.analyzer), word(outcome.installedOptions), word(outcome.testBench));
 }

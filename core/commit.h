@@ -32,9 +32,16 @@ struct CommitOutcome
     StepOutcome testBench = StepOutcome::NotDue; // Done: cleared as far as it could be
 };
 
+// True when every step that was due was done: the configuration read back whole, the analyzer
+// ended by itself, the installed options written, the test bench cleared.
+bool everyStepSucceeded(const CommitOutcome &outcome);
+// What became of the steps, in words: "every step succeeded; registry done, ...".
+QString describeOutcome(const CommitOutcome &outcome);
+
 // Records the configuration in the registry and reads it back, runs the embedded analyzer
 // where it is needed, advises on the framework, regenerates a simulated device's installed
 // options and clears a KVB's test bench. Each thing the user must learn is told as it happens.
 // A configuration that did not arrive whole changes nothing further: the analyzer, the
-// installed options and the test bench are left as they are, and only the advice is given.
+// installed options and the test bench are left as they are, and only the advice is given. What
+// it does and finds goes into the run's log.
 CommitOutcome commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell);

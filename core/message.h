@@ -17,3 +17,14 @@ struct Message
 // Where the core sends each message at the moment the user is to read it: before the next step
 // of the work, as the box it becomes holds that step until the user has pressed OK.
 using Tell = std::function<void(const Message &)>;
+
+// The kind as a word: "information", "warning", "critical".
+inline const char *kindName(Message::Kind kind)
+{
+    switch (kind) {
+    case Message::Kind::Information: return "information";
+    case Message::Kind::Warning: return "warning";
+    case Message::Kind::Critical: return "critical";
+    }
+    return "";
+}

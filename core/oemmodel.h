@@ -10,8 +10,10 @@
 // The host named by the OEM information file: the first line that contains "Model" decides
 // (QMB7, QMB9, QMB6 with or without its driver file, else a simulation PC); a simulation PC
 // when no line does. Lines are read in pieces of at most 2047 characters, each piece counting
-// as a line and ending, as a C string, at its first NUL.
-inline Host::Code hostFromOemFile(TextModeReader &oemFile, const std::function<bool()> &tnt488DriverExists)
+// as a line and ending, as a C string, at its first NUL. The line that decided goes to
+// modelLine when one is given.
+inline Host::Code hostFromOemFile(TextModeReader &oemFile, const std::function<bool()> &tnt488DriverExists,
+                                  std::string *modelLine = nullptr)
 {
     std::string line;
     while (oemFile.readPiece(line, 2047)) {
@@ -19,6 +21,8 @@ inline Host::Code hostFromOemFile(TextModeReader &oemFile, const std::function<b
         line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
         if (line.find("Model") == std::string::npos)
             continue;
+        if (modelLine)
+            *modelLine = line;
         if (line.find("QMB7KVA") != std::string::npos)
             return Host::Qmb7;
         if (line.find("ZETCAB") != std::string::npos)

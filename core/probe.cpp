@@ -4,6 +4,7 @@
 #include "core/hostclocks.h"
 #include "platform/hostpath.h"
 #include "core/oemmodel.h"
+#include "core/runlog.h"
 #include "platform/textmode.h"
 
 #include <QFileInfo>
@@ -23,19 +24,44 @@ Host::Code probeHost()
     const std::uint32_t megahertz =
         host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz")
             .value_or(0xFFFFFFFFu);
-    if (const auto host = hostForClock(megahertz))
+    const QString clock = megahertz == 0xFFFFFFFFu ? QStringLiteral("processor clock (~MHz): not readable")
+                                                   : QStringLiteral("processor clock (~MHz): %1 MHz").arg(megahertz);
+    if (const auto host = hostForClock(megahertz)) {
+        runlog::note(clock + QStringLiteral(", the clock of a ") + QLatin1String(Host::name(*host)));
         return *host;
+    }
 
-    const std::string oemFile = host::localPath(systemDirectory() + "\\OEMINFO.INI");
-    if (!QFileInfo::exists(QString::fromStdString(oemFile)))
+    const std::string oemPath = systemDirectory() + "\\OEMINFO.INI";
+    const std::string oemFile = host::localPath(oemPath);
+    const QString oemName = QString::fromStdString(oemPath);
+    if (!QFileInfo::exists(QString::fromStdString(oemFile))) {
+        runlog::note(clock
+                     + QStringLiteral(", no host's; OEM information file %1: not there: a simulation PC").arg(oemName));
         return Host::SimulationPc;
+    }
     TextModeReader reader(oemFile);
-    if (!reader.isOpen())
+    if (!reader.isOpen()) {
+        runlog::note(clock + QStringLiteral(", no host's; OEM information file %1: cannot be read").arg(oemName));
         return Host::OemFileUnreadable;
-    return hostFromOemFile(reader, [] {
-        const std::string driver = systemDirectory() + "\\drivers\\tvtnt488.sys";
-        return QFileInfo::exists(QString::fromStdString(host::localPath(driver)));
-    });
+    }
+    std::string modelLine;
+    const Host::Code host = hostFromOemFile(
+        reader,
+        [] {
+            const std::string driver = systemDirectory() + "\\drivers\\tvtnt488.sys";
+            return QFileInfo::exists(QString::fromStdString(host::localPath(driver)));
+        },
+        &modelLine);
+    runlog::note(clock
+                 + QStringLiteral(", no host's; OEM information file %1: %2: %3")
+                       .arg(oemName,
+                            modelLine.empty()
+                                ? QStringLiteral("no model line")
+                                : QStringLiteral("model line \"%1\"").arg(QString::fromLocal8Bit(modelLine.c_str())),
+                            host == Host::SimulationPc     ? QStringLiteral("a simulation PC")
+                            : host == Host::Qmb6WithTnt488 ? QStringLiteral("QMB6 with its TNT488 driver")
+                                                           : QLatin1String(Host::name(host))));
+    return host;
 }
 
 WindowsVersion probeWindows()
@@ -43,5 +69,11 @@ WindowsVersion probeWindows()
     const auto version =
         host::readMachineString(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", L"CurrentVersion");
     // The value is taken as a zero-terminated string.
-    return version && version->substr(0, version->find(L'\0')) == L"6.1" ? WindowsVersion::Windows7 : WindowsVersion::Older;
+    const bool windows7 = version && version->substr(0, version->find(L'\0')) == L"6.1";
+    runlog::note(QStringLiteral("Windows version (CurrentVersion): %1: %2")
+                     .arg(version ? QStringLiteral("\"%1\"").arg(
+                              QString::fromStdWString(version->substr(0, version->find(L'\0'))))
+                                  : QStringLiteral("not readable"),
+                          windows7 ? QStringLiteral("Windows 7") : QStringLiteral("older than Windows 7")));
+    return windows7 ? WindowsVersion::Windows7 : WindowsVersion::Older;
 }

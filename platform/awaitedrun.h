@@ -17,9 +17,11 @@ enum class ProgramEnd {
     StillRunning, // it was still running at the limit and did not go when it was ended
 };
 
-// How a program's run came to its end.
-struct ProgramRun {
+// How a program that started came to its end, and the exit code of one that ended by itself.
+struct ProgramRun
+{
     ProgramEnd end = ProgramEnd::Ended;
+    int exitCode = 0; // Ended only
     // What the program started was awaited and ended with it (its process group on Linux, its
     // job object on Windows). False where it could not be held so (Windows: this tool runs in
     // a job of another program's that lets nothing out): only the program itself was, and what

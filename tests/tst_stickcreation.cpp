@@ -1,6 +1,8 @@
 // Writing an installation stick without a dialog: the setups and the stick as they are in, the
 // boxes, the offers to make room, the stick's contents and the outcome out.
 
+#include "core/runlog.h"
+#include "core/stick/checksum.h"
 #include "core/stick/startscript.h"
 #include "core/stick/stickcheck.h"
 #include "core/stick/stickcreation.h"
@@ -65,6 +67,7 @@ private slots:
     void createStick_data();
     void createStick();
     void stickFolderSwappedForALinkDuringTheCopy();
+    void stickCreationIsLogged();
 };
 
 void TestStickCreation::startScriptNames_data()
@@ -504,6 +507,47 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheCopy()
     const QStringList &boxes = user.boxes;
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().startsWith("critical|copy error|the folder " + stick + "/autorun was replaced"), qPrintable(boxes.first()));
+}
+
+// The run's log holds the stick root and layout, what the clean-up removed, each setup copied
+// with its size and checksum, the script and the read-back's outcome.
+void TestStickCreation::stickCreationIsLogged()
+{
+    QTemporaryDir folder;
+    const QString stick = folder.filePath("stick");
+    writeBytes(stick + "/autorun/old.exe", 3);
+    writeBytes(folder.filePath("sources/tool.exe"), 1000);
+    writeBytes(folder.filePath("sources/vortan.exe"), 2000);
+    writeBytes(folder.filePath("sources/firmware.exe"), 3000);
+    const QString logPath = folder.filePath("run.log");
+    runlog::open(logPath);
+    Recorder user;
+    const StickOutcome outcome = ::createStick(stick + '/',
+                                               {folder.filePath("sources/tool.exe"),
+                                                folder.filePath("sources/vortan.exe"),
+                                                folder.filePath("sources/firmware.exe")},
+                                               user.feedback());
+    runlog::close();
+    QCOMPARE(outcome, StickOutcome::Ready);
+
+    QFile file(logPath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    const QStringList expected{
+        "stick: root " + stick + "/, plain layout, stick folder autorun",
+        "stick: the clean-up removed old.exe",
+        QStringLiteral("stick: copied vortan.exe from %1: 2000 bytes, checksum XXH3-128 %2")
+            .arg(folder.filePath("sources/vortan.exe"),
+                 QString::fromLatin1(Checksum::of(contents(folder.filePath("sources/vortan.exe"))).toHex())),
+        "stick: start script autorun.cmd written, ",
+        "call firmware.exe /i0",
+        "stick: read back: every file as written; the stick is ready",
+    };
+    qsizetype at = 0;
+    for (const QString &entry : expected) {
+        at = log.indexOf(entry, at);
+        QVERIFY2(at >= 0, qPrintable("not in the log, or not in this order: " + entry + "\n" + log));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStickCreation)

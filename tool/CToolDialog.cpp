@@ -1,7 +1,9 @@
 #include "tool/CToolDialog.h"
+#include "core/runlog.h"
 #include "core/version.h"
 
 #include <cstring>
+#include <string_view>
 
 CToolDialog::CToolDialog()
     : showFrameworkHint(false)
@@ -24,11 +26,21 @@ CToolDialog::CToolDialog()
 
 CToolDialog::~CToolDialog() = default;
 
+bool CToolDialog::takesOption(const char *argument)
+{
+    const std::string_view option = argument ? argument : "";
+    return Host::forOption(option) || findDevice(&Device::option, option) || option == "-lxi" || option == "-update";
+}
+
 bool CToolDialog::parseOptions(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i) {
         const char *option = argv[i] ? argv[i] : "";
         const auto is = [option](const char *word) { return std::strcmp(option, word) == 0; };
+        runlog::note(
+            QStringLiteral("option %1: %2")
+                .arg(runlog::quoted(QString::fromLocal8Bit(option)),
+                     takesOption(option) ? QStringLiteral("taken") : QStringLiteral("ignored: not an option")));
         if (const HostModel *host = Host::forOption(option))
             hostType = host->code;
         if (const Device *device = findDevice(&Device::option, option)) {

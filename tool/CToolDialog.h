@@ -2,11 +2,14 @@
 
 #include "forms/CToolBase.h"
 #include "core/analysis.h"
+#include "core/commit.h"
 #include "core/configuration.h"
 #include "core/framework.h"
 #include "core/toolstate.h"
 
 #include <QString>
+
+#include <optional>
 
 // The "KVA Installation Information" dialog and the state of one configuration run: what
 // the host probe found, what the analysis decided, what the user or the command line chose.
@@ -18,8 +21,11 @@ public:
     CToolDialog();
     ~CToolDialog() override;
 
-    // Applies command-line options (argv[1] to argv[argc - 1]); always true.
+    // Applies command-line options (argv[1] to argv[argc - 1]); always true. Each is noted in
+    // the run's log, taken or ignored.
     bool parseOptions(int argc, char **argv);
+    // True when parseOptions has an effect for the argument.
+    static bool takesOption(const char *argument);
     // Prepares the dialog for this host; false when a refusal message was shown. The argument
     // is the command line's: "-lab", "-dev:" and a target word, or anything else for neither.
     bool analyse(const char *argument);
@@ -59,6 +65,11 @@ public:
     QString programFiles;
     QString serviceBrokerPath;
     QString gpibDriverPath;
+
+    // What the run came to, for a run that tells its outcome by its exit code: an analysis
+    // refused, and how the last commit went (none while nothing was committed).
+    bool preconditionsRefused = false;
+    std::optional<CommitOutcome> commitOutcome;
 
 public slots:
     // The commit; the batch and automatic runs call it without showing the dialog.

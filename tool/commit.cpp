@@ -1,14 +1,17 @@
 // The commit behind OK: host and device are resolved from the widgets, the core does the rest.
 
 #include "tool/CToolDialog.h"
+#include "core/analysisreport.h"
 #include "core/commit.h"
 #include "core/installedoptions.h"
 #include "core/probe.h"
+#include "core/runlog.h"
 #include "tool/messagebox.h"
 
 void CToolDialog::okClicked()
 {
     if (target == QLatin1String(StickTarget)) {
+        runlog::note(QStringLiteral("OK in the stick mode: nothing is committed"));
         accept();
         return;
     }
@@ -25,6 +28,8 @@ void CToolDialog::okClicked()
         configuration.hostType = hostType = probeHost();
 
     if (!configuration.device && hostType != Host::SimulationPc) {
+        runlog::note(
+            QStringLiteral("not committed: no device is chosen on the host %1").arg(hostDescription(hostType)));
         showMessage({Message::Kind::Critical, QStringLiteral("warning"), QStringLiteral("you must select a Device type!")},
                     nullptr);
         return;
@@ -35,7 +40,16 @@ void CToolDialog::okClicked()
 
     const CommitFacts facts{frameworkType, showFrameworkHint, runAudioAnalyzer, deviceChanged,
                             cancelbutt->isVisibleTo(this)};
-    commitConfiguration(configuration, facts, [](const Message &message) { showMessage(message, nullptr); });
+    runlog::note(QStringLiteral("committing: device %1, host %2%3, LXI support %4, %5")
+                     .arg(QLatin1String(configuration.device ? configuration.device->target : NoDeviceTarget),
+                          hostDescription(configuration.hostType),
+                          configuration.hostNamed ? QString() : QStringLiteral(" (probed, recorded without a name)"),
+                          configuration.lxiEnabled ? QStringLiteral("on") : QStringLiteral("off"),
+                          configuration.winVersion == WindowsVersion::Windows7
+                              ? QStringLiteral("Windows 7")
+                              : QStringLiteral("older than Windows 7")));
+    commitOutcome = commitConfiguration(configuration, facts,
+                                        [](const Message &message) { showMessage(message, nullptr); });
     accept();
 }
 

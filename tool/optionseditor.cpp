@@ -7,12 +7,12 @@
 #include "platform/host.h"
 #include "platform/safewrite.h"
 #include "platform/textmode.h"
+#include "tool/messagebox.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -127,10 +127,11 @@ void CToolDialog::optionsClicked()
     // An editor opened empty over a file that is there would save nothing over it on OK, and
     // one that shows other text than the file holds would save that.
     if (!content) {
-        QMessageBox::warning(nullptr, QStringLiteral("warning"),
-                             QStringLiteral("The installed options could not be read from %1:\n%2\n\n"
-                                            "The editor was not opened, so that nothing is saved over them.")
-                                 .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(content.failure().reason)));
+        showMessage({Message::Kind::Warning, QStringLiteral("warning"),
+                     QStringLiteral("The installed options could not be read from %1:\n%2\n\n"
+                                    "The editor was not opened, so that nothing is saved over them.")
+                         .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(content.failure().reason))},
+                    nullptr);
         return;
     }
 
@@ -166,8 +167,9 @@ void CToolDialog::optionsClicked()
         const Result<> saved = saveInstalledOptions(path, edited);
         if (saved)
             break;
-        QMessageBox::warning(nullptr, QStringLiteral("warning"),
-                             QStringLiteral("The installed options could not be saved to %1:\n%2")
-                                 .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(saved.failure().reason)));
+        showMessage({Message::Kind::Warning, QStringLiteral("warning"),
+                     QStringLiteral("The installed options could not be saved to %1:\n%2")
+                         .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(saved.failure().reason))},
+                    nullptr);
     }
 }

@@ -5,6 +5,7 @@
 #include "core/stick/stickcopy.h"
 #include "core/stick/stickdirectory.h"
 #include "core/stick/stickverify.h"
+#include "core/runlog.h"
 #include "platform/folder.h"
 
 #include <QDir>
@@ -43,6 +44,10 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
                 feedback.offerRemovals(stickRoot);
             return StickOutcome::NotReady;
         }
+        runlog::note(QStringLiteral("stick: copied %1 from %2: %3 bytes, checksum XXH3-128 %4")
+                         .arg(setup.name, QDir::toNativeSeparators(setup.path))
+                         .arg(copy->size)
+                         .arg(QString::fromLatin1(copy->checksum.toHex())));
         written << *copy;
     }
 
@@ -66,7 +71,10 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         return StickOutcome::NotReady;
     }
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
+    runlog::note(QStringLiteral("stick: start script autorun.cmd written, %1 bytes:\n").arg(script.size())
+                 + QString::fromLatin1(script).trimmed());
     if (const auto damaged = firstDamagedFile(written, feedback)) {
+        runlog::note(QStringLiteral("stick: read back: %1 is not as written").arg(QDir::toNativeSeparators(*damaged)));
         // Without its start script a stick that failed runs nothing on the target PC; a script
         // that stays would call what is damaged, so the user must know.
         stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
@@ -79,6 +87,7 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         feedback.tell(critical(QStringLiteral("copy error"), text));
         return StickOutcome::NotReady;
     }
+    runlog::note(QStringLiteral("stick: read back: every file as written; the stick is ready"));
     feedback.tell(Message{Message::Kind::Information, QString(),
                           QStringLiteral("the boot stick is ready to use now. Please remove it from your computer.")});
     return StickOutcome::Ready;
@@ -131,7 +140,12 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
     }
     // The old start script goes first: whatever ends the creation from here on (a copy that
     // fails, a stick pulled, the program ended), the stick calls no setup it no longer holds.
-    if (const Result<> emptied = emptyStickDirectory(stickDirectory, going); !emptied) {
+    const Result<> emptied = emptyStickDirectory(stickDirectory, going);
+    runlog::note(going.isEmpty() ? QStringLiteral("stick: the clean-up had nothing to remove")
+                 : emptied       ? QStringLiteral("stick: the clean-up removed ") + going.join(QStringLiteral(", "))
+                                 : QStringLiteral("stick: the clean-up of ") + going.join(QStringLiteral(", "))
+                                 + QStringLiteral(" stopped: ") + fromFailure(emptied.failure()));
+    if (!emptied) {
         feedback.tell(critical(QStringLiteral("copy error"), fromFailure(emptied.failure())));
         return StickOutcome::NotReady;
     }
@@ -148,6 +162,14 @@ QString stickRootOf(const QString &chosenFolder)
 StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths, const StickFeedback &feedback)
 {
     const QString stickPath = stickDirectoryPath(stickRoot);
+    runlog::note(QStringLiteral("stick: root %1, %2 layout, stick folder %3")
+                     .arg(QDir::toNativeSeparators(stickRoot),
+                          stickPath.endsWith(QLatin1String("autoinstall")) ? QStringLiteral("installation image")
+                                                                           : QStringLiteral("plain"),
+                          QDir::toNativeSeparators(stickPath)));
+    for (const QString &path : setupPaths)
+        runlog::note(QStringLiteral("stick: setup ")
+                     + (path.isEmpty() ? QStringLiteral("not chosen") : QDir::toNativeSeparators(path)));
     // Names are checked first, so a stick is not emptied for a script that cannot be written.
     QStringList names;
     for (const QString &path : setupPaths)

@@ -73,16 +73,16 @@ bool groupRuns(pid_t group)
     return runs;
 }
 
-// Waits at most limitMs for the child to end and reaps it, and for every process it started in
-// its group to end: true when all did. A descendant that left the group (setsid, setpgid) is
-// neither awaited nor ended: nothing short of a container of its own would hold it.
-bool awaitEnd(pid_t child, unsigned long limitMs)
+// Waits at most limitMs for the child to end and reaps it, with its wait status in status, and
+// for every process it started in its group to end: true when all did. A descendant that left
+// the group (setsid, setpgid) is neither awaited nor ended: nothing short of a container of its
+// own would hold it.
+bool awaitEnd(pid_t child, unsigned long limitMs, int &status)
 {
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     bool reaped = false;
     for (;;) {
-        int status = 0;
         if (!reaped) {
             const pid_t ended = waitpid(child, &status, WNOHANG);
             reaped = ended == child || (ended < 0 && errno != EINTR);
@@ -100,10 +100,11 @@ bool awaitEnd(pid_t child, unsigned long limitMs)
 }
 
 // Ends the child's group while something of it still runs, and says whether it went.
-ProgramEnd endChild(pid_t child)
+ProgramRun endChild(pid_t child)
 {
     kill(-child, SIGKILL);
-    return awaitEnd(child, EndingLimitMs) ? ProgramEnd::EndedAtLimit : ProgramEnd::StillRunning;
+    int status = 0;
+    return {awaitEnd(child, EndingLimitMs, status) ? ProgramEnd::EndedAtLimit : ProgramEnd::StillRunning};
 }
 
 } // namespace
@@ -182,13 +183,15 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
         endChild(child);
         return Failure{"it did not start within " + std::to_string(startLimitMs / 1000) + " s and was ended"};
     }
+    int waitStatus = 0;
     if (got == sizeof why) {
-        awaitEnd(child, EndingLimitMs); // it ends at once
+        awaitEnd(child, EndingLimitMs, waitStatus); // it ends at once
         return Failure{std::strerror(why)};
     }
-    if (awaitEnd(child, endLimitMs))
-        return ProgramRun{};
-    return ProgramRun{endChild(child)};
+    if (awaitEnd(child, endLimitMs, waitStatus))
+        return ProgramRun{ProgramEnd::Ended,
+                          WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus)};
+    return endChild(child);
 }
 
 } // namespace host

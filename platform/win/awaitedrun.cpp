@@ -137,13 +137,17 @@ bool isSingleName(const std::string &name)
 
 ProgramRun awaitProgram(const StartedProgram &started, unsigned long limitMs)
 {
-    ProgramRun run{ProgramEnd::Ended, started.job != nullptr};
+    ProgramRun run;
+    run.descendantsHeld = started.job != nullptr;
+    DWORD exitCode = 0;
     if (!awaitEnd(started, limitMs)) {
         if (started.job)
             TerminateJobObject(started.job, 1);
         else
             TerminateProcess(started.process, 1);
         run.end = awaitEnd(started, EndingLimitMs) ? ProgramEnd::EndedAtLimit : ProgramEnd::StillRunning;
+    } else if (GetExitCodeProcess(started.process, &exitCode)) {
+        run.exitCode = int(exitCode);
     }
     CloseHandle(started.process);
     if (started.job)

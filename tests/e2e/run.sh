@@ -22,14 +22,29 @@ new_host() {
     echo "$host"
 }
 
-# Starts kvxtool in the background in folder $1 on host $2 with the remaining arguments.
+# The temporary folder of the runs, where each leaves its log, unless a scenario names another.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+
+# Starts kvxtool in the background in folder $1 on host $2 with the remaining arguments. Standard
+# output goes to $work/tool.out, standard error to $work/tool.err.
 start_tool() {
     local folder=$1 host=$2
     shift 2
     (cd "$folder" && KVX_HOST_ROOT="$host" KVX_ANALYZER_LOG="$host/analyzer.log" exec "$kvxtool" "$@") \
-        >"$work/tool.log" 2>&1 &
+        >"$work/tool.out" 2>"$work/tool.err" &
     tool=$!
 }
+
+# What of the tool's is in temporary folder $1 besides its runs' logs.
+not_the_log() {
+    find "$1" -mindepth 1 -name 'kvxtool-*' -regextype posix-extended ! -regex '.*/kvxtool-[0-9]{8}-[0-9]{6}-[0-9]+\.log'
+}
+
+# The log the last run left in the temporary folder.
+last_log() { ls -t "$work"/tmp/kvxtool-*.log | head -1; }
+log_has() { tr -d '\r' <"$(last_log)" | grep -qF -- "$1"; }
+error_has() { grep -qF -- "$1" "$work/tool.err"; }
 
 stop_tool() { kill "$tool"; }
 
@@ -101,7 +116,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && [ -x /usr/bin/python3 
         check "the analyzer did not run" test ! -e "$host/analyzer.log"
         check "nothing of root's is touched" test "$(ls -A "$shared_place/root")" = precious.txt
         check "no script ran as root" test ! -e "$shared_place/ran"
-        check "nothing was made there" test -z "$(find "$shared_place/tmp-0777-$racing" -mindepth 1 -name 'kvxtool-*')"
+        check "nothing but the run's log was made there" test -z "$(not_the_log "$shared_place/tmp-0777-$racing")"
         echo "batch file on QMB9, a shared temporary folder with the sticky bit, another user racing ($racing)"
         host=$(new_host qmb9-windows-xp)
         batch_raced 1777 $racing
@@ -111,7 +126,7 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && [ -x /usr/bin/python3 
         check "the embedded analyzer ran" grep -q "AUDIOANALYZER ran" "$host/analyzer.log"
         check "nothing of root's is touched" test "$(ls -A "$shared_place/root")" = precious.txt
         check "no script ran as root" test ! -e "$shared_place/ran"
-        check "nothing is left there" test -z "$(find "$shared_place/tmp-1777-$racing" -mindepth 1 -name 'kvxtool-*')"
+        check "nothing but the run's log is left there" test -z "$(not_the_log "$shared_place/tmp-1777-$racing")"
     done
     wait "${racers[@]}" # each was told to stop
 else
@@ -265,5 +280,49 @@ if mount -t tmpfs -o size=24m tmpfs "$used" 2>/dev/null; then
 else
     echo "SKIP: mounting a small tmpfs is not allowed here"
 fi
+
+echo "-quiet: a batch on QMB9 under Windows XP, without a window"
+host=$(new_host qmb9-windows-xp)
+start_tool "$work" "$host" -quiet -update -hqmb9 -dkva66
+check "it ends with exit code 0 and no window shows" ends_without_window 0 20
+check "KVA66 recorded" hive_has "$host" '"T&O Target"="KVA66"'
+check "the embedded analyzer ran" grep -q "AUDIOANALYZER ran" "$host/analyzer.log"
+check "the framework advice went to standard error" error_has "warning: warning: Please install the 'T&O VORTAN 3.1.18.21' framework."
+check "and into the log" log_has 'warning message (no box: -quiet) "warning":'
+check "the log says every step succeeded" log_has "commit: every step succeeded"
+
+echo "-quiet: a refusal in a batch, which commits all the same"
+host=$(new_host old-firmware-qmb9)
+start_tool "$work" "$host" -quiet -update -dkva
+check "it ends with exit code 1 and no window shows" ends_without_window 1 20
+check "the refusal went to standard error" error_has "warning: warning: you must deinstall the old KVA Firmware"
+check "KVA recorded all the same" hive_has "$host" '"T&O Target"="KVA"'
+
+echo "-quiet: each mode that needs the dialog does nothing"
+for arguments in "-quiet" "-quiet -usb" "-quiet -lab" "-auto -quiet"; do
+    host=$(new_host empty-simulation-pc)
+    # shellcheck disable=SC2086 # the arguments are words
+    start_tool "$work" "$host" $arguments
+    check "$arguments: exit code 5, no window" ends_without_window 5 20
+    check "$arguments: the host is as it was" diff -r "$examples/empty-simulation-pc" "$host"
+done
+
+echo "-quiet: a typo does nothing"
+host=$(new_host qmb9-windows-xp)
+start_tool "$work" "$host" -quiet -dkva66 -hqmb9x
+check "exit code 4, no window" ends_without_window 4 20
+check "the log names it" log_has '"-hqmb9x" (not an option)'
+check "the host is as it was" diff -r "$examples/qmb9-windows-xp" "$host"
+
+echo "-check on every example host changes nothing"
+for example in $(ls "$examples"); do
+    host=$(new_host "$example")
+    expected=0
+    [ "$example" = old-firmware-qmb9 ] && expected=1
+    start_tool "$work" "$host" -check
+    check "$example: exit code $expected, no window" ends_without_window "$expected" 20
+    check "$example: the host is as it was" diff -r "$examples/$example" "$host"
+    check "$example: the verdict is printed" grep -qE "^(the installation may go ahead|refused: )" "$work/tool.out"
+done
 
 report

@@ -30,6 +30,31 @@ tool_ends() {
     return 1
 }
 
+# Waits up to $2 seconds for the program started as $tool to end, watching the display all the
+# while; succeeds when it ended with exit code $1 and no window showed meanwhile. A box would
+# hold the program until someone answers it, so it cannot pass unseen.
+ends_without_window() { # exit code, seconds
+    local before status
+    before=$(visible_windows)
+    for _ in $(seq $(($2 * 20))); do
+        if [ "$(visible_windows)" != "$before" ]; then
+            echo "a window showed: $(comm -13 <(echo "$before") <(visible_windows) | head -1 | xargs -r xdotool getwindowname)" >&2
+            stop_tool
+            return 1
+        fi
+        if ! kill -0 "$tool" 2>/dev/null; then
+            wait "$tool"
+            status=$?
+            [ "$status" -eq "$1" ] || { echo "exit code $status, not $1" >&2; return 1; }
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "it did not end in $2 s" >&2
+    stop_tool
+    return 1
+}
+
 # The closing line; succeeds when no check failed.
 report() {
     echo "$passed passed, $failed failed"

@@ -68,6 +68,12 @@ if ! KVX_ANALYZER_LOG="Z:${work//\//\\}\\analyzer.log" timeout 60 wine "$analyze
 fi
 
 mkdir -p "$WINEPREFIX/drive_c/kvx-links/target" && ln -s target "$WINEPREFIX/drive_c/kvx-links/link"
+# Planted where a run's log is made: a file under the first name, a link to a folder under the
+# second (Wine shows it as a reparse point) and a link to a file under the third (Wine shows it
+# as the file it points to).
+logs="$WINEPREFIX/drive_c/kvx-logs"
+mkdir -p "$logs/target" && printf planted >"$logs/run-1.log" && printf target >"$logs/target.txt" &&
+    ln -s target "$logs/run-2.log" && ln -s target.txt "$logs/run-3.log"
 timeout 180 wine "$build/tst_winhost.exe" | grep -v "operation completed successfully" | tee "$work/result.txt"
 grep -q ", 0 failed" "$work/result.txt" || failed=1
 exit $failed

@@ -4,6 +4,7 @@
 
 #include "platform/folder.h"
 #include "platform/host.h"
+#include "platform/logfile.h"
 #include "core/hostclocks.h"
 #include "platform/textmode.h"
 #include "platform/awaitedrun.h"
@@ -609,7 +610,8 @@ void privateFolder()
     DeleteFileW(wide(log).c_str());
     SetEnvironmentVariableW(L"KVX_ANALYZER_LOG", wide(log).c_str());
     const auto ran = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 30000);
-    check(ran && ran->end == host::ProgramEnd::Ended && readFile(log).rfind("AUDIOANALYZER ran", 0) == 0,
+    check(ran && ran->end == host::ProgramEnd::Ended && ran->exitCode == 0
+              && readFile(log).rfind("AUDIOANALYZER ran", 0) == 0,
           "the analyzer runs from the private folder and ends by itself");
     // Standard output on a pipe that nobody reads: a program given it would wait there for ever.
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -626,7 +628,8 @@ void privateFolder()
     SetStdHandle(STD_OUTPUT_HANDLE, output);
     _dup2(savedOutput, 1);
     CloseHandle(readEnd);
-    check(flooded && flooded->end == host::ProgramEnd::Ended, "what the analyzer writes to its output goes to the null device");
+    check(flooded && flooded->end == host::ProgramEnd::Ended,
+          "what the analyzer writes to its output goes to the null device");
     SetEnvironmentVariableW(L"KVX_ANALYZER_LINGER", L"20");
     const DWORD start = GetTickCount();
     const auto lingered = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 500);
@@ -730,6 +733,52 @@ void sysnativePaths()
 
 } // namespace
 
+// A run's log: made new past what run.sh planted in C:\\kvx-logs (a file under the first name, a
+// link to a folder under the second, a link to a file under the third), never written through
+// any; a named log appended to, and refused where it is a link or a folder.
+void logFiles()
+{
+    const std::string folder = "C:\\kvx-logs";
+    {
+        auto created = host::LogFile::createNew(folder, "run", ".log");
+        check(bool(created) && created->path() == folder + "\\run-4.log" && created->wasEmpty(),
+              "a new log takes the first name nothing stands under: "
+                  + (created ? created->path() : created.failure().reason));
+        check(created && created->append("new\r\n") && created->append("more\r\n"), "the new log is written");
+    }
+    check(readFile(folder + "\\run-4.log") == "new\r\nmore\r\n", "the new log holds what was written");
+    check(readFile(folder + "\\run-1.log") == "planted", "the file planted under the first name stays as it was");
+    check(host::isLink(folder + "\\run-2.log")
+              && GetFileAttributesW(L"C:\\kvx-logs\\target\\run-2.log") == INVALID_FILE_ATTRIBUTES,
+          "the link to a folder planted under the second name stays, and nothing went where it points");
+    check(readFile(folder + "\\target.txt") == "target", "nor through the link to a file under the third");
+    check(!host::LogFile::openForAppend(folder + "\\run-2.log"), "a named log that is a link to a folder is refused");
+    check(!host::LogFile::openForAppend(folder), "a named log that is a folder is refused");
+    // A link to a file, opened as itself, is a reparse point on Windows (Vista and later make one);
+    // Wine 8 makes none and shows a Unix one as the file.
+    using CreateLink = BOOLEAN(WINAPI *)(LPCWSTR, LPCWSTR, DWORD);
+    const auto createLink = reinterpret_cast<CreateLink>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CreateSymbolicLinkW")));
+    if (createLink && createLink(L"C:\\kvx-logs\\file-link.log", L"C:\\kvx-logs\\target.txt", 0)
+        && (GetFileAttributesW(L"C:\\kvx-logs\\file-link.log") & FILE_ATTRIBUTE_REPARSE_POINT)
+        && GetFileAttributesW(L"C:\\kvx-logs\\file-link.log") != INVALID_FILE_ATTRIBUTES) {
+        const auto link = host::LogFile::openForAppend(folder + "\\file-link.log");
+        check(!link && link.failure().reason == folder + "\\file-link.log: it is a link, not a file",
+              "a named log that is a link to a file is refused");
+    } else {
+        std::printf("not tested: a named log that is a link to a file (no such link shows as one here)\n");
+    }
+    {
+        const auto named = host::LogFile::openForAppend(folder + "\\named.log");
+        check(named && named->wasEmpty() && named->append("one\r\n"), "a named log is made");
+    }
+    {
+        const auto named = host::LogFile::openForAppend(folder + "\\named.log");
+        check(named && !named->wasEmpty() && named->append("two\r\n"), "and appended to");
+    }
+    check(readFile(folder + "\\named.log") == "one\r\ntwo\r\n", "the named log holds both");
+}
+
 int main(int argc, char **argv)
 {
     if (const auto childResult = runAsChild(argc, argv))
@@ -759,6 +808,7 @@ int main(int argc, char **argv)
     regularFiles();
     fatVolume();
     readBackFromMedium();
+    logFiles();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -227,7 +227,42 @@ start_tool "$work" -hqmb9 -dkva66
 check "the program ends" tool_ends 60
 check "the 29-line configuration is in the registry" registry_holds < <(qmb9_kva66_values)
 check "the embedded analyzer ran and ended" grep -q "AUDIOANALYZER ran" "$work/analyzer.log"
-check "nothing is left in the temporary folder" test "$(ls -A "$temp")" = "$temp_before"
+check "nothing but the run's log is left in the temporary folder" \
+    test "$(ls -A "$temp" | grep -v '^kvxtool-.*\.log$')" = "$(grep -v '^kvxtool-.*\.log$' <<<"$temp_before")"
+check "the run's log is there, new" test "$(comm -13 <(echo "$temp_before") <(ls -A "$temp") | grep -c '^kvxtool-[0-9]\{8\}-[0-9]\{6\}-[0-9]*\.log$')" = 1
+# An installation script: a batch file that Windows' command interpreter runs, which waits for
+# the program, reads its exit code and keeps its log.
+echo "QMB9 under Windows XP: an installation script runs kvxtool.exe -quiet, a commit and a refusal"
+script_folder=$(unix_path 'C:\kvx')
+mkdir -p "$script_folder"
+printf '@echo off\r\n"%s" -quiet -log:C:\\kvx\\install.log -update -hqmb9 -dkva66 2>>C:\\kvx\\errors.txt\r\n>>C:\\kvx\\outcome.txt echo %%1 %%ERRORLEVEL%%\r\n' \
+    "$(native_wine winepath -w "$exe" 2>/dev/null)" >"$script_folder/install.cmd"
+# A box would hold the program, and the script with it, until someone answered it. The script's
+# own exit code is the program's.
+run_script() {
+    (cd "$script_folder" && timeout 120 wine cmd /c 'C:\kvx\install.cmd' "$1" >/dev/null 2>&1)
+    [ $? -ne 124 ] || { echo "the script did not end in 120 s" >&2; return 1; }
+}
+check "the script runs to its end" run_script commit
+put_file 'C:\KVA\bin\Startup.exe' 2008-01-10
+put_file 'C:\Program Files\Tarvik&Olm\BaseSuite\bin\ServiceBroker.exe' 2009-03-01
+# A configuration this version stored is not tested again: this one is the first.
+native_wine reg delete "$settings_key" /f >/dev/null 2>&1
+check "and again on the old firmware, with no configuration stored" run_script refusal
+check "%ERRORLEVEL% is 0 after the commit, 1 after the refusal" \
+    test "$(tr -d '\r' <"$script_folder/outcome.txt" 2>/dev/null)" = $'commit 0\nrefusal 1'
+check "the configuration is in the registry" registry_holds < <(qmb9_kva66_values)
+log_text() { tr -d '\r' <"$script_folder/install.log" | sed '1s/^\xef\xbb\xbf//'; }
+log_says() { log_text | grep -qF -- "$1"; }
+check "the log starts with a byte-order mark" test "$(head -c 3 "$script_folder/install.log" | od -An -tx1 | tr -d ' ')" = efbbbf
+check "its lines end in CR LF" test "$(grep -c $'\r$' "$script_folder/install.log")" = "$(wc -l <"$script_folder/install.log")"
+check "it holds both runs, each with its header" test "$(log_text | grep -c '^==== kvxtool 1.5.0, run of ')" = 2
+check "the commit read back" log_says "read back: every value as imported"
+check "the analyzer ended" log_says "analyzer: started, ended with exit code 0"
+check "the refusal's text" log_says "refused: you must deinstall the old KVA Firmware and the 'T&O Framework' software"
+check "and both exit codes" test "$(log_text | grep -o '^[0-9:.]* exit code [0-9]$' | cut -d' ' -f2- | tr '\n' ' ')" = "exit code 0 exit code 1 "
+check "the refusal went to standard error as one line" \
+    grep -q "^warning: warning: you must deinstall the old KVA Firmware and the 'T&O Framework' software and run" "$script_folder/errors.txt"
 # A TMP longer than MAX_PATH: the folder it names is used or the commit refuses, never C:\tmp,
 # which any user may have made (Qt 5 falls back to it).
 tmp_folder=$(unix_path 'C:\tmp')

@@ -1,0 +1,45 @@
+#pragma once
+
+// The file a run's log is written into. It is either made new in a folder others may write too
+// (the temporary folder): never through a link or an entry that is already there, which another
+// user may have planted; or the file a caller names, appended to. Each append goes to the end of
+// the file in one write, so that two runs logging into one file do not mix their lines.
+
+#include "platform/result.h"
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+class LogFile
+{
+public:
+    // Makes a new file in folder (UTF-8) named stem + "-" + n + extension, for the first n from 1
+    // that names no entry yet (1000 at most).
+    static Result<LogFile> createNew(const std::string &folder, const std::string &stem, const std::string &extension);
+    // Opens the file at path (UTF-8) for appending, making it when it is not there. A link, or
+    // anything but a file (a folder, a named pipe, a device), is refused, without waiting.
+    static Result<LogFile> openForAppend(const std::string &path);
+
+    LogFile(LogFile &&other) noexcept;
+    LogFile &operator=(LogFile &&other) noexcept;
+    LogFile(const LogFile &) = delete;
+    LogFile &operator=(const LogFile &) = delete;
+    ~LogFile();
+
+    const std::string &path() const { return filePath; }
+    // True when the file held nothing when it was opened.
+    bool wasEmpty() const { return empty; }
+    // Writes bytes at the end of the file.
+    Result<> append(const std::string &bytes) const;
+
+private:
+    LogFile(std::intptr_t native, std::string path, bool wasEmpty);
+
+    std::intptr_t native = -1; // descriptor on Linux, handle on Windows
+    std::string filePath;
+    bool empty = true;
+};
+
+} // namespace host

@@ -1,0 +1,82 @@
+// A log file on Linux: made with O_EXCL and O_NOFOLLOW, so that neither a link nor an entry of its
+// name that is already there is ever written through.
+
+#include "platform/logfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+
+LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
+    : native(native), filePath(std::move(path)), empty(wasEmpty)
+{
+}
+
+LogFile::LogFile(LogFile &&other) noexcept
+    : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
+{
+    other.native = -1;
+}
+
+LogFile &LogFile::operator=(LogFile &&other) noexcept
+{
+    std::swap(native, other.native);
+    std::swap(filePath, other.filePath);
+    std::swap(empty, other.empty);
+    return *this;
+}
+
+LogFile::~LogFile()
+{
+    if (native >= 0)
+        close(int(native));
+}
+
+Result<LogFile> LogFile::createNew(const std::string &folder, const std::string &stem, const std::string &extension)
+{
+    for (int number = 1; number <= 1000; ++number) {
+        const std::string path = folder + "/" + stem + "-" + std::to_string(number) + extension;
+        const int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file >= 0)
+            return LogFile(file, path, true);
+        if (errno != EEXIST)
+            return Failure{path + ": " + std::strerror(errno)};
+    }
+    return Failure{folder + ": every name from " + stem + "-1" + extension + " to " + stem + "-1000" + extension
+                   + " is taken"};
+}
+
+Result<LogFile> LogFile::openForAppend(const std::string &path)
+{
+    // O_NONBLOCK: a named pipe without a reader fails the open at once instead of holding it.
+    const int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (file < 0)
+        return Failure{path + ": " + (errno == ELOOP ? std::string("it is a link, not a file") : std::strerror(errno))};
+    struct stat status;
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(file);
+        return Failure{path + ": it is not a file"};
+    }
+    fcntl(file, F_SETFL, O_APPEND);
+    return LogFile(file, path, status.st_size == 0);
+}
+
+Result<> LogFile::append(const std::string &bytes) const
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = write(int(native), bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return Failure{written < 0 ? std::strerror(errno) : "the medium takes no more"};
+        done += std::size_t(written);
+    }
+    return {};
+}
+
+} // namespace host

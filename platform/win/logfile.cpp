@@ -1,0 +1,109 @@
+// A log file on Windows: made with CREATE_NEW, which fails on every entry of its name, a link
+// among them; a named file is opened as itself (FILE_FLAG_OPEN_REPARSE_POINT) and refused when it
+// is a link or no file on a disk.
+
+#include "platform/logfile.h"
+#include "platform/win/winpaths.h"
+
+namespace host {
+namespace {
+
+HANDLE handleOf(std::intptr_t native)
+{
+    return reinterpret_cast<HANDLE>(native);
+}
+
+HANDLE openLog(const std::wstring &path, DWORD disposition)
+{
+    return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+} // namespace
+
+LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
+    : native(native), filePath(std::move(path)), empty(wasEmpty)
+{
+}
+
+LogFile::LogFile(LogFile &&other) noexcept
+    : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
+{
+    other.native = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+LogFile &LogFile::operator=(LogFile &&other) noexcept
+{
+    std::swap(native, other.native);
+    std::swap(filePath, other.filePath);
+    std::swap(empty, other.empty);
+    return *this;
+}
+
+LogFile::~LogFile()
+{
+    if (handleOf(native) != INVALID_HANDLE_VALUE)
+        CloseHandle(handleOf(native));
+}
+
+Result<LogFile> LogFile::createNew(const std::string &folder, const std::string &stem, const std::string &extension)
+{
+    const char separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/') ? '\0' : '\\';
+    for (int number = 1; number <= 1000; ++number) {
+        std::string path = folder;
+        if (separator)
+            path += separator;
+        path += stem + "-" + std::to_string(number) + extension;
+        const auto wide = widePath(path);
+        if (!wide)
+            return Failure{path + ": the name cannot be written"};
+        const HANDLE file = openLog(*wide, CREATE_NEW);
+        if (file != INVALID_HANDLE_VALUE)
+            return LogFile(reinterpret_cast<std::intptr_t>(file), path, true);
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return Failure{path + ": " + lastErrorText()};
+    }
+    return Failure{folder + ": every name from " + stem + "-1" + extension + " to " + stem + "-1000" + extension
+                   + " is taken"};
+}
+
+Result<LogFile> LogFile::openForAppend(const std::string &path)
+{
+    const auto wide = widePath(path);
+    if (!wide || wide->empty())
+        return Failure{path + ": the name cannot be written"};
+    const HANDLE file = openLog(*wide, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE)
+        return Failure{path + ": " + lastErrorText()};
+    BY_HANDLE_FILE_INFORMATION information;
+    std::string refusal;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)
+        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        refusal = "it is not a file";
+    // The entry as the path names it counts too: Wine opens the target of a Unix link.
+    else if ((information.dwFileAttributes | GetFileAttributesW(wide->c_str())) & FILE_ATTRIBUTE_REPARSE_POINT)
+        refusal = "it is a link, not a file";
+    if (!refusal.empty()) {
+        CloseHandle(file);
+        return Failure{path + ": " + refusal};
+    }
+    const bool wasEmpty = information.nFileSizeHigh == 0 && information.nFileSizeLow == 0;
+    return LogFile(reinterpret_cast<std::intptr_t>(file), path, wasEmpty);
+}
+
+Result<> LogFile::append(const std::string &bytes) const
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD written = 0;
+        if (!WriteFile(handleOf(native), bytes.data() + done, DWORD(bytes.size() - done), &written, nullptr))
+            return Failure{lastErrorText()};
+        if (written == 0)
+            return Failure{"the medium takes no more"};
+        done += written;
+    }
+    return {};
+}
+
+} // namespace host
