@@ -74,9 +74,22 @@ void tellNotInRegistry(const Tell &tell, const QString &key)
 
 // Imports the registry file with the registry editor, then reads back what it sets: "regedit /s"
 // tells nothing of its outcome, and without administrator rights the configuration never arrives.
-StepOutcome importRegistryFile(const host::Folder &folder, const RegistryRecords &records, const Tell &tell)
+StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
 {
-    const auto imported = host::importRegistryFile(folder, RegistryFileName);
+    const auto imported = host::importRegistryFile(folder.folder(), RegistryFileName);
+    // An editor that may still run may still read the file: it stays, named with its folder.
+    if (imported && *imported == host::RegistryImport::EditorStillRunning) {
+        folder.keep(RegistryFileName);
+        runlog::note(QStringLiteral("registry editor: still running after 60 s, could not be ended"));
+        warn(tell, "warning",
+             QStringLiteral("The configuration may not be in the registry: the registry editor %1 did not end "
+                            "within 60 seconds and could not be ended. The registry file stays in %2.\n\n"
+                            "Please end it, remove that folder, and run this tool again.")
+                 .arg(QString::fromStdString(host::registryEditorPath().value_or("")),
+                      QString::fromStdString(folder.folder().path())));
+        return StepOutcome::Failed;
+    }
+    folder.removeFile(RegistryFileName);
     // A failure the host can name is told as it is: running as administrator would not mend it.
     if (!imported) {
         runlog::note(QStringLiteral("registry editor: ") + QString::fromStdString(imported.failure().reason));
@@ -117,18 +130,17 @@ StepOutcome recordConfiguration(host::PrivateFolder &folder, const RegistryRecor
         tellRegistryFileNotWritten(tell, QString::fromStdString(folder.temporaryPath() + ": " + written.failure().reason));
         return StepOutcome::Failed;
     }
-    const StepOutcome imported = importRegistryFile(folder.folder(), records, tell);
-    folder.removeFile(RegistryFileName);
-    return imported;
+    return importRegistryFile(folder, records, tell);
 }
 
 // The analyzer did not run, and the user would otherwise take the commit for complete.
-void tellAnalyzerDidNotRun(const Tell &tell, const QString &why)
+void tellAnalyzerDidNotRun(const Tell &tell, const QString &why, const QString &leftBehind = QString())
 {
     warn(tell, "warning",
          QStringLiteral("The analyzer did not run: %1.\n\nPlease name a temporary folder that has room and "
                         "from which programs may start, and run this tool again.")
-             .arg(why));
+                 .arg(why)
+             + leftBehind);
 }
 
 // Extracts the embedded analyzer into the private folder and runs it there, awaited within its
@@ -158,28 +170,53 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
         runlog::note(run->end == host::ProgramEnd::EndedAtLimit
                          ? QStringLiteral("analyzer: started, still running after 30 s, ended")
                          : QStringLiteral("analyzer: started, still running after 30 s, could not be ended"));
+    // Where what it started could not be held with it, only its own end was awaited.
+    const QString unheld = run && !run->descendantsHeld
+                               ? QStringLiteral("\n\nWhat the analyzer started could not be awaited or ended with it "
+                                                "(this tool runs in a job of another program's, which lets nothing "
+                                                "out): it may still run.")
+                               : QString();
+    if (!unheld.isEmpty())
+        runlog::note(QStringLiteral("analyzer: what it started could not be held with it, and may still run"));
     if (run && run->end == host::ProgramEnd::StillRunning) {
         // A program that may still run keeps its copy.
         folder.keep(AnalyzerName);
         warn(tell, "warning",
              QStringLiteral("The analyzer did not finish within 30 seconds and could not be ended: its copy stays "
                             "in %1.\n\nPlease end it, remove that folder, and run this tool again.")
-                 .arg(QString::fromStdString(folder.folder().path())));
+                     .arg(QString::fromStdString(folder.folder().path()))
+                 + unheld);
         return StepOutcome::Failed;
     }
-    folder.removeFile(AnalyzerName);
+    // The process is gone: its copy goes, or stays named with the folder that holds it.
+    const bool removed = folder.removeFile(AnalyzerName);
+    if (!removed) {
+        folder.keep(AnalyzerName);
+        runlog::note(QStringLiteral("analyzer: its copy could not be removed: ")
+                     + QString::fromStdString(folder.folder().lastError()));
+    }
+    const QString leftBehind =
+        removed ? QString()
+                : QStringLiteral("\n\nIts copy could not be removed (%1): please remove the folder %2.")
+                      .arg(QString::fromStdString(folder.folder().lastError()),
+                           QString::fromStdString(folder.folder().path()));
     if (!run) {
         // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
         tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be started from %1 (%2)")
-                                        .arg(temporaryPath, QString::fromStdString(run.failure().reason)));
+                                        .arg(temporaryPath, QString::fromStdString(run.failure().reason)),
+                              leftBehind);
         return StepOutcome::Failed;
     }
     if (run->end == host::ProgramEnd::EndedAtLimit) {
         warn(tell, "warning",
              QStringLiteral("The analyzer did not finish within 30 seconds and was ended.\n\n"
-                            "Please run this tool again."));
+                            "Please run this tool again.")
+                 + unheld + leftBehind);
         return StepOutcome::Failed;
     }
+    // It finished: the commit goes on, and the user learns what may still run or stays.
+    if (!unheld.isEmpty() || !leftBehind.isEmpty())
+        warn(tell, "warning", QStringLiteral("The analyzer finished.") + unheld + leftBehind);
     return StepOutcome::Done;
 }
 

@@ -22,6 +22,11 @@ struct ProgramRun
 {
     ProgramEnd end = ProgramEnd::Ended;
     int exitCode = 0; // Ended only
+    // What the program started was awaited and ended with it (its process group on Linux, its
+    // job object on Windows). False where it could not be held so (Windows: this tool runs in
+    // a job of another program's that lets nothing out): only the program itself was, and what
+    // it started may still run.
+    bool descendantsHeld = true;
 };
 
 // How long a program that is ended at its limit may take to go.
@@ -31,8 +36,9 @@ constexpr unsigned long EndingLimitMs = 5000;
 // is opened within the folder's descriptor (never through a link), checked to be a regular file
 // of this user's that no one else can write, and that open file is executed; on Windows it is
 // held open without write or delete sharing from that check until the process runs. Waits at
-// most startLimitMs for it to start, then at most endLimitMs for its end; one still running then
-// is ended. A Failure says why it did not start (the system's words).
+// most startLimitMs for it to start, then at most endLimitMs for its end and that of what it
+// started; what still runs then is ended. A Failure says why it did not start (the system's
+// words).
 Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
                                      unsigned long endLimitMs);
 

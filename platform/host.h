@@ -58,6 +58,9 @@ enum class RegistryImport {
     Ran,
     // There is no editor to run (platform/registryeditor.h): nothing was imported.
     NoEditor,
+    // The editor did not end within its limit and could not be ended: it may still read the
+    // registry file, and import it.
+    EditorStillRunning,
 };
 
 // Imports the REGEDIT4 file regFile (UTF-8) silently ("%SystemRoot%\regedit.exe /s" file) and

@@ -6,6 +6,7 @@
 #include <algorithm>
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -78,10 +79,20 @@ Result<> PrivateFolder::writeFile(const std::string &name, const std::string &by
     return completeReplacement(*own, file, newName, name, bytes);
 }
 
-void PrivateFolder::removeFile(const std::string &name)
+bool PrivateFolder::removeFile(const std::string &name)
 {
-    own->removeFile(name);
-    written.erase(std::remove(written.begin(), written.end(), name), written.end());
+    bool removed = own->removeFile(name);
+#ifdef _WIN32
+    // A program just ended may keep its image mapped a moment after its process is signalled
+    // gone, and its file cannot be deleted until then: a second at most is waited for that.
+    for (int attempt = 0; !removed && attempt < 20; ++attempt) {
+        Sleep(50);
+        removed = own->removeFile(name);
+    }
+#endif
+    if (removed)
+        written.erase(std::remove(written.begin(), written.end(), name), written.end());
+    return removed;
 }
 
 void PrivateFolder::keep(const std::string &name)

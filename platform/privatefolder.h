@@ -7,7 +7,8 @@
 //
 // On Linux the folder is made 0700 and opened without following a link, and is used only when it
 // is then a folder of this user's that no one else may enter; a temporary folder that others may
-// write without the sticky bit is refused, since any of them could swap its entries. On Windows
+// write without the sticky bit is refused, since any of them could swap its entries, and so is one
+// that belongs to another user than this one or root, who could do the same in any case. On Windows
 // it is made with an access list of its own that is not inherited from the temporary folder:
 // full control for this user, the Administrators and SYSTEM, no one else (a program running as
 // SYSTEM has C:\Windows\Temp, where every user may create entries).
@@ -44,8 +45,9 @@ public:
     // Writes the new file name whole, made private from its creation; a program is made one that
     // this user alone may run. A Failure says why (the system's words).
     Result<> writeFile(const std::string &name, const std::string &bytes, bool program = false);
-    // Removes the file name now.
-    void removeFile(const std::string &name);
+    // Removes the file name now: false when it could not be removed (it stays, and is tried
+    // again when this goes).
+    bool removeFile(const std::string &name);
     // Leaves the file name, and the folder, in place when this goes (a program that still runs).
     void keep(const std::string &name);
 

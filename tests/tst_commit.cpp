@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -219,6 +220,54 @@ void prepare(CToolDialog &dialog, const Case &c)
     dialog.target = c.target;
 }
 
+// Closes this process's standard channels while it lives, as a program started without them
+// has them, and gives them back then.
+class StandardChannelsClosed
+{
+public:
+    StandardChannelsClosed()
+    {
+        for (int channel = 0; channel < 3; ++channel) {
+            saved[channel] = fcntl(channel, F_DUPFD_CLOEXEC, 10);
+            close(channel);
+        }
+    }
+    ~StandardChannelsClosed()
+    {
+        for (int channel = 0; channel < 3; ++channel) {
+            dup2(saved[channel], channel);
+            close(saved[channel]);
+        }
+    }
+    StandardChannelsClosed(const StandardChannelsClosed &) = delete;
+    StandardChannelsClosed &operator=(const StandardChannelsClosed &) = delete;
+
+private:
+    int saved[3] = {-1, -1, -1};
+};
+
+// Whether the last box names a private folder that is in the tree.
+bool seenFolderIn(const QStringList &boxes, const QStringList &tree)
+{
+    for (const QString &entry : tree)
+        if (entry.startsWith("kvxtool-") && entry.count('/') == 1 && entry.endsWith('/')
+            && boxes.value(boxes.size() - 1).contains(entry.chopped(1)))
+            return true;
+    return false;
+}
+
+// Whether the process runs: one that ended but that nobody reaped (an orphan under an init that
+// reaps nothing) does not.
+bool processRuns(pid_t process)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(process));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const QByteArray state = text.mid(text.lastIndexOf(')') + 2, 1);
+    return state != "Z" && state != "X";
+}
+
 } // namespace
 
 class TestCommit : public QObject
@@ -412,6 +461,12 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
         << "temporary folder shared" << RegistryFileNotWritten << QStringList{"it has no sticky bit", "chmod +t"};
     QTest::newRow("a temporary folder others may write with the sticky bit") << "temporary folder sticky" << ""
                                                                             << QStringList();
+    // Its owner may rename and replace every entry in it, sticky bit or not, whatever its mode.
+    QTest::newRow("a temporary folder of another user's")
+        << "temporary folder another's" << RegistryFileNotWritten << QStringList{"belongs to another user (uid 65534)"};
+    QTest::newRow("a sticky temporary folder of another user's")
+        << "temporary folder another's sticky" << RegistryFileNotWritten
+        << QStringList{"belongs to another user (uid 65534)"};
     QTest::newRow("SystemRoot missing") << "SystemRoot missing" << EditorNotFound << QStringList{"SystemRoot is not set"};
     // The read-back would find every value in place: with no editor run, nothing was imported.
     QTest::newRow("SystemRoot missing, the configuration already held")
@@ -457,6 +512,12 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
             QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
         if (fault.endsWith("shared") || fault.endsWith("sticky"))
             QVERIFY(QDir().mkdir(folder) && chmod(QFile::encodeName(folder), fault.endsWith("sticky") ? 01777 : 0777) == 0);
+        if (fault.contains("another's")) {
+            if (geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QVERIFY((QFileInfo(folder).isDir() || QDir().mkdir(folder)) && chown(QFile::encodeName(folder), 65534, 65534) == 0
+                    && chmod(QFile::encodeName(folder), fault.endsWith("sticky") ? 01777 : 0755) == 0);
+        }
         if (medium)
             medium->fill();
         qputenv("TMPDIR", QFile::encodeName(folder));
@@ -540,6 +601,20 @@ void TestCommit::analyzerThatDidNotRunIsTold_data()
     QTest::newRow("an analyzer that does not finish") << "linger" << QStringList{AnalyzerEnded} << QStringList() << true;
     // What it writes goes to the null device: none of it is kept in this program.
     QTest::newRow("an analyzer that writes 512 MB to its output") << "output" << QStringList() << QStringList() << true;
+    // It ends at once, but a child of its runs on past the limit: the run is not over, and
+    // nothing of it goes on running once the commit says it was ended.
+    // Started without standard channels, the tool's own descriptors take their numbers: the
+    // analyzer's among them must not be the one its null device goes to.
+    QTest::newRow("a tool without standard channels") << "no standard channels" << QStringList() << QStringList()
+                                                      << true;
+    // It runs in the private folder, and gets no descriptor of this tool's but its standard
+    // channels.
+    QTest::newRow("an analyzer asked where it runs and what it got") << "report" << QStringList() << QStringList()
+                                                                     << true;
+    // Its copy cannot be removed once it was ended: the folder that keeps it is named.
+    QTest::newRow("an analyzer whose copy cannot be removed")
+        << "stay" << QStringList{AnalyzerEnded} << QStringList{"could not be removed", "kvxtool-"} << true;
+    QTest::newRow("an analyzer whose child outlives it") << "child" << QStringList{AnalyzerEnded} << QStringList() << true;
 }
 
 void TestCommit::analyzerThatDidNotRunIsTold()
@@ -566,6 +641,16 @@ void TestCommit::analyzerThatDidNotRunIsTold()
         qputenv("KVX_ANALYZER_LINGER", "45");
     else if (fault == "output")
         qputenv("KVX_ANALYZER_OUTPUT", QByteArray::number(512 << 20));
+    else if (fault == "child")
+        qputenv("KVX_ANALYZER_CHILD", "45");
+    else if (fault == "stay")
+        qputenv("KVX_ANALYZER_LINGER", "45");
+    if (fault == "stay")
+        qputenv("KVX_ANALYZER_STAY", "1");
+    // One of the test's that is not close-on-exec, as one a shell's redirection gives.
+    const int passable = fault == "report" ? dup(1) : -1;
+    if (fault == "report")
+        qputenv("KVX_ANALYZER_REPORT", QByteArray::number(passable));
     qputenv("TMPDIR", QFile::encodeName(folder));
     const QString analyzerLog = host.root() + "/analyzer.log";
     qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
@@ -583,10 +668,41 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     dialog.kvabutt->setChecked(true);
     QElapsedTimer clock;
     clock.start();
-    dialog.okClicked();
+    {
+        std::optional<StandardChannelsClosed> closed;
+        if (fault == "no standard channels")
+            closed.emplace();
+        dialog.okClicked();
+    }
     const qint64 waited = clock.elapsed();
+    qunsetenv("KVX_ANALYZER_CHILD");
+    qunsetenv("KVX_ANALYZER_REPORT");
+    qunsetenv("KVX_ANALYZER_STAY");
+    if (passable >= 0)
+        close(passable);
+    QFile log(analyzerLog);
+    const QList<QByteArray> logged = log.open(QIODevice::ReadOnly) ? log.readAll().split('\n') : QList<QByteArray>();
+    if (fault == "report") {
+        QVERIFY2(logged.contains("handle not inherited"), logged.join('|').constData());
+        const QByteArray privateFolder = QFile::encodeName(folder) + "/kvxtool-";
+        QVERIFY2(logged.value(1).startsWith("directory " + privateFolder), logged.join('|').constData());
+    }
+    for (const QByteArray &line : logged)
+        if (line.startsWith("child ")) {
+            const pid_t child = pid_t(line.mid(6).toLong());
+            const bool runs = processRuns(child);
+            if (runs)
+                kill(child, SIGKILL); // not left to outlive the test
+            QVERIFY2(!runs, qPrintable("the analyzer's child " + QString::number(child) + " still runs"));
+        }
 
-    QCOMPARE(fileTree(folder), before); // a copy that did not run, or ran, is not left behind
+    // A copy that did not run, or ran, is not left behind, but where it cannot go: its folder
+    // stays then, named.
+    const QStringList after = fileTree(folder);
+    if (fault == "stay")
+        QVERIFY2(after.size() > before.size() && seenFolderIn(answerer.boxes(), after), qPrintable(after.join('|')));
+    else
+        QCOMPARE(after, before);
     QCOMPARE(QFile::exists(analyzerLog), ran);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const QStringList seen = answerer.boxes();

@@ -31,6 +31,11 @@ std::optional<std::string> unsafeTemporaryFolder(const Folder &temporary)
         return std::string("others may write this temporary folder and it has no sticky bit, so they could put "
                            "their own files in place of this tool's; name another one in TMPDIR, or give this "
                            "one the sticky bit (chmod +t)");
+    // Its owner may rename or remove every entry in it, sticky bit or not, and may change its
+    // mode at any time; root may anyway.
+    if (status.st_uid != geteuid() && status.st_uid != 0)
+        return "it belongs to another user (uid " + std::to_string(status.st_uid)
+               + "), who could put their own files in place of this tool's; name another one in TMPDIR";
     return std::nullopt;
 }
 

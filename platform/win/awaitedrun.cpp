@@ -31,61 +31,101 @@ std::wstring quoteArgument(const std::wstring &argument)
 
 } // namespace
 
-HANDLE startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments)
+StartedProgram startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                            const std::wstring &directory)
 {
     // CreateProcessW takes an application name of less than MAX_PATH characters (Wine's
     // overruns a buffer on a longer one).
     if (program.size() >= MAX_PATH) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return nullptr;
+        return {};
     }
     std::wstring commandLine = quoteArgument(program);
     for (const std::wstring &argument : arguments)
         commandLine += L' ' + quoteArgument(argument);
     // The standard channels on the null device: nothing the program writes is kept, and nothing
-    // it reads waits. Only these handles are made inheritable, so only they are passed on.
+    // it reads waits. Only these handles are made inheritable, so only they are passed on: this
+    // tool's own standard handles, which it may have been given inheritable (a batch file's
+    // redirection), are made not inheritable first, as nothing of this tool's starts a program
+    // that should get them.
+    for (const DWORD channel : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        const HANDLE own = GetStdHandle(channel);
+        if (own && own != INVALID_HANDLE_VALUE)
+            SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+    }
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     const HANDLE nullDevice = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           &inheritable, OPEN_EXISTING, 0, nullptr);
     if (nullDevice == INVALID_HANDLE_VALUE)
-        return nullptr;
+        return {};
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = nullDevice;
+    // Made suspended, so that it starts nothing before it is in its job; out of a job this tool
+    // may run in, where that job lets it out (Windows before 8 puts a process in one job only).
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
     PROCESS_INFORMATION started = {};
     // The program by its full path as the application name: nothing is searched for, and the
     // command line, which CreateProcessW may write to, only carries the arguments to it.
-    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
-    line.push_back(L'\0');
-    const bool ran = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                    &startup, &started);
-    const DWORD error = GetLastError();
+    const auto create = [&](DWORD flags) {
+        std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+        line.push_back(L'\0');
+        return CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | flags, nullptr,
+                              directory.c_str(), &startup, &started);
+    };
+    // A job that lets nothing out refuses the breakaway: then it starts within that job.
+    bool ran = create(job ? CREATE_BREAKAWAY_FROM_JOB : 0);
+    if (!ran && job && GetLastError() == ERROR_ACCESS_DENIED)
+        ran = create(0);
+    DWORD error = GetLastError();
     CloseHandle(nullDevice);
+    if (ran && job && !AssignProcessToJobObject(job, started.hProcess)) {
+        // Not held: only the program itself is awaited and ended, which the run tells.
+        CloseHandle(job);
+        job = nullptr;
+    }
+    if (ran && ResumeThread(started.hThread) == DWORD(-1)) {
+        error = GetLastError();
+        TerminateProcess(started.hProcess, 1);
+        WaitForSingleObject(started.hProcess, EndingLimitMs);
+        CloseHandle(started.hProcess);
+        CloseHandle(started.hThread);
+        ran = false;
+    }
     if (!ran) {
+        if (job)
+            CloseHandle(job);
         SetLastError(error);
-        return nullptr;
+        return {};
     }
     CloseHandle(started.hThread);
-    return started.hProcess;
+    return {started.hProcess, job};
 }
 
 namespace {
 
-// Waits at most limitMs for the process's end, ends one still running then, and closes its handle.
-ProgramRun awaitEnd(HANDLE process, unsigned long limitMs)
+// Whether a process of the job still runs; false when the job cannot tell (the program itself
+// is awaited all the same).
+bool jobRuns(HANDLE job)
 {
-    ProgramRun run;
-    DWORD exitCode = 0;
-    if (WaitForSingleObject(process, limitMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process, 1);
-        run.end = WaitForSingleObject(process, EndingLimitMs) == WAIT_OBJECT_0 ? ProgramEnd::EndedAtLimit
-                                                                               : ProgramEnd::StillRunning;
-    } else if (GetExitCodeProcess(process, &exitCode)) {
-        run.exitCode = int(exitCode);
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    return QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting, nullptr)
+           && accounting.ActiveProcesses > 0;
+}
+
+// Waits at most limitMs for the program, and every process of its job, to end: true when all did.
+bool awaitEnd(const StartedProgram &started, unsigned long limitMs)
+{
+    const DWORD start = GetTickCount();
+    if (WaitForSingleObject(started.process, limitMs) != WAIT_OBJECT_0)
+        return false;
+    while (started.job && jobRuns(started.job)) {
+        if (GetTickCount() - start >= limitMs)
+            return false;
+        Sleep(10);
     }
-    CloseHandle(process);
-    return run;
+    return true;
 }
 
 bool isSingleName(const std::string &name)
@@ -95,9 +135,24 @@ bool isSingleName(const std::string &name)
 
 } // namespace
 
-bool awaitProgram(HANDLE process, unsigned long limitMs)
+ProgramRun awaitProgram(const StartedProgram &started, unsigned long limitMs)
 {
-    return process && awaitEnd(process, limitMs).end == ProgramEnd::Ended;
+    ProgramRun run;
+    run.descendantsHeld = started.job != nullptr;
+    DWORD exitCode = 0;
+    if (!awaitEnd(started, limitMs)) {
+        if (started.job)
+            TerminateJobObject(started.job, 1);
+        else
+            TerminateProcess(started.process, 1);
+        run.end = awaitEnd(started, EndingLimitMs) ? ProgramEnd::EndedAtLimit : ProgramEnd::StillRunning;
+    } else if (GetExitCodeProcess(started.process, &exitCode)) {
+        run.exitCode = int(exitCode);
+    }
+    CloseHandle(started.process);
+    if (started.job)
+        CloseHandle(started.job);
+    return run;
 }
 
 Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long /*startLimitMs*/,
@@ -123,12 +178,15 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
         CloseHandle(held);
         return Failure{"it is not a file"};
     }
-    const HANDLE process = startProgram(*path, {});
-    const std::string startError = process ? std::string() : lastErrorText();
+    const auto directory = widePath(at);
+    if (!directory)
+        return Failure{"the folder " + at + " cannot be named to Windows"};
+    const StartedProgram started = startProgram(*path, {}, *directory);
+    const std::string startError = started.process ? std::string() : lastErrorText();
     CloseHandle(held);
-    if (!process)
+    if (!started.process)
         return Failure{startError};
-    return awaitEnd(process, endLimitMs);
+    return awaitProgram(started, endLimitMs);
 }
 
 } // namespace host

@@ -2,6 +2,8 @@
 
 // Starting a program and waiting for its end, within a limit.
 
+#include "platform/awaitedrun.h"
+
 #include <windows.h>
 
 #include <string>
@@ -9,14 +11,25 @@
 
 namespace host {
 
-// Starts `program` (a full path) with `arguments`, each handed over whole however it is spelt,
-// its standard channels on the null device: the process's handle, or null when it did not start
-// (GetLastError says why).
-HANDLE startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments);
+// A program that startProgram started.
+struct StartedProgram {
+    HANDLE process = nullptr; // null: it did not start (GetLastError says why)
+    // The job object that holds it and whatever it starts; null when none could: this tool then
+    // runs in a job of another program's that lets nothing out, and Windows before 8 puts a
+    // process in one job only.
+    HANDLE job = nullptr;
+};
 
-// Waits at most `limitMs` milliseconds for the end of a process that startProgram started (null:
-// none was) and closes its handle; a process still running then is ended. True when it ended
-// within the limit.
-bool awaitProgram(HANDLE process, unsigned long limitMs);
+// Starts `program` (a full path) with `arguments`, each handed over whole however it is spelt,
+// in `directory` (not this tool's own: in a batch run that is the stick, where a program would
+// find DLLs of anyone's), its standard channels on the null device and no other handle of this
+// tool passed on, in a job object of its own where it can be put in one, so that what it
+// starts is awaited and ended with it.
+StartedProgram startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                            const std::wstring &directory);
+
+// Waits at most `limitMs` milliseconds for the end of a program that startProgram started (and of
+// everything in its job) and closes its handles; what still runs then is ended.
+ProgramRun awaitProgram(const StartedProgram &started, unsigned long limitMs);
 
 } // namespace host

@@ -167,20 +167,25 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
     // temporary folder of the SYSTEM account is there) is named where WoW64 put it.
     const auto file = widePath(underWow64() ? syswow64Path(regFile, environmentVariable("SystemRoot").value_or(""))
                                             : regFile);
-    if (!editor || !file)
+    // It runs in the system's folder, where it lies, not in this tool's.
+    const auto systemRoot = widePath(environmentVariable("SystemRoot").value_or(""));
+    if (!editor || !file || !systemRoot)
         return Failure{"the registry editor " + *editorPath + " cannot be given the file " + regFile};
-    HANDLE editorProcess = nullptr;
+    StartedProgram editorProcess;
     std::string startError;
     {
         // For the start alone: while redirection is off, this thread's DLL loads fail.
         const NativeFileSystemView nativeView;
-        editorProcess = startProgram(*editor, {L"/s", *file});
-        if (!editorProcess)
+        editorProcess = startProgram(*editor, {L"/s", *file}, *systemRoot);
+        if (!editorProcess.process)
             startError = lastErrorText();
     }
-    if (!editorProcess)
+    if (!editorProcess.process)
         return Failure{"the registry editor " + *editorPath + " could not be started (" + startError + ")"};
-    if (!awaitProgram(editorProcess, EditorLimitMs))
+    const ProgramEnd end = awaitProgram(editorProcess, EditorLimitMs).end;
+    if (end == ProgramEnd::StillRunning)
+        return RegistryImport::EditorStillRunning;
+    if (end == ProgramEnd::EndedAtLimit)
         return Failure{"the registry editor " + *editorPath + " did not end within "
                        + std::to_string(EditorLimitMs / 1000) + " s and was ended"};
     return RegistryImport::Ran;

@@ -577,11 +577,13 @@ void awaitedRun()
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    check(host::awaitProgram(host::startProgram(self, {L"--end"}), 30000), "a program that ends in time is awaited");
+    check(host::awaitProgram(host::startProgram(self, {L"--end"}, L"C:\\"), 30000).end == host::ProgramEnd::Ended,
+          "a program that ends in time is awaited");
     const std::string marker = temporaryFile("kvx-lingered.txt");
     DeleteFileW(wide(marker).c_str());
     const DWORD start = GetTickCount();
-    check(!host::awaitProgram(host::startProgram(self, {L"--linger", wide(marker)}), 300),
+    check(host::awaitProgram(host::startProgram(self, {L"--linger", wide(marker)}, L"C:\\"), 300).end
+              == host::ProgramEnd::EndedAtLimit,
           "a program past its limit has not ended in time");
     check(GetTickCount() - start < 1800, "the wait ends at its limit");
     Sleep(3000);
@@ -689,6 +691,44 @@ void privateFolder()
     SetEnvironmentVariableW(L"KVX_ANALYZER_LINGER", nullptr);
     check(lingered && lingered->end == host::ProgramEnd::EndedAtLimit && GetTickCount() - start < 6000,
           "an analyzer past its limit is ended and gone");
+    // It runs in the private folder, and gets no handle of this tool's but the null device: not
+    // this one's standard error, which a batch file's redirection gives inheritable.
+    HANDLE errorRead = nullptr, errorWrite = nullptr;
+    CreatePipe(&errorRead, &errorWrite, &inheritable, 4096);
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, errorWrite);
+    SetEnvironmentVariableW(L"KVX_ANALYZER_REPORT",
+                            std::to_wstring(reinterpret_cast<std::uintptr_t>(errorWrite)).c_str());
+    const auto reported = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 10000);
+    SetEnvironmentVariableW(L"KVX_ANALYZER_REPORT", nullptr);
+    SetStdHandle(STD_ERROR_HANDLE, error);
+    CloseHandle(errorRead);
+    CloseHandle(errorWrite);
+    const std::string report = readFile(log);
+    const std::size_t where = report.rfind("directory ");
+    const std::string directory =
+        where == std::string::npos ? std::string() : report.substr(where + 10, report.find_first_of("\r\n", where) - where - 10);
+    check(reported && reported->end == host::ProgramEnd::Ended && report.find("handle not inherited") != std::string::npos
+              && report.find("handle inherited") == std::string::npos,
+          "the analyzer gets none of this tool's standard handles");
+    check(directory == folder.folder().path() || directory == folder.folder().path() + "\\",
+          "the analyzer runs in the private folder: " + directory);
+    // It ends at once, but a copy of it that it started lingers: the run is not over until that
+    // is gone too, and at the limit both are ended.
+    SetEnvironmentVariableW(L"KVX_ANALYZER_CHILD", L"20");
+    const auto parent = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 1500);
+    SetEnvironmentVariableW(L"KVX_ANALYZER_CHILD", nullptr);
+    const std::string told = readFile(log);
+    const std::size_t named = told.rfind("child ");
+    const DWORD childId = named == std::string::npos ? 0 : DWORD(std::strtoul(told.c_str() + named + 6, nullptr, 10));
+    const HANDLE child = childId ? OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, childId) : nullptr;
+    const bool childRuns = child && WaitForSingleObject(child, 0) == WAIT_TIMEOUT;
+    if (childRuns)
+        TerminateProcess(child, 1); // not left to outlive the test
+    if (child)
+        CloseHandle(child);
+    check(childId && parent && parent->end == host::ProgramEnd::EndedAtLimit && parent->descendantsHeld && !childRuns,
+          "a child the analyzer started is awaited, and ended with it at the limit");
     SetEnvironmentVariableW(L"KVX_ANALYZER_LOG", nullptr);
     const auto missing = host::runProgramAwaited(folder.folder(), "missing.exe", 30000, 500);
     check(!missing && !missing.failure().reason.empty(), "a program that is not there does not start, and says why");
