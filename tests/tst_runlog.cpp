@@ -16,6 +16,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -202,6 +203,11 @@ void TestRunLog::logThatCannotBeOpened_data()
     QTest::newRow("a named log that is a named pipe") << "named.log"
                                                       << "fifo"
                                                       << "named.log: ";
+    // A second name of another file, planted where a script's log goes (a shared folder): the
+    // log would be appended to that file, which no link check sees.
+    QTest::newRow("a named log that is a hard link") << "named.log"
+                                                     << "hard link"
+                                                     << "named.log: ";
     QTest::newRow("a named log in a folder that is not there") << "missing/named.log"
                                                                << ""
                                                                << "No such file or directory";
@@ -220,6 +226,8 @@ void TestRunLog::logThatCannotBeOpened()
     writeFile(target, "target\n");
     if (fault == "link")
         QVERIFY(QFile::link(target, path));
+    else if (fault == "hard link")
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
     else if (fault == "folder" || fault == "fifo")
         QVERIFY(makeNonFile(fault, path));
     else if (fault == "no temporary folder")
