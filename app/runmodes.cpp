@@ -23,14 +23,19 @@
 
 namespace {
 
-// What a finished batch or automatic run came to.
+// What a finished batch or automatic run came to. A refusal the batch went past is told as such
+// only when the commit then succeeded whole: one that committed nothing, or failed, says so.
 RunExit::Code outcomeOf(const CToolDialog &dialog)
 {
-    if (dialog.preconditionsRefused)
-        return RunExit::Refused;
-    if (!dialog.commitOutcome)
-        return RunExit::NoDevice;
-    return everyStepSucceeded(*dialog.commitOutcome) ? RunExit::Committed : RunExit::StepFailed;
+    const RunExit::Code commit = !dialog.commitOutcome                       ? RunExit::NoDevice
+                                 : everyStepSucceeded(*dialog.commitOutcome) ? RunExit::Committed
+                                                                             : RunExit::StepFailed;
+    if (!dialog.preconditionsRefused)
+        return commit;
+    if (commit != RunExit::Committed)
+        runlog::note(QStringLiteral("the precondition checks refused, and the commit did not succeed: the exit code "
+                                    "tells the commit"));
+    return commit == RunExit::Committed ? RunExit::Refused : commit;
 }
 
 // A run without windows that cannot go on: nothing was done.
