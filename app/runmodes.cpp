@@ -3,6 +3,7 @@
 #include "app/bringtofront.h"
 #include "app/runswitches.h"
 #include "core/analysisreport.h"
+#include "core/commit.h"
 #include "core/devices.h"
 #include "core/runlog.h"
 #include "core/version.h"
@@ -234,6 +235,12 @@ int runAutoInstallation(const QString &autoInstall, SettingsStore &settings, boo
         return quiet ? RunExit::Refused : RunExit::Committed;
     }
     dialog.okClicked();
+    // The request is what makes a later "-auto" install again: it stays while the configuration
+    // did not arrive in the registry (the commit's own messages have told that).
+    if (!dialog.commitOutcome || dialog.commitOutcome->registry != StepOutcome::Done) {
+        runlog::note(QStringLiteral("the configuration did not arrive in the registry: \"T&O AutoInstall\" stays"));
+        return quiet ? outcomeOf(dialog) : RunExit::Committed;
+    }
     const Result<> removed = settings.remove(QStringLiteral("T&O AutoInstall"));
     if (removed)
         runlog::note(QStringLiteral("setting \"T&O AutoInstall\": removed"));
