@@ -121,7 +121,8 @@ BatchFile readBatchFile(TextModeReader &file)
 // What a run does with the lines: the pieces the parser gets, and, for a run without windows,
 // what it does not take. Without -quiet every piece but the "-quiet" line reaches the parser, as
 // it always has: a piece of a long comment line that is exactly an option still counts there. A
-// run without windows leaves comments (blank lines included) out.
+// run without windows leaves comments (blank lines included) out, and refuses a comment line
+// with such a piece rather than commit something other than the run with boxes would.
 struct BatchPlan
 {
     std::vector<std::string> options;
@@ -139,8 +140,15 @@ BatchPlan planBatch(const BatchFile &batch, bool quiet)
             for (const std::string &option : line.options)
                 runlog::note(QStringLiteral("INSTALL.CFG: comment ")
                              + runlog::quoted(QString::fromLocal8Bit(option.c_str())));
-            if (quiet)
+            if (quiet) {
+                for (std::size_t i = 1; i < line.options.size(); ++i)
+                    if (CToolDialog::takesOption(line.options[i].c_str()))
+                        plan.notTaken << QStringLiteral("the comment line %1, whose piece %2 a run with boxes takes "
+                                                        "as an option")
+                                             .arg(runlog::quoted(QString::fromLocal8Bit(lineText(line).c_str())),
+                                                  runlog::quoted(QString::fromLocal8Bit(line.options[i].c_str())));
                 continue;
+            }
         } else {
             for (const std::string &option : line.options)
                 if (!CToolDialog::takesOption(option.c_str()))
