@@ -116,6 +116,8 @@ QString quoted(const QString &text)
             out += QLatin1String("\\r");
         else if (c == QLatin1Char('\t'))
             out += QLatin1String("\\t");
+        else if (c == QLatin1Char('"'))
+            out += QLatin1String("\\\"");
         else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else

@@ -18,7 +18,8 @@ public:
     // Makes a new file in folder (UTF-8) named stem + "-" + n + extension, for the first n from 1
     // that names no entry yet (1000 at most).
     static Result<LogFile> createNew(const std::string &folder, const std::string &stem, const std::string &extension);
-    // Opens the file at path (UTF-8) for appending, making it when it is not there. A link, or
+    // Opens the file at path (UTF-8) for appending, making it when it is not there. A link, a
+    // file with more than one name, another user's file (where the system tells the owner), or
     // anything but a file (a folder, a named pipe, a device), is refused, without waiting.
     static Result<LogFile> openForAppend(const std::string &path);
 

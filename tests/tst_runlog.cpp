@@ -172,7 +172,7 @@ void TestRunLog::entriesForNotepad()
 {
     const QString path = temporary->filePath("entries.log");
     runlog::open(path);
-    runlog::note(QStringLiteral("message:\nline two\n\nGrüße \"%1\"").arg(runlog::quoted("-a\tb\n")));
+    runlog::note(QStringLiteral("message:\nline two\n\nGrüße \"%1\"").arg(runlog::quoted("-a\tb\n\"c\"")));
     runlog::close();
     const QByteArray log = contentOf(path);
     // Every line ends in CR LF: no LF without its CR.
@@ -184,7 +184,7 @@ void TestRunLog::entriesForNotepad()
         lines[1].constData());
     QCOMPARE(lines[2], QByteArray(13, ' ') + "line two\r");
     QCOMPARE(lines[3], QByteArray("\r")); // a blank line stays blank, without trailing blanks
-    QCOMPARE(QString::fromUtf8(lines[4]), QString(13, ' ') + QStringLiteral("Grüße \"\"-a\\tb\\n\"\"\r"));
+    QCOMPARE(QString::fromUtf8(lines[4]), QString(13, ' ') + QStringLiteral("Grüße \"\"-a\\tb\\n\\\"c\\\"\"\"\r"));
     QCOMPARE(lines[5], QByteArray());
 }
 
@@ -208,6 +208,10 @@ void TestRunLog::logThatCannotBeOpened_data()
     QTest::newRow("a named log that is a hard link") << "named.log"
                                                      << "hard link"
                                                      << "named.log: ";
+    // Another user's file where a script's log goes: appending would change what is theirs.
+    QTest::newRow("a named log of another user") << "target"
+                                                 << "other owner"
+                                                 << "target: it belongs to another user";
     QTest::newRow("a named log in a folder that is not there") << "missing/named.log"
                                                                << ""
                                                                << "No such file or directory";
@@ -228,6 +232,8 @@ void TestRunLog::logThatCannotBeOpened()
         QVERIFY(QFile::link(target, path));
     else if (fault == "hard link")
         QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    else if (fault == "other owner" && ::chown(QFile::encodeName(target).constData(), 65534, 65534) != 0)
+        QSKIP("giving a file to another user takes the right to do so");
     else if (fault == "folder" || fault == "fifo")
         QVERIFY(makeNonFile(fault, path));
     else if (fault == "no temporary folder")

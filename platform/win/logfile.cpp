@@ -84,6 +84,9 @@ Result<LogFile> LogFile::openForAppend(const std::string &path)
     // The entry as the path names it counts too: Wine opens the target of a Unix link.
     else if ((information.dwFileAttributes | GetFileAttributesW(wide->c_str())) & FILE_ATTRIBUTE_REPARSE_POINT)
         refusal = "it is a link, not a file";
+    // A second name of another file: appending would write into a file that is not the log's.
+    else if (information.nNumberOfLinks > 1)
+        refusal = "it has more than one name (a hard link), so it may be another file";
     if (!refusal.empty()) {
         CloseHandle(file);
         return Failure{path + ": " + refusal};
