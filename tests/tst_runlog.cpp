@@ -16,6 +16,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -215,9 +216,14 @@ void TestRunLog::logThatCannotBeOpened_data()
     QTest::newRow("a named log in a folder that is not there") << "missing/named.log"
                                                                << ""
                                                                << "No such file or directory";
+    // Others could rename the new log away and put theirs in its place.
+    QTest::newRow("a temporary folder others may write, without the sticky bit")
+        << ""
+        << "shared temporary folder"
+        << "/shared: others may write this temporary folder and it has no sticky bit";
     QTest::newRow("a temporary folder that is not there") << ""
                                                           << "no temporary folder"
-                                                          << "/gone/kvxtool-";
+                                                          << "/gone: No such file or directory";
 }
 
 void TestRunLog::logThatCannotBeOpened()
@@ -238,6 +244,12 @@ void TestRunLog::logThatCannotBeOpened()
         QVERIFY(makeNonFile(fault, path));
     else if (fault == "no temporary folder")
         qputenv("TMPDIR", QFile::encodeName(temporary->filePath("gone")));
+    else if (fault == "shared temporary folder") {
+        const QString shared = temporary->filePath("shared");
+        QVERIFY(QDir().mkdir(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        qputenv("TMPDIR", QFile::encodeName(shared));
+    }
 
     StandardErrorCapture standardError;
     runlog::open(path);

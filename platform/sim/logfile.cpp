@@ -1,5 +1,5 @@
-// A log file on Linux: made with O_EXCL and O_NOFOLLOW, so that neither a link nor an entry of its
-// name that is already there is ever written through.
+// A log file on Linux: made with O_EXCL and O_NOFOLLOW within the opened folder, so that neither a
+// link nor an entry of its name that is already there is ever written through.
 
 #include "platform/logfile.h"
 
@@ -37,17 +37,19 @@ LogFile::~LogFile()
         close(int(native));
 }
 
-Result<LogFile> LogFile::createNew(const std::string &folder, const std::string &stem, const std::string &extension)
+Result<LogFile> LogFile::createNew(const Folder &folder, const std::string &stem, const std::string &extension)
 {
     for (int number = 1; number <= 1000; ++number) {
-        const std::string path = folder + "/" + stem + "-" + std::to_string(number) + extension;
-        const int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string name = stem + "-" + std::to_string(number) + extension;
+        const std::string path = folder.path() + "/" + name;
+        const int file = openat(int(folder.nativeHandle()), name.c_str(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file >= 0)
             return LogFile(file, path, true);
         if (errno != EEXIST)
             return Failure{path + ": " + std::strerror(errno)};
     }
-    return Failure{folder + ": every name from " + stem + "-1" + extension + " to " + stem + "-1000" + extension
+    return Failure{folder.path() + ": every name from " + stem + "-1" + extension + " to " + stem + "-1000" + extension
                    + " is taken"};
 }
 

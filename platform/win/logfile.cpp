@@ -46,8 +46,9 @@ LogFile::~LogFile()
         CloseHandle(handleOf(native));
 }
 
-Result<LogFile> LogFile::createNew(const std::string &folder, const std::string &stem, const std::string &extension)
+Result<LogFile> LogFile::createNew(const Folder &opened, const std::string &stem, const std::string &extension)
 {
+    const std::string &folder = opened.path();
     const char separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/') ? '\0' : '\\';
     for (int number = 1; number <= 1000; ++number) {
         std::string path = folder;
