@@ -258,6 +258,9 @@ void TestRunModes::quietRuns_data()
         << 0 << "KVA/QMB9" << "warning: warning: Please install the 'T&O VORTAN 3.1.18.21' framework. After that, please install the new KVA Firmware." << false;
     QTest::newRow("0: INSTALL.CFG asks for -quiet, with comments") << QByteArray("; configured by the script\n\n-quiet\n-hqmb7\n-dkvb400\n")
         << QStringList() << "" << 0u << "" << 0 << "KVB04/QMB7" << "" << false;
+    // A script's echo leaves blanks: a line of them is a blank comment of the quiet run.
+    QTest::newRow("0: INSTALL.CFG asks for -quiet, with a line of blanks") << QByteArray("-quiet \r\n \t\r\n-hqmb7\r\n-dkvb400\r\n")
+        << QStringList() << "" << 0u << "" << 0 << "KVB04/QMB7" << "" << false;
     QTest::newRow("0: -auto -quiet is the automatic mode") << none << QStringList{"-auto", "-quiet"} << "KVB400" << 0u << ""
         << 0 << "KVB04/-" << "" << false;
     QTest::newRow("1: a batch refused commits all the same") << none << QStringList{"-quiet", "-update", "-dkva"} << "" << 0u << "old firmware"
