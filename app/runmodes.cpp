@@ -3,6 +3,7 @@
 #include "app/bringtofront.h"
 #include "app/runswitches.h"
 #include "core/analysisreport.h"
+#include "core/commit.h"
 #include "core/devices.h"
 #include "core/runlog.h"
 #include "core/version.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,14 +24,19 @@
 
 namespace {
 
-// What a finished batch or automatic run came to.
+// What a finished batch or automatic run came to. A refusal the batch went past is told as such
+// only when the commit then succeeded whole: one that committed nothing, or failed, says so.
 RunExit::Code outcomeOf(const CToolDialog &dialog)
 {
-    if (dialog.preconditionsRefused)
-        return RunExit::Refused;
-    if (!dialog.commitOutcome)
-        return RunExit::NoDevice;
-    return everyStepSucceeded(*dialog.commitOutcome) ? RunExit::Committed : RunExit::StepFailed;
+    const RunExit::Code commit = !dialog.commitOutcome                       ? RunExit::NoDevice
+                                 : everyStepSucceeded(*dialog.commitOutcome) ? RunExit::Committed
+                                                                             : RunExit::StepFailed;
+    if (!dialog.preconditionsRefused)
+        return commit;
+    if (commit != RunExit::Committed)
+        runlog::note(QStringLiteral("the precondition checks refused, and the commit did not succeed: the exit code "
+                                    "tells the commit"));
+    return commit == RunExit::Committed ? RunExit::Refused : commit;
 }
 
 // A run without windows that cannot go on: nothing was done.
@@ -50,45 +57,59 @@ QStringList notTakenByBatch(const std::vector<char *> &arguments)
     return notTaken;
 }
 
-// A piece of a line of the batch file, as the parser takes it.
-struct BatchPiece
+// A line of the batch file in the pieces the parser takes it in, at most 31 characters each.
+struct BatchLine
 {
-    std::string option;
-    bool comment; // a piece of a comment line
+    std::vector<std::string> options; // each piece's option, newline left out
+    bool comment = false;             // blank or beginning with ";"
 };
 
 struct BatchFile
 {
-    std::vector<BatchPiece> pieces; // "-quiet" left out: it is no option of the parser
-    bool quiet = false;
-    QStringList notTaken;
+    std::vector<BatchLine> lines;
     bool readFailed = false;
 };
 
-// The batch file as the parser takes it: every line in pieces of at most 31 characters. Lines
-// that are blank or begin with ";" are comments; "-quiet" asks for a run without windows; a
-// piece of another line that is no option is noted. The file is closed before anything is done
-// with it: a script that waits on our message boxes may delete or rename it meanwhile (Windows
-// refuses that while it is open).
+// The line's text without its newline.
+std::string lineText(const BatchLine &line)
+{
+    std::string text;
+    for (const std::string &option : line.options)
+        text += option == "\n" ? std::string() : option;
+    return text;
+}
+
+std::string withoutTrailingBlanks(const BatchLine &line)
+{
+    const std::string text = lineText(line);
+    return text.substr(0, text.find_last_not_of(" \t") + 1);
+}
+
+// "-quiet" asks for a run without windows; a script's "echo -quiet" leaves a blank before the
+// line end, which must not bring back boxes that wait on nobody.
+bool asksForQuiet(const BatchLine &line)
+{
+    return !line.comment && withoutTrailingBlanks(line) == QuietSwitch;
+}
+
+bool isOnlyBlanks(const BatchLine &line)
+{
+    return !line.comment && withoutTrailingBlanks(line).empty();
+}
+
+// The batch file as the parser takes it: every line in pieces of at most 31 characters. The
+// file is closed before anything is done with it: a script that waits on our message boxes may
+// delete or rename it meanwhile (Windows refuses that while it is open).
 BatchFile readBatchFile(TextModeReader &file)
 {
     BatchFile batch;
     std::string piece;
-    bool lineStarts = true, comment = false;
+    bool lineStarts = true;
     while (file.readPiece(piece, 31)) {
-        const std::string option = batchOption(piece);
         if (lineStarts)
-            comment = piece == "\n" || piece.front() == ';';
+            batch.lines.push_back({{}, piece == "\n" || piece.front() == ';'});
+        batch.lines.back().options.push_back(batchOption(piece));
         lineStarts = !piece.empty() && piece.back() == '\n';
-        if (comment)
-            runlog::note(QStringLiteral("INSTALL.CFG: comment ")
-                         + runlog::quoted(QString::fromLocal8Bit(option.c_str())));
-        else if (option == QuietSwitch)
-            batch.quiet = true;
-        else if (!CToolDialog::takesOption(option.c_str()))
-            batch.notTaken << describeArgument(option.c_str());
-        if (comment || option != QuietSwitch)
-            batch.pieces.push_back({option, comment});
     }
     batch.readFailed = file.failed();
     if (batch.readFailed)
@@ -97,15 +118,58 @@ BatchFile readBatchFile(TextModeReader &file)
     return batch;
 }
 
+// What a run does with the lines: the pieces the parser gets, and, for a run without windows,
+// what it does not take. Without -quiet every piece but the "-quiet" line reaches the parser, as
+// it always has: a piece of a long comment line that is exactly an option still counts there. A
+// run without windows leaves comments (blank lines included) out, and refuses a comment line
+// with such a piece rather than commit something other than the run with boxes would.
+struct BatchPlan
+{
+    std::vector<std::string> options;
+    QStringList notTaken;
+};
+
+BatchPlan planBatch(const BatchFile &batch, bool quiet)
+{
+    BatchPlan plan;
+    for (const BatchLine &line : batch.lines) {
+        if (asksForQuiet(line))
+            continue;
+        const bool comment = line.comment || (quiet && isOnlyBlanks(line));
+        if (comment) {
+            for (const std::string &option : line.options)
+                runlog::note(QStringLiteral("INSTALL.CFG: comment ")
+                             + runlog::quoted(QString::fromLocal8Bit(option.c_str())));
+            if (quiet) {
+                for (std::size_t i = 1; i < line.options.size(); ++i)
+                    if (CToolDialog::takesOption(line.options[i].c_str()))
+                        plan.notTaken << QStringLiteral("the comment line %1, whose piece %2 a run with boxes takes "
+                                                        "as an option")
+                                             .arg(runlog::quoted(QString::fromLocal8Bit(lineText(line).c_str())),
+                                                  runlog::quoted(QString::fromLocal8Bit(line.options[i].c_str())));
+                continue;
+            }
+        } else {
+            for (const std::string &option : line.options)
+                if (!CToolDialog::takesOption(option.c_str()))
+                    plan.notTaken << describeArgument(option.c_str());
+        }
+        plan.options.insert(plan.options.end(), line.options.begin(), line.options.end());
+    }
+    return plan;
+}
+
 int runBatchFile(TextModeReader &file, const RunSwitches &switches)
 {
     const BatchFile batch = readBatchFile(file);
-    const bool quiet = switches.quiet || batch.quiet;
-    if (batch.quiet)
+    const bool quietLine = std::any_of(batch.lines.begin(), batch.lines.end(), asksForQuiet);
+    const bool quiet = switches.quiet || quietLine;
+    if (quietLine)
         runlog::note(QStringLiteral("INSTALL.CFG asks for a run without windows (-quiet)"));
     if (switches.arguments.size() > 1)
         runlog::note(QStringLiteral("the command line is not looked at while INSTALL.CFG decides: ")
                      + describeArguments(switches.arguments));
+    BatchPlan plan = planBatch(batch, quiet);
     if (quiet) {
         showMessagesAsBoxes(false);
         if (batch.readFailed)
@@ -115,18 +179,14 @@ int runBatchFile(TextModeReader &file, const RunSwitches &switches)
                                QStringLiteral("the command line is not looked at while INSTALL.CFG is in the working "
                                               "folder: ")
                                    + describeArguments(switches.arguments));
-        if (!batch.notTaken.isEmpty())
+        if (!plan.notTaken.isEmpty())
             return nothingDone(RunExit::NotAnOption,
-                               QStringLiteral("INSTALL.CFG holds ") + batch.notTaken.join(QStringLiteral(", ")));
+                               QStringLiteral("INSTALL.CFG holds ") + plan.notTaken.join(QStringLiteral(", ")));
     }
 
-    // Without -quiet every piece reaches the parser, as it always has: a piece of a long comment
-    // line that is exactly an option still counts there.
     CToolDialog dialog;
-    for (BatchPiece piece : batch.pieces) {
-        if (quiet && piece.comment)
-            continue;
-        char *arguments[] = {nullptr, piece.option.data()};
+    for (std::string &option : plan.options) {
+        char *arguments[] = {nullptr, option.data()};
         dialog.parseOptions(2, arguments);
     }
     dialog.okClicked();
@@ -183,6 +243,12 @@ int runAutoInstallation(const QString &autoInstall, SettingsStore &settings, boo
         return quiet ? RunExit::Refused : RunExit::Committed;
     }
     dialog.okClicked();
+    // The request is what makes a later "-auto" install again: it stays while the configuration
+    // did not arrive in the registry (the commit's own messages have told that).
+    if (!dialog.commitOutcome || dialog.commitOutcome->registry != StepOutcome::Done) {
+        runlog::note(QStringLiteral("the configuration did not arrive in the registry: \"T&O AutoInstall\" stays"));
+        return quiet ? outcomeOf(dialog) : RunExit::Committed;
+    }
     const Result<> removed = settings.remove(QStringLiteral("T&O AutoInstall"));
     if (removed)
         runlog::note(QStringLiteral("setting \"T&O AutoInstall\": removed"));

@@ -322,22 +322,31 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
         perform(outcome.installedOptions, [&] {
             // The registry names the new device from now on, so no later run regenerates the
             // file: a failure must be told now.
-            const Result<bool> written = regenerateInstalledOptions(configuration);
+            const Result<OptionsRegeneration> written = regenerateInstalledOptions(configuration);
             const QString file = QStringLiteral("installed options %1: ").arg(QLatin1String(InstalledOptions::Path));
-            runlog::note(
-                !written   ? file + QStringLiteral("not written: ") + QString::fromStdString(written.failure().reason)
-                : *written ? file + QStringLiteral("written for the new device")
-                           : file + QStringLiteral("left as they are: the options master file cannot be read"));
             if (!written) {
+                runlog::note(file + QStringLiteral("not written: ") + QString::fromStdString(written.failure().reason));
                 warn(tell, "warning",
                      QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
                          .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(written.failure().reason)));
                 return StepOutcome::Failed;
             }
-            if (*written)
-                warn(tell, "information",
-                     QStringLiteral("Installed simulated device was changed. "
-                                    "Please run this tool again in order to change simulated options."));
+            switch (*written) {
+            case OptionsRegeneration::NoMaster:
+                runlog::note(file + QStringLiteral("left as they are: there is no options master file"));
+                return StepOutcome::NotDue;
+            case OptionsRegeneration::MasterUnreadable:
+                // They still name the old device: a failure, in the log and the exit code; the
+                // boxes stay as they have always been.
+                runlog::note(file
+                             + QStringLiteral("not written: the options master file %1 cannot be read")
+                                   .arg(QLatin1String(InstalledOptions::MasterPath)));
+                return StepOutcome::Failed;
+            case OptionsRegeneration::Written: break;
+            }
+            warn(tell, "information",
+                 QStringLiteral("Installed simulated device was changed. "
+                                "Please run this tool again in order to change simulated options."));
             return StepOutcome::Done;
         });
 

@@ -7,20 +7,27 @@
 #include "platform/safewrite.h"
 #include "platform/textmode.h"
 
-Result<bool> regenerateInstalledOptions(const Configuration &configuration)
+#include <QFileInfo>
+
+Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration)
 {
-    TextModeReader master(host::localPath(InstalledOptions::MasterPath));
-    if (!master.isOpen())
-        return false;
+    const std::string masterPath = host::localPath(InstalledOptions::MasterPath);
+    TextModeReader master(masterPath);
+    if (!master.isOpen()) {
+        // A folder or a device in its place is a master that cannot be read, not a missing one.
+        const QFileInfo entry(QString::fromLocal8Bit(masterPath.c_str()));
+        return entry.exists() || entry.isSymLink() ? OptionsRegeneration::MasterUnreadable
+                                                   : OptionsRegeneration::NoMaster;
+    }
     const Device *device = configuration.device;
     const std::string options = installedOptionsFor(master, device ? device->optionsToken : "");
     if (master.failed())
-        return false;
+        return OptionsRegeneration::MasterUnreadable;
 
     // The user's options are replaced only by a complete new file.
     const Result<> written = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
                                          QByteArray::fromStdString(toTextModeBytes(options)));
     if (!written)
         return written.failure();
-    return true;
+    return OptionsRegeneration::Written;
 }

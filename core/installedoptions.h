@@ -3,7 +3,12 @@
 #include "core/configuration.h"
 #include "platform/result.h"
 
+enum class OptionsRegeneration {
+    Written,
+    NoMaster,         // no master file: nothing to regenerate from, the old file stays
+    MasterUnreadable, // a master file that is there but cannot be read whole: the old file stays
+};
+
 // Regenerates the installed-options file for the configuration's device from the options
-// master file. False when the master file cannot be read, so that there is nothing to
-// regenerate from (the old file stays); a failure when the new file cannot be written.
-Result<bool> regenerateInstalledOptions(const Configuration &configuration);
+// master file; a failure when the new file cannot be written.
+Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration);

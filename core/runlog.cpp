@@ -58,13 +58,19 @@ void open(const QString &path)
 {
     const QDateTime now = QDateTime::currentDateTime();
     // The temporary folder as the commit's private folder takes it: the one the system names,
-    // never one put in its place (Qt 5 takes C:\tmp, which any user may make, for a long TMP).
+    // never one put in its place (Qt 5 takes C:\tmp, which any user may make, for a long TMP),
+    // opened once and refused where others could swap its entries.
     const auto newLog = [&]() -> Result<host::LogFile> {
-        const Result<std::string> temporaryFolder = host::privatefolder::temporaryPath();
-        if (!temporaryFolder)
-            return temporaryFolder.failure();
+        const Result<std::string> temporaryPath = host::privatefolder::temporaryPath();
+        if (!temporaryPath)
+            return temporaryPath.failure();
+        const host::Folder temporary(*temporaryPath);
+        if (!temporary.isOpen())
+            return Failure{*temporaryPath + ": " + temporary.lastError()};
+        if (const auto unsafe = host::privatefolder::unsafeTemporaryFolder(temporary))
+            return Failure{*temporaryPath + ": " + *unsafe};
         return host::LogFile::createNew(
-            *temporaryFolder, "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(), ".log");
+            temporary, "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(), ".log");
     };
     Result<host::LogFile> opened = path.isEmpty() ? newLog() : host::LogFile::openForAppend(path.toStdString());
     if (!opened) {
@@ -116,6 +122,8 @@ QString quoted(const QString &text)
             out += QLatin1String("\\r");
         else if (c == QLatin1Char('\t'))
             out += QLatin1String("\\t");
+        else if (c == QLatin1Char('"'))
+            out += QLatin1String("\\\"");
         else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
         else

@@ -22,8 +22,8 @@ void close();
 // The log's file while it is written, else an empty string.
 QString path();
 
-// Text from outside (an argument, a line of a file) in quotes, its control characters written
-// as escapes, so that a line break or a tab in it shows as what it is.
+// Text from outside (an argument, a line of a file) in quotes, its quotes and control characters
+// written as escapes, so that a line break, a tab or a quote in it shows as what it is.
 QString quoted(const QString &text);
 
 } // namespace runlog

@@ -5,6 +5,7 @@
 // user may have planted; or the file a caller names, appended to. Each append goes to the end of
 // the file in one write, so that two runs logging into one file do not mix their lines.
 
+#include "platform/folder.h"
 #include "platform/result.h"
 
 #include <cstdint>
@@ -15,10 +16,12 @@ namespace host {
 class LogFile
 {
 public:
-    // Makes a new file in folder (UTF-8) named stem + "-" + n + extension, for the first n from 1
-    // that names no entry yet (1000 at most).
-    static Result<LogFile> createNew(const std::string &folder, const std::string &stem, const std::string &extension);
-    // Opens the file at path (UTF-8) for appending, making it when it is not there. A link, or
+    // Makes a new file in the opened folder named stem + "-" + n + extension, for the first n
+    // from 1 that names no entry yet (1000 at most): within the folder's descriptor on Linux,
+    // while its handle holds it in place on Windows.
+    static Result<LogFile> createNew(const Folder &folder, const std::string &stem, const std::string &extension);
+    // Opens the file at path (UTF-8) for appending, making it when it is not there. A link, a
+    // file with more than one name, another user's file (where the system tells the owner), or
     // anything but a file (a folder, a named pipe, a device), is refused, without waiting.
     static Result<LogFile> openForAppend(const std::string &path);
 

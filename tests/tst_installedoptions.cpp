@@ -17,6 +17,8 @@
 
 #include <optional>
 
+Q_DECLARE_METATYPE(OptionsRegeneration)
+
 namespace {
 
 const QString Installed = "c:\\KVA\\Config\\installedOptions.txt";
@@ -103,8 +105,8 @@ void TestInstalledOptions::longLinesAreReadInPieces()
     // The rest of a line past 4095 characters is a line of its own, with its own tag.
     const QByteArray tail = "..KVA02..Tail";
     host.writeFile(Master, "..KVA02.." + QByteArray(4086, 'a') + tail + "\n");
-    const Result<bool> written = regenerateInstalledOptions(kvaOnSimulationPc());
-    QVERIFY(written && *written);
+    const Result<OptionsRegeneration> written = regenerateInstalledOptions(kvaOnSimulationPc());
+    QVERIFY(written && *written == OptionsRegeneration::Written);
     QCOMPARE(host.readFile(Installed), QByteArray(4086, 'a') + "Tail\r\n");
 }
 
@@ -127,22 +129,25 @@ void TestInstalledOptions::masterReadAsTheCRuntimeReads()
     QFETCH(QByteArray, expected);
     HostFixture host;
     host.writeFile(Master, master);
-    const Result<bool> written = regenerateInstalledOptions(kvaOnSimulationPc());
-    QVERIFY(written && *written);
+    const Result<OptionsRegeneration> written = regenerateInstalledOptions(kvaOnSimulationPc());
+    QVERIFY(written && *written == OptionsRegeneration::Written);
     QCOMPARE(host.readFile(Installed), expected);
 }
 
 void TestInstalledOptions::unreadableMasterChangesNothing_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("missing") << QString("missing");
-    QTest::newRow("a FIFO") << QString("fifo");
-    QTest::newRow("a device that never ends") << QString("device");
+    QTest::addColumn<OptionsRegeneration>("expected");
+    QTest::newRow("missing") << QString("missing") << OptionsRegeneration::NoMaster;
+    QTest::newRow("a FIFO") << QString("fifo") << OptionsRegeneration::MasterUnreadable;
+    QTest::newRow("a device that never ends") << QString("device") << OptionsRegeneration::MasterUnreadable;
+    QTest::newRow("a folder") << QString("folder") << OptionsRegeneration::MasterUnreadable;
 }
 
 void TestInstalledOptions::unreadableMasterChangesNothing()
 {
     QFETCH(QString, kind);
+    QFETCH(OptionsRegeneration, expected);
     HostFixture host;
     host.writeFile(Installed, "kept\r\n");
     if (kind != "missing")
@@ -150,9 +155,11 @@ void TestInstalledOptions::unreadableMasterChangesNothing()
     CToolDialog dialog;
     dialog.kva66butt->setChecked(true);
     dialog.lxibutt->setChecked(false);
-    // Nothing to regenerate from is no failure to tell.
-    const Result<bool> written = regenerateInstalledOptions(dialog.chosenConfiguration());
-    QVERIFY(written && !*written);
+    // Nothing to regenerate from is no failure to tell; a master that is there but cannot be read
+    // is told apart from a missing one, for the commit's outcome.
+    const Result<OptionsRegeneration> written = regenerateInstalledOptions(dialog.chosenConfiguration());
+    QVERIFY(written);
+    QCOMPARE(int(*written), int(expected));
     QVERIFY(!dialog.writeInstalledOptions(dialog.chosenConfiguration()));
     QCOMPARE(host.readFile(Installed), QByteArray("kept\r\n"));
     QVERIFY(!dialog.lxibutt->isChecked());
@@ -164,7 +171,7 @@ void TestInstalledOptions::unwritableTargetKeepsOldFile()
     host.writeFile(Master, MasterFile);
     // A folder in place of the installed-options file cannot be replaced by a file.
     QVERIFY(QDir().mkpath(host.local(Installed)));
-    const Result<bool> written = regenerateInstalledOptions(kvaOnSimulationPc());
+    const Result<OptionsRegeneration> written = regenerateInstalledOptions(kvaOnSimulationPc());
     QVERIFY(!written);
     QVERIFY(!written.failure().reason.empty());
     QVERIFY(QFileInfo(host.local(Installed)).isDir());

@@ -16,6 +16,8 @@
 #include <csignal>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,7 +173,7 @@ void TestRunLog::entriesForNotepad()
 {
     const QString path = temporary->filePath("entries.log");
     runlog::open(path);
-    runlog::note(QStringLiteral("message:\nline two\n\nGrüße \"%1\"").arg(runlog::quoted("-a\tb\n")));
+    runlog::note(QStringLiteral("message:\nline two\n\nGrüße \"%1\"").arg(runlog::quoted("-a\tb\n\"c\"")));
     runlog::close();
     const QByteArray log = contentOf(path);
     // Every line ends in CR LF: no LF without its CR.
@@ -183,7 +185,7 @@ void TestRunLog::entriesForNotepad()
         lines[1].constData());
     QCOMPARE(lines[2], QByteArray(13, ' ') + "line two\r");
     QCOMPARE(lines[3], QByteArray("\r")); // a blank line stays blank, without trailing blanks
-    QCOMPARE(QString::fromUtf8(lines[4]), QString(13, ' ') + QStringLiteral("Grüße \"\"-a\\tb\\n\"\"\r"));
+    QCOMPARE(QString::fromUtf8(lines[4]), QString(13, ' ') + QStringLiteral("Grüße \"\"-a\\tb\\n\\\"c\\\"\"\"\r"));
     QCOMPARE(lines[5], QByteArray());
 }
 
@@ -202,12 +204,26 @@ void TestRunLog::logThatCannotBeOpened_data()
     QTest::newRow("a named log that is a named pipe") << "named.log"
                                                       << "fifo"
                                                       << "named.log: ";
+    // A second name of another file, planted where a script's log goes (a shared folder): the
+    // log would be appended to that file, which no link check sees.
+    QTest::newRow("a named log that is a hard link") << "named.log"
+                                                     << "hard link"
+                                                     << "named.log: ";
+    // Another user's file where a script's log goes: appending would change what is theirs.
+    QTest::newRow("a named log of another user") << "target"
+                                                 << "other owner"
+                                                 << "target: it belongs to another user";
     QTest::newRow("a named log in a folder that is not there") << "missing/named.log"
                                                                << ""
                                                                << "No such file or directory";
+    // Others could rename the new log away and put theirs in its place.
+    QTest::newRow("a temporary folder others may write, without the sticky bit")
+        << ""
+        << "shared temporary folder"
+        << "/shared: others may write this temporary folder and it has no sticky bit";
     QTest::newRow("a temporary folder that is not there") << ""
                                                           << "no temporary folder"
-                                                          << "/gone/kvxtool-";
+                                                          << "/gone: No such file or directory";
 }
 
 void TestRunLog::logThatCannotBeOpened()
@@ -220,10 +236,20 @@ void TestRunLog::logThatCannotBeOpened()
     writeFile(target, "target\n");
     if (fault == "link")
         QVERIFY(QFile::link(target, path));
+    else if (fault == "hard link")
+        QCOMPARE(::link(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    else if (fault == "other owner" && ::chown(QFile::encodeName(target).constData(), 65534, 65534) != 0)
+        QSKIP("giving a file to another user takes the right to do so");
     else if (fault == "folder" || fault == "fifo")
         QVERIFY(makeNonFile(fault, path));
     else if (fault == "no temporary folder")
         qputenv("TMPDIR", QFile::encodeName(temporary->filePath("gone")));
+    else if (fault == "shared temporary folder") {
+        const QString shared = temporary->filePath("shared");
+        QVERIFY(QDir().mkdir(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        qputenv("TMPDIR", QFile::encodeName(shared));
+    }
 
     StandardErrorCapture standardError;
     runlog::open(path);

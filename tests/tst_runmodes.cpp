@@ -258,6 +258,9 @@ void TestRunModes::quietRuns_data()
         << 0 << "KVA/QMB9" << "warning: warning: Please install the 'T&O VORTAN 3.1.18.21' framework. After that, please install the new KVA Firmware." << false;
     QTest::newRow("0: INSTALL.CFG asks for -quiet, with comments") << QByteArray("; configured by the script\n\n-quiet\n-hqmb7\n-dkvb400\n")
         << QStringList() << "" << 0u << "" << 0 << "KVB04/QMB7" << "" << false;
+    // A script's echo leaves blanks: a line of them is a blank comment of the quiet run.
+    QTest::newRow("0: INSTALL.CFG asks for -quiet, with a line of blanks") << QByteArray("-quiet \r\n \t\r\n-hqmb7\r\n-dkvb400\r\n")
+        << QStringList() << "" << 0u << "" << 0 << "KVB04/QMB7" << "" << false;
     QTest::newRow("0: -auto -quiet is the automatic mode") << none << QStringList{"-auto", "-quiet"} << "KVB400" << 0u << ""
         << 0 << "KVB04/-" << "" << false;
     QTest::newRow("1: a batch refused commits all the same") << none << QStringList{"-quiet", "-update", "-dkva"} << "" << 0u << "old firmware"
@@ -278,6 +281,26 @@ void TestRunModes::quietRuns_data()
         << 3 << "-" << "warning: warning: The configuration is not in the registry: the registry file could not be written (" << false;
     QTest::newRow("3: an automatic installation whose request cannot be removed") << none << QStringList{"-auto", "-quiet"} << "KVB400" << 0u << "user hive locked"
         << 3 << "KVB04/-" << "warning: warning: The automatic installation of KVB400 has run, but its request \"T&O AutoInstall\" could not be removed" << true;
+    // A script's "echo -quiet >> INSTALL.CFG" leaves a blank before the line end: the run must not
+    // fall back to boxes that wait on nobody.
+    QTest::newRow("4: -quiet with a trailing blank in INSTALL.CFG") << QByteArray("-quiet \r\n-hqmb9 \r\n-dkva66 \r\n") << QStringList() << "" << 2100u << ""
+        << 4 << "-" << "kvxtool: nothing done: INSTALL.CFG holds \"-hqmb9 \" (not an option)" << false;
+    // A refusal in a batch is 1 only for a batch that then committed; one that committed nothing
+    // or whose commit failed says so.
+    QTest::newRow("2: a batch refused that commits nothing") << none << QStringList{"-quiet", "-update"} << "" << 2100u << "old firmware"
+        << 2 << "-" << "critical: warning: you must select a Device type!" << false;
+    QTest::newRow("3: a batch refused whose commit fails") << none << QStringList{"-quiet", "-update", "-dkva"} << "" << 0u << "old firmware, no SystemRoot"
+        << 3 << "-" << "warning: warning: The configuration is not in the registry: the registry editor was not found" << false;
+    // The request is what makes a later "-auto" install again: it stays while nothing arrived.
+    QTest::newRow("3: an automatic installation that did not arrive keeps its request") << none << QStringList{"-auto", "-quiet"} << "KVB400" << 0u << "no SystemRoot"
+        << 3 << "-" << "warning: warning: The configuration is not in the registry: the registry editor was not found" << true;
+    // The registry names the new device, the installed options still the old one's.
+    QTest::newRow("3: installed options whose master file cannot be read") << none << QStringList{"-quiet", "-update", "-dkvb400"} << "" << 0u << "master unreadable"
+        << 3 << "KVB04/-" << "" << false;
+    // A run with boxes takes "-dkva66" from the second piece of this comment line and commits
+    // KVA66; the quiet run must not commit something else without a word.
+    QTest::newRow("4: a long comment line whose piece is an option") << ";" + QByteArray(30, 'x') + "-dkva66\n-hqmb7\n" << QStringList{"-quiet"} << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: INSTALL.CFG" << false;
     QTest::newRow("4: a typo on the command line") << none << QStringList{"-quiet", "-dkva66", "-hqmb9x"} << "" << 0u << ""
         << 4 << "-" << "kvxtool: nothing done: the command line holds \"-hqmb9x\" (not an option)" << false;
     QTest::newRow("4: a run-mode switch a batch ignores") << none << QStringList{"-auto", "-dkva", "-quiet"} << "KVA" << 0u << ""
@@ -322,14 +345,16 @@ void TestRunModes::quietRuns()
     HostFixture host;
     if (clock)
         host.setClock(clock);
-    if (fault == "old firmware") {
+    if (fault.startsWith("old firmware")) {
         host.writeFile("C:\\KVA\\bin\\Startup.exe");
         host.writeFile("C:\\Program Files\\Tarvik&Olm\\BaseSuite\\bin\\ServiceBroker.exe", {}, localDate("2005-01-01"));
     }
+    if (fault == "master unreadable") // there, but no file: a folder in its place
+        QVERIFY(QDir().mkpath(host.root() + "/drive_c/KVA/Config/installedOptions.tx_"));
     if (!autoInstall.isEmpty())
         host.setUserSetting("T&O AutoInstall", autoInstall);
     const QByteArray systemRoot = qgetenv("SystemRoot");
-    if (fault == "no SystemRoot")
+    if (fault.endsWith("no SystemRoot"))
         qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
     if (fault == "user hive locked")
         QVERIFY(QDir().mkdir(host.root() + "/registry/HKEY_CURRENT_USER.reg.lock"));

@@ -55,6 +55,6 @@ void CToolDialog::okClicked()
 
 bool CToolDialog::writeInstalledOptions(const Configuration &configuration)
 {
-    const Result<bool> written = regenerateInstalledOptions(configuration);
-    return written && *written;
+    const Result<OptionsRegeneration> written = regenerateInstalledOptions(configuration);
+    return written && *written == OptionsRegeneration::Written;
 }

@@ -1,10 +1,11 @@
-// A log file on Linux: made with O_EXCL and O_NOFOLLOW, so that neither a link nor an entry of its
-// name that is already there is ever written through.
+// A log file on Linux: made with O_EXCL and O_NOFOLLOW within the opened folder, so that neither a
+// link nor an entry of its name that is already there is ever written through.
 
 #include "platform/logfile.h"
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,17 +37,19 @@ LogFile::~LogFile()
         close(int(native));
 }
 
-Result<LogFile> LogFile::createNew(const std::string &folder, const std::string &stem, const std::string &extension)
+Result<LogFile> LogFile::createNew(const Folder &folder, const std::string &stem, const std::string &extension)
 {
     for (int number = 1; number <= 1000; ++number) {
-        const std::string path = folder + "/" + stem + "-" + std::to_string(number) + extension;
-        const int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string name = stem + "-" + std::to_string(number) + extension;
+        const std::string path = folder.path() + "/" + name;
+        const int file = openat(int(folder.nativeHandle()), name.c_str(),
+                                O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file >= 0)
             return LogFile(file, path, true);
         if (errno != EEXIST)
             return Failure{path + ": " + std::strerror(errno)};
     }
-    return Failure{folder + ": every name from " + stem + "-1" + extension + " to " + stem + "-1000" + extension
+    return Failure{folder.path() + ": every name from " + stem + "-1" + extension + " to " + stem + "-1000" + extension
                    + " is taken"};
 }
 
@@ -57,9 +60,18 @@ Result<LogFile> LogFile::openForAppend(const std::string &path)
     if (file < 0)
         return Failure{path + ": " + (errno == ELOOP ? std::string("it is a link, not a file") : std::strerror(errno))};
     struct stat status;
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    std::string refusal;
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
+        refusal = "it is not a file";
+    // A second name of another file, or another user's file, planted where a script's log goes:
+    // appending would write into a file that is not the log's.
+    else if (status.st_nlink > 1)
+        refusal = "it has more than one name (a hard link), so it may be another file";
+    else if (status.st_uid != geteuid())
+        refusal = "it belongs to another user";
+    if (!refusal.empty()) {
         close(file);
-        return Failure{path + ": it is not a file"};
+        return Failure{path + ": " + refusal};
     }
     fcntl(file, F_SETFL, O_APPEND);
     return LogFile(file, path, status.st_size == 0);

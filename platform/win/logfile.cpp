@@ -46,8 +46,9 @@ LogFile::~LogFile()
         CloseHandle(handleOf(native));
 }
 
-Result<LogFile> LogFile::createNew(const std::string &folder, const std::string &stem, const std::string &extension)
+Result<LogFile> LogFile::createNew(const Folder &opened, const std::string &stem, const std::string &extension)
 {
+    const std::string &folder = opened.path();
     const char separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/') ? '\0' : '\\';
     for (int number = 1; number <= 1000; ++number) {
         std::string path = folder;
@@ -84,6 +85,9 @@ Result<LogFile> LogFile::openForAppend(const std::string &path)
     // The entry as the path names it counts too: Wine opens the target of a Unix link.
     else if ((information.dwFileAttributes | GetFileAttributesW(wide->c_str())) & FILE_ATTRIBUTE_REPARSE_POINT)
         refusal = "it is a link, not a file";
+    // A second name of another file: appending would write into a file that is not the log's.
+    else if (information.nNumberOfLinks > 1)
+        refusal = "it has more than one name (a hard link), so it may be another file";
     if (!refusal.empty()) {
         CloseHandle(file);
         return Failure{path + ": " + refusal};

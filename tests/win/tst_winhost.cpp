@@ -795,7 +795,8 @@ void logFiles()
 {
     const std::string folder = "C:\\kvx-logs";
     {
-        auto created = host::LogFile::createNew(folder, "run", ".log");
+        const host::Folder opened(folder);
+        auto created = host::LogFile::createNew(opened, "run", ".log");
         check(bool(created) && created->path() == folder + "\\run-4.log" && created->wasEmpty(),
               "a new log takes the first name nothing stands under: "
                   + (created ? created->path() : created.failure().reason));

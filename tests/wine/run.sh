@@ -212,6 +212,11 @@ new_prefix qmb9 xp
 set_processor_clock 2100
 put_file 'C:\KVA\bin\Startup.exe' 2008-01-10
 put_file 'C:\Program Files\Tarvik&Olm\BaseSuite\bin\ServiceBroker.exe' 2009-03-01
+# An audit's "-check" changes nothing: reading the settings must not make the user's key.
+check "the user's key is not there before -check" registry_lacks_key "$user_key"
+check "-check says the installation may not go ahead (exit code 1)" \
+    test "$(cd "$work" && timeout 60 wine "$exe" -check >/dev/null 2>&1; echo $?)" = 1
+check "and leaves the user's key away" registry_lacks_key "$user_key"
 start_tool "$work"
 check "the refusal box appears" wait_window warning
 check "no tool dialog beside it" no_window "$tool_title"
