@@ -2,11 +2,10 @@
 // (the hive file read as regedit reads it, the import applied keeping every other line, the new
 // text) and the hive read back from that text, as the program's read-back reads it. Ours is the
 // hive of an unusual shape: one key thousands of levels deep on one line, thousands of values of
-// such a key, or keys that each open the path of the one before and one level more; the reference is a tree of keys as an exported
-// SOFTWARE hive holds them (seven levels, two values each) of the same size. Each at SIZE KiB and
-// at ten times that (default 80), PAIRS pairs (default 7) taking turns going first. Prints the
-// median ratio ours/reference: where the work grows with the hive's size whatever its shape, it
-// stays near 1 at both sizes.
+// such a key, or keys that each open the path of the one before and one level more; the reference is a tree of keys as
+// an exported SOFTWARE hive holds them (seven levels, two values each) of the same size. Each at SIZE KiB and at ten
+// times that (default 80), PAIRS pairs (default 7) taking turns going first. Prints the median ratio ours/reference:
+// where the work grows with the hive's size whatever its shape, it stays near 1 at both sizes.
 // Usage: bench_hive [SIZE_KIB [PAIRS]]
 
 #include "bench/pairs.h"
@@ -38,8 +37,8 @@ void addTree(std::string &text, std::size_t size, const std::string &path, std::
         return;
     for (int i = 0; i < FanOut[depth] && text.size() < size; ++i) {
         const std::string key = path + "\\Key" + std::to_string(made++) + "{0A1B2C3D-" + std::to_string(i) + "}";
-        text += "[" + key + "]\r\n\"Name\"=\"Component " + std::to_string(i) + "\"\r\n\"Flags\"=dword:"
-                + std::to_string(i % 10) + "\r\n\r\n";
+        text += "[" + key + "]\r\n\"Name\"=\"Component " + std::to_string(i)
+                + "\"\r\n\"Flags\"=dword:" + std::to_string(i % 10) + "\r\n\r\n";
         addTree(text, size, key, depth + 1, made);
     }
 }
@@ -120,9 +119,10 @@ int main(int argc, char **argv)
                 [&] { return importAndReadBack(reference, import); }, [](int, const bench::Pair &) {});
             std::printf("%.1f ms against %.1f ms, ratio ",
                         1000 * bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours; }).median,
-                        1000 * bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference; }).median);
-            bench::printSpread(bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours / pair.reference; }),
-                               2);
+                        1000
+                            * bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.reference; }).median);
+            bench::printSpread(
+                bench::spreadOf(measured, [](const bench::Pair &pair) { return pair.ours / pair.reference; }), 2);
             std::printf("\n");
         }
     }

@@ -124,10 +124,11 @@ StepOutcome recordConfiguration(host::PrivateFolder &folder, const RegistryRecor
 {
     runlog::note(QStringLiteral("registry file, in %1:\n").arg(QString::fromStdString(folder.folder().path()))
                  + QString::fromUtf8(registryFileText(records)).trimmed());
-    const Result<> written =
-        folder.writeFile(RegistryFileName, toTextModeBytes(registryFileText(records).toStdString()));
+    const Result<> written = folder.writeFile(RegistryFileName,
+                                              toTextModeBytes(registryFileText(records).toStdString()));
     if (!written) {
-        tellRegistryFileNotWritten(tell, QString::fromStdString(folder.temporaryPath() + ": " + written.failure().reason));
+        tellRegistryFileNotWritten(tell,
+                                   QString::fromStdString(folder.temporaryPath() + ": " + written.failure().reason));
         return StepOutcome::Failed;
     }
     return importRegistryFile(folder, records, tell);
@@ -195,15 +196,16 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
         runlog::note(QStringLiteral("analyzer: its copy could not be removed: ")
                      + QString::fromStdString(folder.folder().lastError()));
     }
-    const QString leftBehind =
-        removed ? QString()
-                : QStringLiteral("\n\nIts copy could not be removed (%1): please remove the folder %2.")
-                      .arg(QString::fromStdString(folder.folder().lastError()),
-                           QString::fromStdString(folder.folder().path()));
+    const QString leftBehind = removed ? QString()
+                                       : QStringLiteral(
+                                             "\n\nIts copy could not be removed (%1): please remove the folder %2.")
+                                             .arg(QString::fromStdString(folder.folder().lastError()),
+                                                  QString::fromStdString(folder.folder().path()));
     if (!run) {
         // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
-        tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be started from %1 (%2)")
-                                        .arg(temporaryPath, QString::fromStdString(run.failure().reason)),
+        tellAnalyzerDidNotRun(tell,
+                              QStringLiteral("it could not be started from %1 (%2)")
+                                  .arg(temporaryPath, QString::fromStdString(run.failure().reason)),
                               leftBehind);
         return StepOutcome::Failed;
     }

@@ -9,6 +9,15 @@
 #include <QByteArray>
 #include <QString>
 
-inline QString latin1Text(const QByteArray &bytes) { return QString::fromLatin1(bytes.constData(), bytes.size()); }
-inline QString utf8Text(const QByteArray &bytes) { return QString::fromUtf8(bytes.constData(), bytes.size()); }
-inline QString local8BitText(const QByteArray &bytes) { return QString::fromLocal8Bit(bytes.constData(), bytes.size()); }
+inline QString latin1Text(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+inline QString utf8Text(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes.constData(), bytes.size());
+}
+inline QString local8BitText(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes.constData(), bytes.size());
+}

@@ -133,8 +133,8 @@ private:
     bool missing = false;
     mutable std::string error;
 
-    friend std::vector<std::unique_ptr<Folder>> openFolderChain(const std::string &root, const std::vector<std::string> &names,
-                                                                bool makeMissing);
+    friend std::vector<std::unique_ptr<Folder>>
+    openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing);
 };
 
 // A folder and the folders above it that it was opened through, outermost first: each stays

@@ -33,7 +33,10 @@ std::FILE *openRegularStream(const std::string &localPath)
     return file;
 }
 
-bool isSurrogate(long unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool isSurrogate(long unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
 
 void appendUtf8(std::string &text, long character)
 {

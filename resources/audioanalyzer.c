@@ -78,8 +78,8 @@ int analyzerRun(void)
         startup.cb = sizeof startup;
         SetEnvironmentVariableW(L"KVX_ANALYZER_CHILD", NULL);
         SetEnvironmentVariableA("KVX_ANALYZER_LINGER", seconds);
-        if (GetModuleFileNameW(NULL, self, MAX_PATH) && CreateProcessW(self, NULL, NULL, NULL, FALSE, 0, NULL, NULL,
-                                                                        &startup, &started)) {
+        if (GetModuleFileNameW(NULL, self, MAX_PATH)
+            && CreateProcessW(self, NULL, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &started)) {
             FILE *file = log && *log ? fopen(log, "a") : NULL;
             if (file) {
                 fprintf(file, "child %lu\n", (unsigned long)started.dwProcessId);

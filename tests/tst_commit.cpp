@@ -450,8 +450,8 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("box");    // the start of the first box; empty: the configuration arrives
     QTest::addColumn<QStringList>("told"); // what that box also says
-    QTest::newRow("a file where the temporary folder should be") << "temporary folder is a file" << RegistryFileNotWritten
-                                                                 << QStringList{"it is not a folder"};
+    QTest::newRow("a file where the temporary folder should be")
+        << "temporary folder is a file" << RegistryFileNotWritten << QStringList{"it is not a folder"};
     QTest::newRow("a temporary folder that does not exist")
         << "temporary folder missing" << RegistryFileNotWritten << QStringList{"No such file or directory"};
     QTest::newRow("a full temporary folder") << "temporary folder full" << RegistryFileNotWritten
@@ -459,15 +459,16 @@ void TestCommit::configurationThatCannotBeImportedIsTold_data()
     // Anyone could rename the private folder away and put a link or a folder of theirs there.
     QTest::newRow("a temporary folder others may write without the sticky bit")
         << "temporary folder shared" << RegistryFileNotWritten << QStringList{"it has no sticky bit", "chmod +t"};
-    QTest::newRow("a temporary folder others may write with the sticky bit") << "temporary folder sticky" << ""
-                                                                            << QStringList();
+    QTest::newRow("a temporary folder others may write with the sticky bit") << "temporary folder sticky"
+                                                                             << "" << QStringList();
     // Its owner may rename and replace every entry in it, sticky bit or not, whatever its mode.
     QTest::newRow("a temporary folder of another user's")
         << "temporary folder another's" << RegistryFileNotWritten << QStringList{"belongs to another user (uid 65534)"};
     QTest::newRow("a sticky temporary folder of another user's")
         << "temporary folder another's sticky" << RegistryFileNotWritten
         << QStringList{"belongs to another user (uid 65534)"};
-    QTest::newRow("SystemRoot missing") << "SystemRoot missing" << EditorNotFound << QStringList{"SystemRoot is not set"};
+    QTest::newRow("SystemRoot missing") << "SystemRoot missing" << EditorNotFound
+                                        << QStringList{"SystemRoot is not set"};
     // The read-back would find every value in place: with no editor run, nothing was imported.
     QTest::newRow("SystemRoot missing, the configuration already held")
         << "SystemRoot missing, configuration held" << EditorNotFound << QStringList{"SystemRoot is not set"};
@@ -511,11 +512,13 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
         if (fault.endsWith("a file"))
             QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
         if (fault.endsWith("shared") || fault.endsWith("sticky"))
-            QVERIFY(QDir().mkdir(folder) && chmod(QFile::encodeName(folder), fault.endsWith("sticky") ? 01777 : 0777) == 0);
+            QVERIFY(QDir().mkdir(folder)
+                    && chmod(QFile::encodeName(folder), fault.endsWith("sticky") ? 01777 : 0777) == 0);
         if (fault.contains("another's")) {
             if (geteuid() != 0)
                 QSKIP("giving a folder to another user needs root");
-            QVERIFY((QFileInfo(folder).isDir() || QDir().mkdir(folder)) && chown(QFile::encodeName(folder), 65534, 65534) == 0
+            QVERIFY((QFileInfo(folder).isDir() || QDir().mkdir(folder))
+                    && chown(QFile::encodeName(folder), 65534, 65534) == 0
                     && chmod(QFile::encodeName(folder), fault.endsWith("sticky") ? 01777 : 0755) == 0);
         }
         if (medium)
@@ -565,11 +568,12 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
     // installed options are not regenerated for a device the registry does not name, nor is
     // the test bench cleared.
     const QStringList boxes = answerer.boxes();
-    const QStringList expected =
-        box.isEmpty() ? QStringList{AdviceNone, DeviceChanged} : QStringList{boxes.value(0), AdviceNone};
+    const QStringList expected = box.isEmpty() ? QStringList{AdviceNone, DeviceChanged}
+                                               : QStringList{boxes.value(0), AdviceNone};
     QCOMPARE(boxes, expected);
     QCOMPARE(host.exists("C:\\KVA\\Testbench\\bench.log"), !box.isEmpty());
-    QCOMPARE(host.readFile("c:\\KVA\\Config\\installedOptions.txt"), box.isEmpty() ? QByteArray("OptB02\r\n") : QByteArray());
+    QCOMPARE(host.readFile("c:\\KVA\\Config\\installedOptions.txt"),
+             box.isEmpty() ? QByteArray("OptB02\r\n") : QByteArray());
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
     QCOMPARE(temporaryContents(), temporaryBefore);
@@ -586,35 +590,37 @@ void TestCommit::configurationThatCannotBeImportedIsTold()
 
 void TestCommit::analyzerThatDidNotRunIsTold_data()
 {
-    QTest::addColumn<QString>("fault"); // of the temporary folder or of the analyzer
+    QTest::addColumn<QString>("fault");     // of the temporary folder or of the analyzer
     QTest::addColumn<QStringList>("boxes"); // the start of each box
     QTest::addColumn<QStringList>("told");  // what the last box also says
     QTest::addColumn<bool>("ran");          // the analyzer logged its run
     QTest::newRow("a temporary folder from which no program starts")
         << "noexec" << QStringList{AnalyzerDidNotRun + "started from "} << QStringList{"Permission denied"} << false;
     // Nothing arrived, so nothing further is done: the analyzer is not even written.
-    QTest::newRow("a full temporary folder") << "full" << QStringList{RegistryFileNotWritten}
-                                             << QStringList{"No space left on device"} << false;
+    QTest::newRow("a full temporary folder")
+        << "full" << QStringList{RegistryFileNotWritten} << QStringList{"No space left on device"} << false;
     QTest::newRow("a temporary folder that does not exist")
         << "missing" << QStringList{RegistryFileNotWritten} << QStringList{"No such file or directory"} << false;
     // Ended at its limit, and its copy goes with the process.
-    QTest::newRow("an analyzer that does not finish") << "linger" << QStringList{AnalyzerEnded} << QStringList() << true;
+    QTest::newRow("an analyzer that does not finish")
+        << "linger" << QStringList{AnalyzerEnded} << QStringList() << true;
     // What it writes goes to the null device: none of it is kept in this program.
     QTest::newRow("an analyzer that writes 512 MB to its output") << "output" << QStringList() << QStringList() << true;
     // It ends at once, but a child of its runs on past the limit: the run is not over, and
     // nothing of it goes on running once the commit says it was ended.
     // Started without standard channels, the tool's own descriptors take their numbers: the
     // analyzer's among them must not be the one its null device goes to.
-    QTest::newRow("a tool without standard channels") << "no standard channels" << QStringList() << QStringList()
-                                                      << true;
+    QTest::newRow("a tool without standard channels")
+        << "no standard channels" << QStringList() << QStringList() << true;
     // It runs in the private folder, and gets no descriptor of this tool's but its standard
     // channels.
-    QTest::newRow("an analyzer asked where it runs and what it got") << "report" << QStringList() << QStringList()
-                                                                     << true;
+    QTest::newRow("an analyzer asked where it runs and what it got")
+        << "report" << QStringList() << QStringList() << true;
     // Its copy cannot be removed once it was ended: the folder that keeps it is named.
     QTest::newRow("an analyzer whose copy cannot be removed")
         << "stay" << QStringList{AnalyzerEnded} << QStringList{"could not be removed", "kvxtool-"} << true;
-    QTest::newRow("an analyzer whose child outlives it") << "child" << QStringList{AnalyzerEnded} << QStringList() << true;
+    QTest::newRow("an analyzer whose child outlives it")
+        << "child" << QStringList{AnalyzerEnded} << QStringList() << true;
 }
 
 void TestCommit::analyzerThatDidNotRunIsTold()
@@ -714,7 +720,8 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     // 30 s to finish, and a few for what comes around it.
     QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
     getrusage(RUSAGE_SELF, &usage);
-    QVERIFY2(usage.ru_maxrss - residentBefore < 64 * 1024, qPrintable(QString::number(usage.ru_maxrss - residentBefore)));
+    QVERIFY2(usage.ru_maxrss - residentBefore < 64 * 1024,
+             qPrintable(QString::number(usage.ru_maxrss - residentBefore)));
 }
 
 // Another local user (uid 65534) races the commit in a shared temporary folder, as
@@ -743,7 +750,8 @@ void TestCommit::temporaryFolderRacedByAnotherUser()
     // with a file of its own.
     QTemporaryDir place(QStringLiteral("/tmp/kvx-raced-XXXXXX"));
     QVERIFY(chmod(QFile::encodeName(place.path()), 0755) == 0);
-    const QString shared = place.filePath("tmp"), outside = place.filePath("root"), mark = place.filePath("ran-as-root");
+    const QString shared = place.filePath("tmp"), outside = place.filePath("root"),
+                  mark = place.filePath("ran-as-root");
     QVERIFY(QDir().mkdir(shared) && chmod(QFile::encodeName(shared), sticky ? 01777 : 0777) == 0);
     QVERIFY(QDir().mkdir(outside));
     QFile precious(outside + "/precious.txt");
@@ -774,8 +782,9 @@ void TestCommit::temporaryFolderRacedByAnotherUser()
     stop.close();
     QVERIFY(racer.waitForFinished(10000));
 
-    QCOMPARE(QFileInfo(outside).isDir() ? QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
-                                        : QStringList(),
+    QCOMPARE(QFileInfo(outside).isDir()
+                 ? QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 : QStringList(),
              QStringList{"precious.txt"});
     QVERIFY(!QFile::exists(mark));
     QCOMPARE(QFile::exists(analyzerLog), arrives);
@@ -812,8 +821,7 @@ void TestCommit::privateFolderSwappedOnceOpened()
     qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
     QString swapped;
     OnFirstOpen swap(
-        shared,
-        [&] { QDir().rename(swapped, swapped + ".moved") && QFile::link(outside.path(), swapped); },
+        shared, [&] { QDir().rename(swapped, swapped + ".moved") && QFile::link(outside.path(), swapped); },
         [&](const QString &opened) {
             swapped = opened;
             return QFileInfo(opened).fileName().startsWith("kvxtool-");
@@ -879,7 +887,8 @@ void TestCommit::testBenchIsClearedWithinTheHost()
         while (it.hasNext()) {
             QFile file(it.next());
             if (!it.filePath().startsWith(host.root() + '/'))
-                files << (file.open(QIODevice::ReadOnly) ? it.filePath() + '=' + latin1Text(file.readAll()) : it.filePath());
+                files << (file.open(QIODevice::ReadOnly) ? it.filePath() + '=' + latin1Text(file.readAll())
+                                                         : it.filePath());
         }
         files.sort();
         return files;

@@ -58,8 +58,9 @@ void TestOptionsEditor::editAndClose_data()
     QTest::newRow("Latin-1 both ways") << QByteArray("\xE4\xF6\n") << QString::fromUtf8("ßÿ") << "OK"
                                        << QByteArray("\xE4\xF6\r\n\xDF\xFF") << QString::fromUtf8("äö\n");
     // A byte the editor draws as nothing but a NUL is a character of the text all the same.
-    QTest::newRow("control bytes are kept") << QByteArray("a\x01\x1A\x7F\x80\x9F\n") << "b" << "OK"
-                                            << QByteArray("a\x01\x1A\x7F\x80\x9F\r\nb") << QString::fromLatin1("a\x01\x1A\x7F\x80\x9F\n");
+    QTest::newRow("control bytes are kept")
+        << QByteArray("a\x01\x1A\x7F\x80\x9F\n") << "b"
+        << "OK" << QByteArray("a\x01\x1A\x7F\x80\x9F\r\nb") << QString::fromLatin1("a\x01\x1A\x7F\x80\x9F\n");
     QTest::newRow("OK on an empty editor makes an empty file") << QByteArray("<none>") << "" << "OK" << QByteArray("") << "";
     QTest::newRow("missing file, Cancel creates nothing") << QByteArray("<none>") << "x" << "Cancel" << QByteArray("<none>") << "";
 }
@@ -174,11 +175,14 @@ void TestOptionsEditor::textTheFileCannotHoldIsNotSaved_data()
         return "the file holds one byte per character (Latin-1), and there is none for " + named
                + ": replace or remove them, or press Cancel to keep the file as it is";
     };
-    QTest::newRow("euro and omega") << QString::fromUtf8("OPT-€-Ω") << none(QString::fromUtf8("€ (U+20AC), Ω (U+03A9)"));
-    QTest::newRow("each once, in order") << QString::fromUtf8("ΩäΩ€") << none(QString::fromUtf8("Ω (U+03A9), € (U+20AC)"));
-    QTest::newRow("beyond the BMP: one character") << QString::fromUtf8("\xF0\x9F\x98\x80")
-                                                   << none(QString::fromUtf8("\xF0\x9F\x98\x80 (U+1F600)"));
-    QTest::newRow("ten named, the others counted") << QString::fromUtf8("αβγδεζηθικλ")
+    QTest::newRow("euro and omega") << QString::fromUtf8("OPT-€-Ω")
+                                    << none(QString::fromUtf8("€ (U+20AC), Ω (U+03A9)"));
+    QTest::newRow("each once, in order") << QString::fromUtf8("ΩäΩ€")
+                                         << none(QString::fromUtf8("Ω (U+03A9), € (U+20AC)"));
+    QTest::newRow("beyond the BMP: one character")
+        << QString::fromUtf8("\xF0\x9F\x98\x80") << none(QString::fromUtf8("\xF0\x9F\x98\x80 (U+1F600)"));
+    QTest::newRow("ten named, the others counted")
+        << QString::fromUtf8("αβγδεζηθικλ")
         << none(QString::fromUtf8("α (U+03B1), β (U+03B2), γ (U+03B3), δ (U+03B4), ε (U+03B5), ζ (U+03B6), η (U+03B7), "
                                   "θ (U+03B8), ι (U+03B9), κ (U+03BA) and 1 more"));
     // Latin-1 holds it, but the editor would not open the file again.
@@ -216,7 +220,8 @@ void TestOptionsEditor::textTheFileCannotHoldIsNotSaved()
     QCOMPARE(host.readFile(Installed), QByteArray("OPT-A\r\n"));
     QCOMPARE(opened, 2);
     QCOMPARE(secondText, "OPT-A\n" + typed);
-    QCOMPARE(answerer.boxes(), QStringList{"warning|warning|The installed options could not be saved to " + Installed + ":\n" + reason});
+    QCOMPARE(answerer.boxes(),
+             QStringList{"warning|warning|The installed options could not be saved to " + Installed + ":\n" + reason});
 }
 
 void TestOptionsEditor::unreadableFileIsLeftAlone_data()
@@ -229,11 +234,14 @@ void TestOptionsEditor::unreadableFileIsLeftAlone_data()
     // What the editor cannot show as the file holds it.
     QTest::newRow("a NUL byte") << "content" << QByteArray("OPT-A\r\nOPT-B\0\r\nOPT-C\r\nOPT-D\r\n", 29)
                                 << "line 2 holds a NUL byte, which the editor cannot show";
-    QTest::newRow("a NUL after lone CRs") << "content" << QByteArray("a\rb\r\0", 5) << "line 3 holds a NUL byte, which the editor cannot show";
-    QTest::newRow("UTF-16 with a byte-order mark") << "content" << QByteArray("\xFF\xFEO\0P\0T\0\r\0\n\0", 12)
-                                                   << "it is UTF-16 text (it begins with a byte-order mark), and the editor shows 8-bit text only";
-    QTest::newRow("UTF-8 with a byte-order mark") << "content" << QByteArray("\xEF\xBB\xBFOPT-\xE2\x82\xAC\r\n")
-                                                  << "it is UTF-8 text (it begins with a byte-order mark), and the editor shows 8-bit text only";
+    QTest::newRow("a NUL after lone CRs")
+        << "content" << QByteArray("a\rb\r\0", 5) << "line 3 holds a NUL byte, which the editor cannot show";
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << "content" << QByteArray("\xFF\xFEO\0P\0T\0\r\0\n\0", 12)
+        << "it is UTF-16 text (it begins with a byte-order mark), and the editor shows 8-bit text only";
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << "content" << QByteArray("\xEF\xBB\xBFOPT-\xE2\x82\xAC\r\n")
+        << "it is UTF-8 text (it begins with a byte-order mark), and the editor shows 8-bit text only";
 }
 
 void TestOptionsEditor::unreadableFileIsLeftAlone()

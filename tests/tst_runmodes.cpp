@@ -595,8 +595,9 @@ void TestRunModes::autoRemovesTheRequestWhereItWasRead()
         const SeenWindow &box = answerer.seen.first();
         QCOMPARE(box.kind, QString("warning"));
         QCOMPARE(box.title, QString("warning"));
-        for (const QString &part : QStringList{"\"T&O AutoInstall\" could not be removed", hive + "\\" + key + " cannot be written",
-                                    "Every later \"-auto\" run will install KVB400 again"})
+        for (const QString &part :
+             QStringList{"\"T&O AutoInstall\" could not be removed", hive + "\\" + key + " cannot be written",
+                         "Every later \"-auto\" run will install KVB400 again"})
             QVERIFY2(box.text.contains(part), qPrintable(box.text));
     }
 }

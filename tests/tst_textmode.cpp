@@ -85,15 +85,20 @@ void TestTextMode::textModeReading_data()
     // As the C runtime's text mode reads: CR LF is LF, a lone CR stays, Ctrl-Z ends the file.
     QTest::newRow("line ends") << QByteArray("one\r\ntwo\nthree\rfour\r\n\r\n") << 100 << false
                                << QByteArrayList{"one\n", "two\n", "three\rfour\n", "\n"};
-    QTest::newRow("long lines come in pieces") << QByteArray("abcdefgh\r\nxy") << 4 << false << QByteArrayList{"abcd", "efgh", "\n", "xy"};
-    QTest::newRow("Ctrl-Z ends the file") << QByteArray("one\r\ntwo\x1A\r\nthree\n") << 100 << false << QByteArrayList{"one\n", "two"};
+    QTest::newRow("long lines come in pieces")
+        << QByteArray("abcdefgh\r\nxy") << 4 << false << QByteArrayList{"abcd", "efgh", "\n", "xy"};
+    QTest::newRow("Ctrl-Z ends the file")
+        << QByteArray("one\r\ntwo\x1A\r\nthree\n") << 100 << false << QByteArrayList{"one\n", "two"};
     QTest::newRow("Ctrl-Z after a lone CR") << QByteArray("one\r\x1Atwo") << 100 << false << QByteArrayList{"one\r"};
     QTest::newRow("Ctrl-Z first: no text") << QByteArray("\x1Aone\n") << 100 << false << QByteArrayList();
-    QTest::newRow("a NUL is read like any byte") << QByteArray("a\0b\n", 4) << 100 << false << QByteArrayList{QByteArray("a\0b\n", 4)};
+    QTest::newRow("a NUL is read like any byte")
+        << QByteArray("a\0b\n", 4) << 100 << false << QByteArrayList{QByteArray("a\0b\n", 4)};
     QTest::newRow("the C runtime keeps a byte-order mark") << encoded("a", 2, true) << 100 << false
-                                                           << QByteArrayList{QByteArray("\xFF\xFE" "a\0", 4)};
-    QTest::newRow("a CR-only file is one line to the C runtime") << QByteArray("a\rb\r") << 100 << false
-                                                                 << QByteArrayList{"a\rb\r"};
+                                                           << QByteArrayList{QByteArray("\xFF\xFE"
+                                                                                        "a\0",
+                                                                                        4)};
+    QTest::newRow("a CR-only file is one line to the C runtime")
+        << QByteArray("a\rb\r") << 100 << false << QByteArrayList{"a\rb\r"};
 
     // As the script meant it: Windows PowerShell's ">" and Out-File write UTF-16 with a mark;
     // Set-Content -Encoding UTF8 writes UTF-8 with one.
@@ -104,18 +109,21 @@ void TestTextMode::textModeReading_data()
     QTest::newRow("UTF-32, little-endian") << encoded(options, 4, true) << 31 << true << asOptions;
     QTest::newRow("UTF-32, big-endian") << encoded(options, 4, false) << 31 << true << asOptions;
     QTest::newRow("UTF-8 with a mark") << "\xEF\xBB\xBF" + options.toUtf8() << 31 << true << asOptions;
-    QTest::newRow("without a mark a byte is a character") << QByteArray("\xE4\xBB\r\n") << 31 << true
-                                                          << QByteArrayList{"\xE4\xBB\n"};
+    QTest::newRow("without a mark a byte is a character")
+        << QByteArray("\xE4\xBB\r\n") << 31 << true << QByteArrayList{"\xE4\xBB\n"};
     // A lone CR ends a line only in a file without LF: where there is one, the CR is part of
     // the text, as the C runtime has it.
     QTest::newRow("CR-only line ends") << QByteArray("-hqmb7\r-dkvb400\r\r-lxi") << 31 << true
                                        << QByteArrayList{"-hqmb7\n", "-dkvb400\n", "\n", "-lxi"};
-    QTest::newRow("CR-only line ends in UTF-16") << encoded("-dkva\r-lxi\r", 2, true) << 31 << true
-                                                 << QByteArrayList{"-dkva\n", "-lxi\n"};
-    QTest::newRow("a lone CR stays in a file with LF") << QByteArray("a\rb\nc\r") << 31 << true << QByteArrayList{"a\rb\n", "c\r"};
+    QTest::newRow("CR-only line ends in UTF-16")
+        << encoded("-dkva\r-lxi\r", 2, true) << 31 << true << QByteArrayList{"-dkva\n", "-lxi\n"};
+    QTest::newRow("a lone CR stays in a file with LF")
+        << QByteArray("a\rb\nc\r") << 31 << true << QByteArrayList{"a\rb\n", "c\r"};
     QTest::newRow("CR LF with lone CRs") << QByteArray("a\r\nb\rc") << 31 << true << QByteArrayList{"a\n", "b\rc"};
-    QTest::newRow("an LF after Ctrl-Z is no text") << QByteArray("a\rb\x1A\n") << 31 << true << QByteArrayList{"a\n", "b"};
-    QTest::newRow("Ctrl-Z ends UTF-16 text") << encoded("a\r\nb\x1A\r\nc", 2, true) << 31 << true << QByteArrayList{"a\n", "b"};
+    QTest::newRow("an LF after Ctrl-Z is no text")
+        << QByteArray("a\rb\x1A\n") << 31 << true << QByteArrayList{"a\n", "b"};
+    QTest::newRow("Ctrl-Z ends UTF-16 text")
+        << encoded("a\r\nb\x1A\r\nc", 2, true) << 31 << true << QByteArrayList{"a\n", "b"};
     // A piece is counted in characters, whatever their bytes; one beyond ASCII comes as UTF-8.
     QTest::newRow("pieces count characters") << encoded(QString::fromUtf8("ää€\xF0\x9F\x98\x80x"), 2, true) << 2 << true
                                              << QByteArrayList{"\xC3\xA4\xC3\xA4", "\xE2\x82\xAC\xF0\x9F\x98\x80", "x"};
@@ -126,13 +134,17 @@ void TestTextMode::textModeReading_data()
     // What the encoding holds no character for is one U+FFFD each: a lone surrogate, a unit cut
     // short by the end of the file, a malformed UTF-8 sequence up to the byte that breaks it.
     const QByteArray replacement = "\xEF\xBF\xBD";
-    QTest::newRow("a lone high surrogate") << QByteArray("\xFF\xFE\x00\xD8" "a\0\x00\xDC", 8) << 31 << true
-                                           << QByteArrayList{replacement + "a" + replacement};
-    QTest::newRow("an odd byte at the end of UTF-16") << QByteArray("\xFE\xFF\0a\x01", 5) << 31 << true
-                                                      << QByteArrayList{"a" + replacement};
-    QTest::newRow("UTF-32 beyond U+10FFFF") << QByteArray("\0\0\xFE\xFF\0\x11\0\0\0\0\0a", 12) << 31 << true
-                                            << QByteArrayList{replacement + "a"};
-    QTest::newRow("malformed UTF-8") << QByteArray("\xEF\xBB\xBF" "a\xE2\x82(\xFF\xC0\xAF\xED\xA0\x80z") << 31 << true
+    QTest::newRow("a lone high surrogate") << QByteArray("\xFF\xFE\x00\xD8"
+                                                         "a\0\x00\xDC",
+                                                         8)
+                                           << 31 << true << QByteArrayList{replacement + "a" + replacement};
+    QTest::newRow("an odd byte at the end of UTF-16")
+        << QByteArray("\xFE\xFF\0a\x01", 5) << 31 << true << QByteArrayList{"a" + replacement};
+    QTest::newRow("UTF-32 beyond U+10FFFF")
+        << QByteArray("\0\0\xFE\xFF\0\x11\0\0\0\0\0a", 12) << 31 << true << QByteArrayList{replacement + "a"};
+    QTest::newRow("malformed UTF-8") << QByteArray("\xEF\xBB\xBF"
+                                                   "a\xE2\x82(\xFF\xC0\xAF\xED\xA0\x80z")
+                                     << 31 << true
                                      << QByteArrayList{"a" + replacement + "(" + replacement.repeated(6) + "z"};
 }
 

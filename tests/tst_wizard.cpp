@@ -341,7 +341,8 @@ void TestWizard::stickThatCannotTakeTheData_data()
 
     const QString oldScript = "autorun.cmd:" + QString::number(OldScript.size()), tool = "tool.exe:5342880",
                   vortan = "vortan.exe:2000", fw = "fw.exe:5242881";
-    const QStringList oldSetups{"OLDFW.exe:1", "OLDTOOL.exe:1", "OLDVORTAN.exe:1"}, oldStick = oldSetups + QStringList{oldScript};
+    const QStringList oldSetups{"OLDFW.exe:1", "OLDTOOL.exe:1", "OLDVORTAN.exe:1"},
+        oldStick = oldSetups + QStringList{oldScript};
     const QString created = "critical|copy error|<stick>/autorun/<name> cannot be created on the stick: ";
     const QString cannotGo = "critical|warning|<stick>/autorun/autorun.cmd cannot be removed from the stick: Read-only "
                              "file system. The stick was not changed;";
@@ -506,10 +507,11 @@ void TestWizard::stickThatCannotTakeTheData()
             verifying << value;
             QTimer::singleShot(0, this, [&] { eventsDuringVerifying |= wizard.copyProgress->format() == "verifying %p%"; });
         }
-        const bool now = readingBack ? strikes == "at the read-back"
-                                     : (strikes == "in the first copy" && value > 0)
-                                           || (strikes == "after the first copy" && value >= sizes[0])
-                                           || (strikes == "after the copies" && value >= sizes[0] + sizes[1] + sizes[2]);
+        const bool now = readingBack
+                             ? strikes == "at the read-back"
+                             : (strikes == "in the first copy" && value > 0)
+                                   || (strikes == "after the first copy" && value >= sizes[0])
+                                   || (strikes == "after the copies" && value >= sizes[0] + sizes[1] + sizes[2]);
         if (now && !struck)
             struck = strike();
     });

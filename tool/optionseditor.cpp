@@ -41,15 +41,17 @@ Result<QString> shownText(const QByteArray &bytes)
 {
     const ByteOrderMark mark = byteOrderMarkOf(bytes.constData(), std::size_t(bytes.size()));
     if (mark.encoding != TextEncoding::EightBit)
-        return Failure{QStringLiteral("it is %1 text (it begins with a byte-order mark), and the editor shows 8-bit text only")
-                           .arg(QLatin1String(encodingName(mark.encoding)))
-                           .toStdString()};
+        return Failure{
+            QStringLiteral("it is %1 text (it begins with a byte-order mark), and the editor shows 8-bit text only")
+                .arg(QLatin1String(encodingName(mark.encoding)))
+                .toStdString()};
     if (const auto nul = bytes.indexOf('\0'); nul >= 0) {
         // Counted as the editor shows lines: CR LF, LF and a lone CR each end one.
         int line = 1;
         for (int i = 0; i < int(nul); ++i)
             line += bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n');
-        return Failure{QStringLiteral("line %1 holds a NUL byte, which the editor cannot show").arg(line).toStdString()};
+        return Failure{
+            QStringLiteral("line %1 holds a NUL byte, which the editor cannot show").arg(line).toStdString()};
     }
     return latin1Text(bytes);
 }

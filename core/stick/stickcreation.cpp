@@ -108,7 +108,8 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
                                       "than it claims. Please use another stick.");
         if (!scriptGone)
-            text += QStringLiteral("\nThe start script %1 could not be removed (%2): delete it before the stick is used.")
+            text += QStringLiteral(
+                        "\nThe start script %1 could not be removed (%2): delete it before the stick is used.")
                         .arg(QDir::toNativeSeparators(scriptPath), QString::fromStdString(stickDirectory.lastError()));
         feedback.tell(critical(QStringLiteral("copy error"), text));
         return StickOutcome::NotReady;

@@ -131,7 +131,8 @@ Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringLi
     for (int i = 0; i < going.size(); ++i) {
         if (stickDirectory.removeFile(going[i].toStdString(), host::ReadOnly::Cleared))
             continue;
-        const QString path = QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/') + going[i]);
+        const QString path = QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/')
+                                                      + going[i]);
         const QString reason = QString::fromStdString(stickDirectory.lastError());
         const QString outcome = i == 0 ? QStringLiteral("The stick was not changed")
                                        : QStringLiteral("The stick is not ready; it holds no start script");

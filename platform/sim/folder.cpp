@@ -173,7 +173,8 @@ std::vector<FolderEntry> Folder::entries() const
                          : S_ISLNK(itself.st_mode) ? FolderEntry::Kind::Link
                                                    : FolderEntry::Kind::Other;
             entry.system = entry.kind == FolderEntry::Kind::Other
-                           || (entry.kind == FolderEntry::Kind::Link && fstatat(int(native), found->d_name, &target, 0) != 0);
+                           || (entry.kind == FolderEntry::Kind::Link
+                               && fstatat(int(native), found->d_name, &target, 0) != 0);
         }
         listed.push_back(std::move(entry));
     }

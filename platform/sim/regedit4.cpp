@@ -341,9 +341,7 @@ void Hive::apply(const std::vector<Operation> &operations)
         if (op.root != root)
             continue;
         switch (op.kind) {
-        case Operation::CreateKey:
-            keys[nodeOf(op)].line = op.line;
-            break;
+        case Operation::CreateKey: keys[nodeOf(op)].line = op.line; break;
         case Operation::DeleteKey:
             removeSubtree(op.key);
             last.reset();
@@ -365,7 +363,10 @@ void Hive::apply(const std::vector<Operation> &operations)
     }
 }
 
-bool Hive::hasKey(const std::string &key) const { return findKey(key) != nullptr; }
+bool Hive::hasKey(const std::string &key) const
+{
+    return findKey(key) != nullptr;
+}
 
 const Hive::Value *Hive::findValue(const std::string &key, const std::string &name) const
 {

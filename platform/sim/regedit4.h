@@ -107,7 +107,7 @@ private:
         // False for a node that is only the way to its subkeys: "\\A" makes no key "" above it.
         bool made = false;
         std::optional<std::size_t> line;
-        std::map<std::string, Value> values;  // by folded name
+        std::map<std::string, Value> values;        // by folded name
         std::map<std::string, std::size_t> subkeys; // by folded name, the index in `keys`
         std::size_t parent = 0;
     };

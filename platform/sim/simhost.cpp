@@ -157,7 +157,8 @@ Result<RegistryImport> importRegistryFile(const Folder &folder, const std::strin
         close(file);
         return importRegistryText(Failure{"it is not a file"});
     }
-    return importRegistryText(file >= 0 ? sim::readWholeFile(file) : Result<std::string>(Failure{std::strerror(errno)}));
+    return importRegistryText(file >= 0 ? sim::readWholeFile(file)
+                                        : Result<std::string>(Failure{std::strerror(errno)}));
 }
 
 std::optional<std::string> machineKeyWriteProblem(const std::wstring &)

@@ -12,7 +12,8 @@
 namespace host {
 
 // A program that startProgram started.
-struct StartedProgram {
+struct StartedProgram
+{
     HANDLE process = nullptr; // null: it did not start (GetLastError says why)
     // The job object that holds it and whatever it starts; null when none could: this tool then
     // runs in a job of another program's that lets nothing out, and Windows before 8 puts a

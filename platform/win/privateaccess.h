@@ -30,8 +30,8 @@ public:
         bool made = InitializeAcl(acl, size, ACL_REVISION);
         for (PSID sid : owners())
             made = made
-                   && AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, FILE_ALL_ACCESS,
-                                            sid);
+                   && AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                            FILE_ALL_ACCESS, sid);
         valid = made && InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)
                 && SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE)
                 && SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);

@@ -36,7 +36,10 @@ Result<std::string> temporaryPath()
 }
 
 // On Windows the private folder's own access list keeps others out, wherever it lies.
-std::optional<std::string> unsafeTemporaryFolder(const Folder &) { return std::nullopt; }
+std::optional<std::string> unsafeTemporaryFolder(const Folder &)
+{
+    return std::nullopt;
+}
 
 Result<bool> makeFolder(const Folder &temporary, const std::string &name)
 {
@@ -55,10 +58,16 @@ Result<bool> makeFolder(const Folder &temporary, const std::string &name)
 // The folder was made new (CreateDirectoryW fails on any entry there), with an access list that
 // lets no one else rename or replace it, and Folder opened it as a folder, not a reparse point,
 // held without delete sharing: it is the one made.
-std::optional<std::string> notPrivate(const Folder &) { return std::nullopt; }
+std::optional<std::string> notPrivate(const Folder &)
+{
+    return std::nullopt;
+}
 
 // A file takes the folder's access list, which lets this user run it.
-Result<> makeProgram(int) { return {}; }
+Result<> makeProgram(int)
+{
+    return {};
+}
 
 std::string newFolderName()
 {

@@ -82,7 +82,8 @@ void put(std::vector<std::uint8_t> &bytes, char32_t unit, int unitBytes, bool li
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const bool eightBit = byteOrderMarkOf(reinterpret_cast<const char *>(data), size).encoding == TextEncoding::EightBit;
+    const bool eightBit = byteOrderMarkOf(reinterpret_cast<const char *>(data), size).encoding
+                          == TextEncoding::EightBit;
     const std::string all = readPieces(data, size, eightBit);
     if (eightBit) {
         std::string expected;

@@ -183,8 +183,8 @@ void keyWithoutFullAccess()
     // A key whose access list denies everyone full access counts as missing.
     HKEY key = nullptr;
     // In the 64-bit view, where the host layer reads (a 32-bit build's own lands in Wow6432Node).
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
-                    &key, nullptr);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                    nullptr, &key, nullptr);
     DWORD value = 1;
     RegSetValueExW(key, L"v", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
     SECURITY_DESCRIPTOR descriptor;
@@ -196,7 +196,8 @@ void keyWithoutFullAccess()
     RegCloseKey(key);
     HKEY probe = nullptr;
     const bool enforced = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                                        &probe) != ERROR_SUCCESS;
+                                        &probe)
+                          != ERROR_SUCCESS;
     if (probe)
         RegCloseKey(probe);
     if (!locked || !enforced) {
@@ -335,11 +336,14 @@ void removableEntries()
     SetFileAttributesW(entry("readonly.exe").c_str(), FILE_ATTRIBUTE_READONLY);
     SetFileAttributesW(entry("system.exe").c_str(), FILE_ATTRIBUTE_SYSTEM);
     SetFileAttributesW(entry("hidden.exe").c_str(), FILE_ATTRIBUTE_HIDDEN);
-    const HANDLE held = CreateFileW(entry("held.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE held = CreateFileW(entry("held.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
     const HANDLE shared = CreateFileW(entry("shared.exe").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr);
     const HANDLE pending = CreateFileW(entry("pending.exe").c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr);
     const bool markedForDeletion = DeleteFileW(entry("pending.exe").c_str());
     {
         const host::Folder folder(base);
@@ -622,7 +626,8 @@ void privateFolder()
             void *entry = nullptr;
             const auto ace = GetAce(acl, i, &entry) ? static_cast<ACCESS_ALLOWED_ACE *>(entry) : nullptr;
             const BYTE passedOn = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
-            if (!ace || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (ace->Mask & FILE_ALL_ACCESS) != FILE_ALL_ACCESS
+            if (!ace || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE
+                || (ace->Mask & FILE_ALL_ACCESS) != FILE_ALL_ACCESS
                 || (inheritable && (ace->Header.AceFlags & passedOn) != passedOn)
                 || !EqualSid(reinterpret_cast<PSID>(&ace->SidStart), owners[i]))
                 return false;
@@ -638,7 +643,8 @@ void privateFolder()
     // system without extended attributes, and then shows one made of the Unix mode).
     PSECURITY_DESCRIPTOR stored = nullptr;
     if (GetNamedSecurityInfoW(wide(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl,
-                              nullptr, &stored) == ERROR_SUCCESS) {
+                              nullptr, &stored)
+        == ERROR_SUCCESS) {
         aclOf(stored, control);
         if (control & SE_DACL_PROTECTED)
             check(grantsTheThree(acl, false), "the private folder holds that access list");
@@ -706,9 +712,11 @@ void privateFolder()
     CloseHandle(errorWrite);
     const std::string report = readFile(log);
     const std::size_t where = report.rfind("directory ");
-    const std::string directory =
-        where == std::string::npos ? std::string() : report.substr(where + 10, report.find_first_of("\r\n", where) - where - 10);
-    check(reported && reported->end == host::ProgramEnd::Ended && report.find("handle not inherited") != std::string::npos
+    const std::string directory = where == std::string::npos
+                                      ? std::string()
+                                      : report.substr(where + 10, report.find_first_of("\r\n", where) - where - 10);
+    check(reported && reported->end == host::ProgramEnd::Ended
+              && report.find("handle not inherited") != std::string::npos
               && report.find("handle inherited") == std::string::npos,
           "the analyzer gets none of this tool's standard handles");
     check(directory == folder.folder().path() || directory == folder.folder().path() + "\\",
@@ -733,7 +741,8 @@ void privateFolder()
     const auto missing = host::runProgramAwaited(folder.folder(), "missing.exe", 30000, 500);
     check(!missing && !missing.failure().reason.empty(), "a program that is not there does not start, and says why");
     made->reset();
-    check(GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES, "the private folder goes with what it holds");
+    check(GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES,
+          "the private folder goes with what it holds");
 
     // A temporary folder longer than MAX_PATH is used as it is named or refused, never replaced
     // (Qt 5 takes C:\tmp then).
