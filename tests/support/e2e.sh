@@ -34,11 +34,13 @@ tool_ends() {
 # while; succeeds when it ended with exit code $1 and no window showed meanwhile. A box would
 # hold the program until someone answers it, so it cannot pass unseen.
 ends_without_window() { # exit code, seconds
-    local before status
+    local before shown status
     before=$(visible_windows)
     for _ in $(seq $(($2 * 20))); do
-        if [ "$(visible_windows)" != "$before" ]; then
-            echo "a window showed: $(comm -13 <(echo "$before") <(visible_windows) | head -1 | xargs -r xdotool getwindowname)" >&2
+        # Only a window that was not there counts: one of an earlier program may still be going.
+        shown=$(comm -13 <(echo "$before") <(visible_windows))
+        if [ -n "$shown" ]; then
+            echo "a window showed: $(echo "$shown" | head -1 | xargs -r xdotool getwindowname)" >&2
             stop_tool
             return 1
         fi
