@@ -61,16 +61,11 @@ void open(const QString &path)
     // never one put in its place (Qt 5 takes C:\tmp, which any user may make, for a long TMP),
     // opened once and refused where others could swap its entries.
     const auto newLog = [&]() -> Result<host::LogFile> {
-        const Result<std::string> temporaryPath = host::privatefolder::temporaryPath();
-        if (!temporaryPath)
-            return temporaryPath.failure();
-        const host::Folder temporary(*temporaryPath);
-        if (!temporary.isOpen())
-            return Failure{*temporaryPath + ": " + temporary.lastError()};
-        if (const auto unsafe = host::privatefolder::unsafeTemporaryFolder(temporary))
-            return Failure{*temporaryPath + ": " + *unsafe};
+        const auto temporary = host::openTemporaryFolder();
+        if (!temporary)
+            return temporary.failure();
         return host::LogFile::createNew(
-            temporary, "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(), ".log");
+            **temporary, "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(), ".log");
     };
     Result<host::LogFile> opened = path.isEmpty() ? newLog() : host::LogFile::openForAppend(path.toStdString());
     if (!opened) {

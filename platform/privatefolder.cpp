@@ -18,17 +18,26 @@ PrivateFolder::PrivateFolder(std::unique_ptr<Folder> temporary, std::unique_ptr<
 {
 }
 
-Result<std::unique_ptr<PrivateFolder>> PrivateFolder::make()
+Result<std::unique_ptr<Folder>> openTemporaryFolder()
 {
     const auto path = privatefolder::temporaryPath();
     if (!path)
         return path.failure();
-    const auto failure = [&](const std::string &why) { return Failure{*path + ": " + why}; };
     auto temporary = std::make_unique<Folder>(*path);
     if (!temporary->isOpen())
-        return failure(temporary->lastError());
+        return Failure{*path + ": " + temporary->lastError()};
     if (const auto unsafe = privatefolder::unsafeTemporaryFolder(*temporary))
-        return failure(*unsafe);
+        return Failure{*path + ": " + *unsafe};
+    return temporary;
+}
+
+Result<std::unique_ptr<PrivateFolder>> PrivateFolder::make()
+{
+    auto opened = openTemporaryFolder();
+    if (!opened)
+        return opened.failure();
+    std::unique_ptr<Folder> temporary = std::move(*opened);
+    const auto failure = [&](const std::string &why) { return Failure{temporary->path() + ": " + why}; };
     // A name taken by someone else is passed over; a few tries find a free one.
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string name = privatefolder::newFolderName();

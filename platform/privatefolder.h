@@ -24,12 +24,17 @@
 
 namespace host {
 
+// Opens the system's temporary folder (Linux: TMPDIR, else /tmp; Windows: the folder GetTempPath
+// names, nothing in its place) and checks that no one else can swap its entries. A Failure names
+// the folder and why it cannot be used. The commit's private folder and the run's log are made in
+// what this opened.
+Result<std::unique_ptr<Folder>> openTemporaryFolder();
+
 class PrivateFolder
 {
 public:
-    // Makes and opens a private folder in the system's temporary folder (Linux: TMPDIR, else
-    // /tmp; Windows: the folder GetTempPath names, nothing in its place). A Failure names the
-    // temporary folder and why it cannot be used.
+    // Makes and opens a private folder in the temporary folder openTemporaryFolder opens. A
+    // Failure names the temporary folder and why it cannot be used.
     static Result<std::unique_ptr<PrivateFolder>> make();
     // Removes the files written into it and then the folder, each as an entry of the folder that
     // holds it; what was kept stays, and the folder with it.
