@@ -128,11 +128,6 @@ bool awaitEnd(const StartedProgram &started, unsigned long limitMs)
     return true;
 }
 
-bool isSingleName(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
-}
-
 } // namespace
 
 ProgramRun awaitProgram(const StartedProgram &started, unsigned long limitMs)
@@ -160,11 +155,12 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
 {
     // CreateProcessW returns once the process is made: its start takes no wait of its own.
     const std::string &at = folder.path();
-    const auto path = isSingleName(name) && folder.isOpen()
-                          ? widePath(at + (!at.empty() && (at.back() == '\\' || at.back() == '/') ? "" : "\\") + name)
-                          : std::nullopt;
+    const auto path = folder.isOpen() ? entryWidePath(at, name) : std::nullopt;
     if (!path)
         return Failure{"\"" + name + "\" is no name of a folder entry"};
+    const auto directory = widePath(at);
+    if (!directory)
+        return Failure{"the folder " + at + " cannot be named to Windows"};
     // Held from this check until the process runs, sharing read alone: no one can write, rename
     // or delete the file meanwhile, while CreateProcessW's own open (to read and execute, sharing
     // read and delete) is allowed. The held folder cannot be renamed or replaced either.
@@ -178,9 +174,6 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
         CloseHandle(held);
         return Failure{"it is not a file"};
     }
-    const auto directory = widePath(at);
-    if (!directory)
-        return Failure{"the folder " + at + " cannot be named to Windows"};
     const StartedProgram started = startProgram(*path, {}, *directory);
     const std::string startError = started.process ? std::string() : lastErrorText();
     CloseHandle(held);

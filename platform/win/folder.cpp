@@ -12,11 +12,6 @@
 namespace host {
 namespace {
 
-bool isSingleName(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
-}
-
 HANDLE handleOf(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
 // Removes the entry itself: a link to a folder is a folder entry of its own, removed as one.
@@ -132,12 +127,6 @@ bool isGone(const std::wstring &path)
 // Why an operation on name was refused.
 std::string notAName(const std::string &name) { return "\"" + name + "\" is no name of a folder entry"; }
 
-// The path of the entry name of the folder at path, which may end in either separator.
-std::string entryOf(const std::string &path, const std::string &name)
-{
-    return !path.empty() && (path.back() == '/' || path.back() == '\\') ? path + name : path + "\\" + name;
-}
-
 } // namespace
 
 Folder::Folder(const std::string &path) : folderPath(path) { open(nullptr, ownPath(path)); }
@@ -223,7 +212,7 @@ bool Folder::flushEntries() const
 // The entry name's full path for the wide functions, or nullopt with error set.
 static std::optional<std::wstring> entryPath(const std::string &folder, const std::string &name, std::string &error)
 {
-    const auto wide = isSingleName(name) ? widePath(entryOf(folder, name)) : std::nullopt;
+    const auto wide = entryWidePath(folder, name);
     if (!wide)
         error = notAName(name);
     return wide;

@@ -43,8 +43,7 @@ std::optional<std::string> unsafeTemporaryFolder(const Folder &)
 
 Result<bool> makeFolder(const Folder &temporary, const std::string &name)
 {
-    const std::string &at = temporary.path();
-    const auto path = widePath(at + (!at.empty() && at.back() == '\\' ? "" : "\\") + name);
+    const auto path = entryWidePath(temporary.path(), name);
     PrivateAccess access;
     if (!path || !access.securityAttributes())
         return Failure{"the private folder's access list cannot be made (" + lastErrorText() + ")"};

@@ -284,12 +284,7 @@ Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::
                             const std::function<void(const char *, std::size_t)> &consume)
 {
     // The folder is held without delete sharing, so its path leads to it while it is used.
-    const std::string &base = folder.path();
-    const bool ended = !base.empty() && (base.back() == '/' || base.back() == '\\');
-    const auto wide = folder.isOpen() && !name.empty() && name != "." && name != ".."
-                              && name.find_first_of("\\/:") == std::string::npos
-                          ? widePath(ended ? base + name : base + "\\" + name)
-                          : std::nullopt;
+    const auto wide = folder.isOpen() ? entryWidePath(folder.path(), name) : std::nullopt;
     if (!wide)
         return Failure{"its name cannot be given to Windows"};
     // Without the system cache: reads go to the medium, in whole sectors, into memory aligned

@@ -24,6 +24,26 @@ inline std::optional<std::wstring> widePath(const std::string &path)
     return wide;
 }
 
+// True when name names one entry of a folder: not empty, "." or "..", and with no separator or
+// drive colon that would lead Windows elsewhere.
+inline bool isSingleName(const std::string &name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
+}
+
+// The path of the entry name of the folder at path, which may end in either separator.
+inline std::string entryOf(const std::string &path, const std::string &name)
+{
+    return !path.empty() && (path.back() == '/' || path.back() == '\\') ? path + name : path + "\\" + name;
+}
+
+// The wide path of the entry name of the folder at path; nullopt for a name that is no single
+// entry's, or a path that is no valid UTF-8.
+inline std::optional<std::wstring> entryWidePath(const std::string &path, const std::string &name)
+{
+    return isSingleName(name) ? widePath(entryOf(path, name)) : std::nullopt;
+}
+
 // The system's words for the calling thread's last error, in UTF-8.
 inline std::string lastErrorText()
 {
