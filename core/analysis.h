@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/message.h"
-#include "core/toolstate.h"
+#include "core/toolviewmodel.h"
 
 #include <QDateTime>
 #include <QString>
@@ -47,9 +47,9 @@ AnalysisFacts readAnalysisFacts();
 // firmware or framework is in the way (the dialog then keeps what was set before it).
 struct Analysis
 {
-    ToolState state;
+    ToolViewModel view;
     std::optional<Message> refusal;
 };
 
 // Decides from the facts and the request what the dialog, as it stands, becomes.
-Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest &request, ToolState state);
+Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest &request, ToolViewModel state);

@@ -79,7 +79,7 @@ QStringList analysisFactLines(const AnalysisFacts &facts)
 
 QStringList analysisDecisionLines(const AnalysisFacts &facts, const Analysis &analysis)
 {
-    QStringList lines{QStringLiteral("framework: %1").arg(frameworkDescription(analysis.state.frameworkType))};
+    QStringList lines{QStringLiteral("framework: %1").arg(frameworkDescription(analysis.view.frameworkType))};
     if (!facts.storedTarget.isEmpty() && facts.storedVersion == QLatin1String(ToolVersion))
         lines << QStringLiteral("preconditions not tested: a configuration of this version (%1, target %2) is stored")
                      .arg(QLatin1String(ToolVersion), facts.storedTarget);

@@ -77,11 +77,11 @@ bool CToolDialog::analyse(const char *argument)
 bool CToolDialog::analyse(const AnalysisRequest &request)
 {
     const AnalysisFacts facts = readAnalysisFacts();
-    const Analysis analysis = analysePreconditions(facts, request, state());
+    const Analysis analysis = analysePreconditions(facts, request, viewModel());
     runlog::note(QStringLiteral("analysis, asked for %1:\n").arg(requestDescription(request))
                  + analysisFactLines(facts).join(QLatin1Char('\n')) + QLatin1Char('\n')
                  + analysisDecisionLines(facts, analysis).join(QLatin1Char('\n')));
-    showState(analysis.state);
+    showViewModel(analysis.view);
     if (analysis.refusal) {
         preconditionsRefused = true;
         showMessage(*analysis.refusal, nullptr);
@@ -157,9 +157,9 @@ bool CToolDialog::writeInstalledOptions(const Configuration &configuration)
 
 void CToolDialog::deviceToggled(DeviceButton button, bool on)
 {
-    ToolState now = state();
+    ToolViewModel now = viewModel();
     ::deviceToggled(now, button, on);
-    showState(now);
+    showViewModel(now);
 }
 
 void CToolDialog::kvaChecked(bool on)

@@ -5,7 +5,7 @@
 #include "core/commit.h"
 #include "core/configuration.h"
 #include "core/framework.h"
-#include "core/toolstate.h"
+#include "core/toolviewmodel.h"
 
 #include <QString>
 
@@ -46,9 +46,9 @@ public:
     // The widgets show the configuration: lxibutt its LXI support.
     void showConfiguration(const Configuration &configuration);
     // The run's fields and what the widgets show, as values.
-    ToolState state() const;
-    // Sets the fields and the widgets to the state; the device handlers do not run again.
-    void showState(const ToolState &state);
+    ToolViewModel viewModel() const;
+    // Sets the fields and the widgets to the view model; the device handlers do not run again.
+    void showViewModel(const ToolViewModel &view);
 
     // The state of the run, in the order the run fills it.
     bool showFrameworkHint;
