@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace core;
+
 namespace {
 
 // What a finished batch or automatic run came to. A refusal the batch went past is told as such

@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+namespace core {
+
 namespace {
 
 const char *const ProgramFiles = "C:\\Program Files";
@@ -245,3 +247,5 @@ Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest 
     state.deviceChanged = false;
     return {state, std::nullopt};
 }
+
+} // namespace core

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace core {
+
 // What the caller asks the analysis for: a plain analysis, the lab mode (host buttons
 // selectable, device choices open), or a device by its target word ("USB" for the stick mode;
 // any word, also an empty or unknown one, replaces the stored target).
@@ -53,3 +55,5 @@ struct Analysis
 
 // Decides from the facts and the request what the dialog, as it stands, becomes.
 Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest &request, ToolViewModel state);
+
+} // namespace core

@@ -1,6 +1,8 @@
 #include "core/analysisreport.h"
 #include "core/version.h"
 
+namespace core {
+
 namespace {
 
 QString quoted(const QString &value)
@@ -90,3 +92,5 @@ QStringList analysisDecisionLines(const AnalysisFacts &facts, const Analysis &an
         lines << QStringLiteral("the installation may go ahead");
     return lines;
 }
+
+} // namespace core

@@ -2,6 +2,8 @@
 
 #include "core/devicechoice.h"
 
+namespace core {
+
 void deviceToggled(ToolViewModel &state, DeviceButton button, bool on)
 {
     if (on && button == DeviceButton::Kva)
@@ -43,3 +45,5 @@ void setDeviceChoiceEnabled(ToolViewModel &state, bool enabled)
 {
     state.kvaEnabled = state.kva66Enabled = state.kvbEnabled = state.kvbVariantEnabled = state.lxiEnabled = enabled;
 }
+
+} // namespace core

@@ -3,6 +3,8 @@
 #include "core/devices.h"
 #include "core/toolviewmodel.h"
 
+namespace core {
+
 // What the dialog does when a device is chosen or unchosen: LXI, which every device but the KVA
 // needs, is switched on with it, and locked while KVB is chosen; the KVB variant is open only
 // with KVB. Every change counts as the user's device change.
@@ -18,3 +20,5 @@ DeviceButton buttonOf(const Device &device);
 
 // The three devices, the KVB variant and LXI support made selectable or not, together.
 void setDeviceChoiceEnabled(ToolViewModel &state, bool enabled);
+
+} // namespace core

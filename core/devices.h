@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+namespace core {
+
 // deviceType codes: the rows of Devices. The KVB rows follow the KVB variant's index 0, 1, 2.
 namespace DeviceType {
 enum Code : int { Kva = 0, Kva66 = 1, Kvb02 = 2, Kvb04 = 3, Kvb08 = 4 };
@@ -47,3 +49,5 @@ inline int deviceTypeOf(const Device &device) { return int(&device - Devices); }
 inline const Device &deviceRow(int deviceType) { return Devices[std::clamp(deviceType, 0, 4)]; }
 
 inline bool isKvb(int deviceType) { return deviceType >= DeviceType::Kvb02 && deviceType <= DeviceType::Kvb08; }
+
+} // namespace core

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+namespace core {
+
 // The device the dialog shows chosen, if any; a KVB's variant is the view model's kvbVariant.
 enum class DeviceButton { None, Kva, Kva66, Kvb };
 
@@ -57,3 +59,5 @@ struct ToolViewModel
     bool hostButtonsEnabled = false;       // the six hosts were made selectable
     std::optional<QString> windowsText;    // the Windows version as the dialog shows it
 };
+
+} // namespace core

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTest>
 
+using namespace core;
+
 namespace {
 
 const QMap<QString, QString> Messages{

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <string_view>
 
+using namespace core;
+
 CToolDialog::CToolDialog()
     : showFrameworkHint(false)
     , runAudioAnalyzer(false)
@@ -92,12 +94,12 @@ bool CToolDialog::analyse(const AnalysisRequest &request)
 
 Host::Code CToolDialog::probeHost()
 {
-    return ::probeHost();
+    return core::probeHost();
 }
 
 WindowsVersion CToolDialog::probeWindows()
 {
-    return ::probeWindows();
+    return core::probeWindows();
 }
 
 // The commit behind OK: host and device are resolved from the widgets, the core does the rest.
@@ -124,8 +126,9 @@ void CToolDialog::okClicked()
     if (!configuration.device && hostType != Host::SimulationPc) {
         runlog::note(
             QStringLiteral("not committed: no device is chosen on the host %1").arg(hostDescription(hostType)));
-        showMessage({Message::Kind::Critical, QStringLiteral("warning"), QStringLiteral("you must select a Device type!")},
-                    nullptr);
+        showMessage(
+            {Message::Kind::Critical, QStringLiteral("warning"), QStringLiteral("you must select a Device type!")},
+            nullptr);
         return;
     }
     deviceType = configuration.deviceType;
@@ -158,7 +161,7 @@ bool CToolDialog::writeInstalledOptions(const Configuration &configuration)
 void CToolDialog::deviceToggled(DeviceButton button, bool on)
 {
     ToolViewModel now = viewModel();
-    ::deviceToggled(now, button, on);
+    core::deviceToggled(now, button, on);
     showViewModel(now);
 }
 

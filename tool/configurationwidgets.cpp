@@ -5,6 +5,8 @@
 
 #include <QSignalBlocker>
 
+using namespace core;
+
 namespace {
 
 QRadioButton *deviceButton(const Ui_CToolBase &form, DeviceButton button)

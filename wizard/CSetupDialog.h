@@ -50,7 +50,7 @@ private:
     void showCopied(qint64 bytes);
     // How the stick's creation shows itself in the wizard: boxes with the wizard as parent, the
     // bar, and the removal choosers.
-    StickFeedback stickFeedback();
+    core::StickFeedback stickFeedback();
     // After a failed copy, or a check that found the stick unable to take the setups, the user
     // may delete files on the stick one by one.
     void offerRemovals(const QString &stickRoot);

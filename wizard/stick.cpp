@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+using namespace core;
+
 void CSetupDialog::startProgress(qint64 total)
 {
     progressBarShift = progressShift(total);

@@ -3,6 +3,8 @@
 
 #include <QFileInfo>
 
+namespace core {
+
 namespace {
 
 // cmd.exe expands these even inside quotes ("!" with delayed expansion); no quoting keeps them.
@@ -94,3 +96,5 @@ Result<QByteArray> startScript(const QStringList &setupFileNames)
     }
     return script + "shutdown /f /r /t 0\r\n";
 }
+
+} // namespace core

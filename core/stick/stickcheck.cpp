@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace core {
+
 namespace {
 
 // FAT keeps a file's size in 32 bits.
@@ -100,3 +102,5 @@ Result<> stickCanTake(const QList<StickFile> &files, qint64 room, qint64 cluster
     return failure(QStringLiteral("The setups need %1; the stick has %2 free.")
                        .arg(sizeText(needed, Rounding::Up, needed), sizeText(qMax<qint64>(room, 0), Rounding::Down, needed)));
 }
+
+} // namespace core

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace core {
+
 namespace {
 
 QString fromFailure(const Failure &failure) { return QString::fromStdString(failure.reason); }
@@ -233,3 +235,5 @@ StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths
     }
     return prepareStick(stickRoot, *folders->back(), setupPaths, *script, feedback);
 }
+
+} // namespace core
