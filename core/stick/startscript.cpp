@@ -1,4 +1,5 @@
 #include "core/stick/startscript.h"
+#include "core/stick/neverchosen.h"
 #include "platform/folder.h"
 
 #include <QFileInfo>
@@ -77,7 +78,7 @@ QString shown(QString name)
 
 QString calledName(const QString &path)
 {
-    return path.isEmpty() ? QStringLiteral("---") : QFileInfo(path).fileName();
+    return isNeverChosen(path) ? QString::fromLatin1(NeverChosenName) : QFileInfo(path).fileName();
 }
 
 Result<QByteArray> startScript(const QStringList &setupFileNames)

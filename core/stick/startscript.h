@@ -9,7 +9,7 @@
 namespace core {
 
 // The name the start script calls for the setup at path: its file name, or for a row never
-// chosen (an empty path) the placeholder "---", whose line finds no file on the target PC.
+// chosen its NeverChosenName (core/stick/neverchosen.h).
 QString calledName(const QString &path);
 
 // The start script "autorun.cmd" that runs the setups on the target PC and restarts it.

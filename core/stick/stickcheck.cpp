@@ -1,5 +1,6 @@
 #include "core/stick/stickcheck.h"
 #include "core/stick/startscript.h"
+#include "core/stick/neverchosen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,7 +45,7 @@ QString setupUnreadableText(const QString &path, const QString &reason)
 Result<SetupFile> SetupFile::open(const QString &chosen)
 {
     SetupFile setup;
-    if (chosen.isEmpty())
+    if (isNeverChosen(chosen))
         return setup;
     setup.path = QFileInfo(chosen).absoluteFilePath();
     setup.name = QFileInfo(chosen).fileName();
@@ -76,7 +77,8 @@ std::optional<QString> sharedName(const QStringList &setupPaths)
             const QString &a = setupPaths[earlier], &b = setupPaths[later];
             // Rows never chosen are one and the same name to the script, which a setup of
             // that name would answer.
-            const bool sameFile = a.isEmpty() || b.isEmpty() ? a.isEmpty() && b.isEmpty() : QFileInfo(a) == QFileInfo(b);
+            const bool sameFile = isNeverChosen(a) || isNeverChosen(b) ? isNeverChosen(a) && isNeverChosen(b)
+                                                                       : QFileInfo(a) == QFileInfo(b);
             if (windowsSpelling(calledName(a)) == windowsSpelling(calledName(b)) && !sameFile)
                 return calledName(b);
         }
