@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using namespace core;
+
 namespace {
 
 // What a finished batch or automatic run came to. A refusal the batch went past is told as such
@@ -335,7 +337,7 @@ int runCheck(const RunSwitches &switches)
     // What the probe notes and what the analysis found, on standard output as in the log.
     runlog::echoToStandardOutput(true);
     const AnalysisFacts facts = readAnalysisFacts();
-    const Analysis analysis = analysePreconditions(facts, AnalysisRequest(), ToolState());
+    const Analysis analysis = analysePreconditions(facts, AnalysisRequest(), ToolViewModel());
     for (const QString &line : analysisFactLines(facts) + analysisDecisionLines(facts, analysis))
         runlog::note(line);
     runlog::echoToStandardOutput(false);

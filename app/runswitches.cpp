@@ -18,7 +18,7 @@ RunSwitches takeRunSwitches(int argc, char **argv)
         } else if (std::strncmp(argument, LogSwitch, std::strlen(LogSwitch)) == 0) {
             const QString path = QString::fromLocal8Bit(argument + std::strlen(LogSwitch));
             if (path.isEmpty())
-                switches.notTaken << runlog::quoted(QString::fromLocal8Bit(argument))
+                switches.notTaken << core::runlog::quoted(QString::fromLocal8Bit(argument))
                                          + QStringLiteral(" (names no file)");
             else
                 switches.logPath = path;
@@ -42,7 +42,7 @@ bool isProgramOption(const char *argument)
 
 QString describeArgument(const char *argument)
 {
-    return runlog::quoted(QString::fromLocal8Bit(argument ? argument : ""))
+    return core::runlog::quoted(QString::fromLocal8Bit(argument ? argument : ""))
            + (isProgramOption(argument) ? QStringLiteral(" (an option this run mode does not take)")
                                         : QStringLiteral(" (not an option)"));
 }
@@ -51,6 +51,6 @@ QString describeArguments(const std::vector<char *> &arguments)
 {
     QStringList quoted;
     for (std::size_t i = 1; i < arguments.size(); ++i)
-        quoted << runlog::quoted(QString::fromLocal8Bit(arguments[i] ? arguments[i] : ""));
+        quoted << core::runlog::quoted(QString::fromLocal8Bit(arguments[i] ? arguments[i] : ""));
     return quoted.isEmpty() ? QStringLiteral("none") : quoted.join(QLatin1Char(' '));
 }

@@ -33,7 +33,7 @@ volatile char sink;
 
 void checksumOf(int blocks)
 {
-    Checksum checksum;
+    core::Checksum checksum;
     for (int i = 0; i < blocks; ++i)
         checksum.addData(source.data(), qint64(source.size()));
     sink = checksum.result().at(0);

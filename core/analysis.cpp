@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+namespace core {
+
 namespace {
 
 const char *const ProgramFiles = "C:\\Program Files";
@@ -86,7 +88,7 @@ const char *refusal(const AnalysisFacts &facts, Framework framework, Host::Code 
 
 // The framework by the dates of its key files, and the button that shows it. Without a
 // platform server, a current GPIB driver changes nothing.
-void detectFramework(ToolState &state, const AnalysisFacts &facts)
+void detectFramework(ToolViewModel &state, const AnalysisFacts &facts)
 {
     if (facts.serviceBroker) {
         if (isOlderThan(*facts.serviceBroker, "2006-01-01")) {
@@ -108,13 +110,13 @@ void detectFramework(ToolState &state, const AnalysisFacts &facts)
 }
 
 // Checks or opens the device choices for the stored or requested target.
-void preselectDevice(ToolState &state)
+void preselectDevice(ToolViewModel &state)
 {
     if (state.target == QLatin1String(StickTarget)) {
-        setDeviceWidgetsEnabled(state, false);
+        setDeviceChoiceEnabled(state, false);
         state.optionsEnabled = false;
     } else if (state.target == QLatin1String(NoDeviceTarget)) {
-        setDeviceWidgetsEnabled(state, true);
+        setDeviceChoiceEnabled(state, true);
         state.optionsEnabled = true;
     } else if (const Device *device = findDevice(&Device::target, state.target.toStdString())) {
         checkDevice(state, *device);
@@ -133,7 +135,7 @@ void preselectDevice(ToolState &state)
             state.kvbVariantEnabled = true;
         } else if (state.hostType == Host::SimulationPc) {
             state.lxiChecked = false;
-            setDeviceWidgetsEnabled(state, true);
+            setDeviceChoiceEnabled(state, true);
         } else {
             state.lxiChecked = false;
             state.kvaEnabled = true;
@@ -174,7 +176,7 @@ AnalysisFacts readAnalysisFacts()
     return facts;
 }
 
-Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest &request, ToolState state)
+Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest &request, ToolViewModel state)
 {
     state.hostType = facts.host;
     state.winVersion = facts.windows;
@@ -208,7 +210,7 @@ Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest 
     if (state.deviceSelectable)
         state.lxiEnabled = true;
     else
-        setDeviceWidgetsEnabled(state, false);
+        setDeviceChoiceEnabled(state, false);
 
     state.stickShown = false;
     state.hostChecked = state.hostType;
@@ -224,7 +226,7 @@ Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest 
             state.showFrameworkHint = true;
     }
 
-    state.windowsLabel = state.winVersion == WindowsVersion::Older ? QStringLiteral("W-XP") : QStringLiteral("WIN7");
+    state.windowsText = state.winVersion == WindowsVersion::Older ? QStringLiteral("W-XP") : QStringLiteral("WIN7");
 
     if (request.kind == AnalysisRequest::Kind::Device) {
         state.target = request.target;
@@ -238,10 +240,12 @@ Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest 
     // "SW Options..." only on a simulation PC whose master file can be read.
     state.optionsShown = false;
     if (facts.masterFileOpens && state.hostType == Host::SimulationPc) {
-        setDeviceWidgetsEnabled(state, true);
+        setDeviceChoiceEnabled(state, true);
         state.optionsShown = true;
     }
 
     state.deviceChanged = false;
     return {state, std::nullopt};
 }
+
+} // namespace core

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/message.h"
-#include "core/toolstate.h"
+#include "core/toolviewmodel.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+
+namespace core {
 
 // What the caller asks the analysis for: a plain analysis, the lab mode (host buttons
 // selectable, device choices open), or a device by its target word ("USB" for the stick mode;
@@ -47,9 +49,11 @@ AnalysisFacts readAnalysisFacts();
 // firmware or framework is in the way (the dialog then keeps what was set before it).
 struct Analysis
 {
-    ToolState state;
+    ToolViewModel view;
     std::optional<Message> refusal;
 };
 
 // Decides from the facts and the request what the dialog, as it stands, becomes.
-Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest &request, ToolState state);
+Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest &request, ToolViewModel state);
+
+} // namespace core

@@ -1,6 +1,8 @@
 #include "core/analysisreport.h"
 #include "core/version.h"
 
+namespace core {
+
 namespace {
 
 QString quoted(const QString &value)
@@ -79,7 +81,7 @@ QStringList analysisFactLines(const AnalysisFacts &facts)
 
 QStringList analysisDecisionLines(const AnalysisFacts &facts, const Analysis &analysis)
 {
-    QStringList lines{QStringLiteral("framework: %1").arg(frameworkDescription(analysis.state.frameworkType))};
+    QStringList lines{QStringLiteral("framework: %1").arg(frameworkDescription(analysis.view.frameworkType))};
     if (!facts.storedTarget.isEmpty() && facts.storedVersion == QLatin1String(ToolVersion))
         lines << QStringLiteral("preconditions not tested: a configuration of this version (%1, target %2) is stored")
                      .arg(QLatin1String(ToolVersion), facts.storedTarget);
@@ -90,3 +92,5 @@ QStringList analysisDecisionLines(const AnalysisFacts &facts, const Analysis &an
         lines << QStringLiteral("the installation may go ahead");
     return lines;
 }
+
+} // namespace core

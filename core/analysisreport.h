@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace core {
+
 // The host as the log names it: "QMB9", "simulation PC", ...
 QString hostDescription(Host::Code host);
 
@@ -20,3 +22,5 @@ QStringList analysisFactLines(const AnalysisFacts &facts);
 // What the analysis decided: the framework it found, whether the preconditions were tested, and
 // the refusal's text or that the installation may go ahead.
 QStringList analysisDecisionLines(const AnalysisFacts &facts, const Analysis &analysis);
+
+} // namespace core

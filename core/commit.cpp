@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+namespace core {
+
 namespace {
 
 const char *const TestBench = "C:\\KVA\\Testbench\\";
@@ -382,3 +384,5 @@ QString describeOutcome(const CommitOutcome &outcome)
                                          : QStringLiteral("a step did not succeed"),
              word(outcome.registry), word(outcome.analyzer), word(outcome.installedOptions), word(outcome.testBench));
 }
+
+} // namespace core

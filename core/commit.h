@@ -4,6 +4,8 @@
 #include "core/framework.h"
 #include "core/message.h"
 
+namespace core {
+
 // What the run knows besides the configuration it commits.
 struct CommitFacts
 {
@@ -45,3 +47,5 @@ QString describeOutcome(const CommitOutcome &outcome);
 // installed options and the test bench are left as they are, and only the advice is given. What
 // it does and finds goes into the run's log.
 CommitOutcome commitConfiguration(const Configuration &configuration, const CommitFacts &facts, const Tell &tell);
+
+} // namespace core

@@ -4,6 +4,8 @@
 #include "core/hosts.h"
 #include "core/windowsversion.h"
 
+namespace core {
+
 // The configuration a commit records, resolved from the dialog's choices and the probes.
 struct Configuration
 {
@@ -14,3 +16,5 @@ struct Configuration
     WindowsVersion winVersion; // as probed
     bool lxiEnabled;           // LXI support, always on for a device that forces it
 };
+
+} // namespace core

@@ -2,7 +2,9 @@
 
 #include "core/devicechoice.h"
 
-void deviceToggled(ToolState &state, DeviceButton button, bool on)
+namespace core {
+
+void deviceToggled(ToolViewModel &state, DeviceButton button, bool on)
 {
     if (on && button == DeviceButton::Kva)
         state.lxiChecked = false;
@@ -25,7 +27,7 @@ DeviceButton buttonOf(const Device &device)
     }
 }
 
-void checkDevice(ToolState &state, const Device &device)
+void checkDevice(ToolViewModel &state, const Device &device)
 {
     const DeviceButton button = buttonOf(device);
     if (state.device != button) {
@@ -39,7 +41,9 @@ void checkDevice(ToolState &state, const Device &device)
         state.kvbVariant = device.kvbVariant;
 }
 
-void setDeviceWidgetsEnabled(ToolState &state, bool enabled)
+void setDeviceChoiceEnabled(ToolViewModel &state, bool enabled)
 {
     state.kvaEnabled = state.kva66Enabled = state.kvbEnabled = state.kvbVariantEnabled = state.lxiEnabled = enabled;
 }
+
+} // namespace core

@@ -1,20 +1,24 @@
 #pragma once
 
 #include "core/devices.h"
-#include "core/toolstate.h"
+#include "core/toolviewmodel.h"
 
-// What the dialog does when a device radio button is checked or unchecked: LXI, which every
-// device but the KVA needs, is switched on with it, and locked while KVB is chosen; kvbCheck
-// is open only with KVB. Every change counts as the user's device change.
-void deviceToggled(ToolState &state, DeviceButton button, bool on);
+namespace core {
 
-// Checks the device's radio button as the form does: when another one was checked it reports
-// itself unchecked first, then the device's reports itself checked (nothing is reported when it
-// was checked already); then a KVB's variant is set.
-void checkDevice(ToolState &state, const Device &device);
+// What the dialog does when a device is chosen or unchosen: LXI, which every device but the KVA
+// needs, is switched on with it, and locked while KVB is chosen; the KVB variant is open only
+// with KVB. Every change counts as the user's device change.
+void deviceToggled(ToolViewModel &state, DeviceButton button, bool on);
 
-// The radio button that chooses the device.
+// Chooses the device as the form's radio buttons do: when another one was chosen it reports
+// itself unchosen first, then the device reports itself chosen (nothing is reported when it was
+// chosen already); then a KVB's variant is set.
+void checkDevice(ToolViewModel &state, const Device &device);
+
+// The choice that shows the device.
 DeviceButton buttonOf(const Device &device);
 
-// kvabutt, kva66butt, kvbbutt, kvbCheck and lxibutt together.
-void setDeviceWidgetsEnabled(ToolState &state, bool enabled);
+// The three devices, the KVB variant and LXI support made selectable or not, together.
+void setDeviceChoiceEnabled(ToolViewModel &state, bool enabled);
+
+} // namespace core

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-// deviceType codes: the rows of Devices. The KVB rows follow kvbCheck's index 0, 1, 2.
+namespace core {
+
+// deviceType codes: the rows of Devices. The KVB rows follow the KVB variant's index 0, 1, 2.
 namespace DeviceType {
 enum Code : int { Kva = 0, Kva66 = 1, Kvb02 = 2, Kvb04 = 3, Kvb08 = 4 };
 }
@@ -16,7 +18,7 @@ struct Device
     const char *orderNumber;     // "targetMaterial"
     const char *autoInstallWord; // "T&O AutoInstall" value that asks for it
     const char *option;          // command-line option that chooses it
-    int kvbVariant;              // kvbCheck's index for a KVB, -1 for a KVA model
+    int kvbVariant;              // the KVB variant's index for a KVB, -1 for a KVA model
     bool forcesLxi;              // LXI support is always on with it
 };
 
@@ -47,3 +49,5 @@ inline int deviceTypeOf(const Device &device) { return int(&device - Devices); }
 inline const Device &deviceRow(int deviceType) { return Devices[std::clamp(deviceType, 0, 4)]; }
 
 inline bool isKvb(int deviceType) { return deviceType >= DeviceType::Kvb02 && deviceType <= DeviceType::Kvb08; }
+
+} // namespace core

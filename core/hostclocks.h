@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace core {
+
 // The host computer named by a nominal processor clock ("~MHz"), matched exactly: QMB7, QMB9,
 // PNX or QMB11; nullopt for any other clock.
 inline std::optional<Host::Code> hostForClock(std::uint32_t megahertz)
@@ -15,3 +17,5 @@ inline std::optional<Host::Code> hostForClock(std::uint32_t megahertz)
                 return host.code;
     return std::nullopt;
 }
+
+} // namespace core

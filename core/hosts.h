@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace core {
+
 // hostType codes. 5 and 6 are both a QMB6, told apart by its TNT488 driver file; 0 is a
 // host whose OEM information file exists but cannot be read, treated like a simulation PC.
 namespace Host {
@@ -77,3 +79,5 @@ inline const char *name(int hostType)
 }
 
 } // namespace Host
+
+} // namespace core

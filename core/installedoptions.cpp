@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+namespace core {
+
 Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration)
 {
     const std::string masterPath = host::localPath(InstalledOptions::MasterPath);
@@ -31,3 +33,5 @@ Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &conf
         return written.failure();
     return OptionsRegeneration::Written;
 }
+
+} // namespace core

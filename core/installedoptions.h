@@ -3,6 +3,8 @@
 #include "core/configuration.h"
 #include "platform/result.h"
 
+namespace core {
+
 enum class OptionsRegeneration {
     Written,
     NoMaster,         // no master file: nothing to regenerate from, the old file stays
@@ -12,3 +14,5 @@ enum class OptionsRegeneration {
 // Regenerates the installed-options file for the configuration's device from the options
 // master file; a failure when the new file cannot be written.
 Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration);
+
+} // namespace core

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace core {
+
 // A box the user is to be shown, as data: the core decides what to tell, the dialogs show it as
 // it stands (a message box with one OK button and this icon, title and text).
 struct Message
@@ -28,3 +30,5 @@ inline const char *kindName(Message::Kind kind)
     }
     return "";
 }
+
+} // namespace core

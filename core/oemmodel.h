@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace core {
+
 // The host named by the OEM information file: the first line that contains "Model" decides
 // (QMB7, QMB9, QMB6 with or without its driver file, else a simulation PC); a simulation PC
 // when no line does. Lines are read in pieces of at most 2047 characters, each piece counting
@@ -33,3 +35,5 @@ inline Host::Code hostFromOemFile(TextModeReader &oemFile, const std::function<b
     }
     return Host::SimulationPc;
 }
+
+} // namespace core

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <string>
 
+namespace core {
+
 namespace options_filter {
 
 inline bool equalIgnoringCase(const std::string &text, std::size_t position, const std::string &word)
@@ -45,3 +47,5 @@ inline std::string installedOptionsFor(TextModeReader &master, const std::string
     }
     return options;
 }
+
+} // namespace core

@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+namespace core {
+
 namespace {
 
 // "SystemRoot" followed by "\system32"; just "\system32" when the variable is missing.
@@ -77,3 +79,5 @@ WindowsVersion probeWindows()
                           windows7 ? QStringLiteral("Windows 7") : QStringLiteral("older than Windows 7")));
     return windows7 ? WindowsVersion::Windows7 : WindowsVersion::Older;
 }
+
+} // namespace core

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace core {
+
 namespace {
 
 const QString MachineRoot = QStringLiteral("HKEY_LOCAL_MACHINE\\");
@@ -128,3 +130,5 @@ std::optional<QString> firstKeyOf(const RegistryRecords &records)
             return fullKey(key.path);
     return std::nullopt;
 }
+
+} // namespace core

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace core {
+
 // A value the registry file sets: a string, or a dword where one is given.
 struct RegistryValue
 {
@@ -42,3 +44,5 @@ std::optional<QString> keyNotInRegistry(const RegistryRecords &records);
 
 // The first key the records set values under, in full; nullopt when they set none.
 std::optional<QString> firstKeyOf(const RegistryRecords &records);
+
+} // namespace core

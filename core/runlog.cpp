@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <optional>
 
+namespace core {
+
 namespace runlog {
 namespace {
 
@@ -133,3 +135,5 @@ QString path()
 }
 
 } // namespace runlog
+
+} // namespace core

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace core {
+
 namespace runlog {
 
 // Opens the run's log: the file at path, appended to, when one is given; else a new file in the
@@ -27,3 +29,5 @@ QString path();
 QString quoted(const QString &text);
 
 } // namespace runlog
+
+} // namespace core

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace core {
+
 // winVersion: the configuration and the embedded analyzer differ between Windows 7 and the
 // Windows versions before it.
 enum class WindowsVersion : int {
@@ -7,3 +9,5 @@ enum class WindowsVersion : int {
     Older = 0,
     Windows7 = 1,
 };
+
+} // namespace core

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTest>
 
+using namespace core;
+
 namespace {
 
 const QMap<QString, QString> Messages{
@@ -119,7 +121,7 @@ AnalysisFacts factsOf(Host::Code host, const QStringList &files, const QStringLi
 }
 
 // The device choice as the user sees it, in one comparable line.
-QString choiceOf(const ToolState &state)
+QString choiceOf(const ToolViewModel &state)
 {
     const char *const buttons[] = {"none", "kvabutt", "kva66butt", "kvbbutt"};
     return QString("%1 variant:%2 lxi:%3,%4 kvbCheck:%5 devices:%6%7%8")
@@ -134,7 +136,7 @@ QString choiceOf(const ToolState &state)
 
 QString choiceOf(const CToolDialog &dialog)
 {
-    ToolState widgets;
+    ToolViewModel widgets;
     widgets.device = dialog.kvabutt->isChecked()     ? DeviceButton::Kva
                      : dialog.kva66butt->isChecked() ? DeviceButton::Kva66
                      : dialog.kvbbutt->isChecked()   ? DeviceButton::Kvb
@@ -245,19 +247,19 @@ void TestAnalysis::preconditions()
     QFETCH(QString, message);
     QFETCH(bool, cancelShown);
     const AnalysisFacts facts = factsOf(Host::Code(host), files, settings);
-    const Analysis analysis = analysePreconditions(facts, AnalysisRequest(), ToolState());
+    const Analysis analysis = analysePreconditions(facts, AnalysisRequest(), ToolViewModel());
     QCOMPARE(analysis.refusal.has_value(), !message.isEmpty());
-    QCOMPARE(analysis.state.cancelShown, cancelShown);
-    QCOMPARE(analysis.state.target, facts.storedTarget);
+    QCOMPARE(analysis.view.cancelShown, cancelShown);
+    QCOMPARE(analysis.view.target, facts.storedTarget);
     if (analysis.refusal) {
         QCOMPARE(analysis.refusal->kind, Message::Kind::Warning);
         QCOMPARE(analysis.refusal->title, QString("warning"));
         QCOMPARE(analysis.refusal->text, Messages[message]);
         // What comes after the preconditions is left as it was.
-        QVERIFY(!analysis.state.hostChecked && !analysis.state.windowsLabel);
-        QVERIFY(analysis.state.stickShown && analysis.state.optionsShown);
+        QVERIFY(!analysis.view.hostChecked && !analysis.view.windowsText);
+        QVERIFY(analysis.view.stickShown && analysis.view.optionsShown);
     } else {
-        QCOMPARE(analysis.state.hostChecked, std::optional<Host::Code>(Host::Code(host)));
+        QCOMPARE(analysis.view.hostChecked, std::optional<Host::Code>(Host::Code(host)));
     }
 }
 
@@ -303,7 +305,7 @@ void TestAnalysis::startingStateInTheCore()
     QFETCH(QStringList, settings);
     QFETCH(QString, argument);
     QFETCH(QString, choice);
-    ToolState start;
+    ToolViewModel start;
     for (const QString &option : options) {
         if (const Device *device = findDevice(&Device::option, option.toStdString()))
             checkDevice(start, *device);
@@ -314,8 +316,8 @@ void TestAnalysis::startingStateInTheCore()
         factsOf(Host::Code(host), files, settings),
         AnalysisRequest::fromArgument(argument == "<null>" ? nullptr : argumentBytes.constData()), start);
     QVERIFY(!analysis.refusal);
-    QVERIFY(!analysis.state.deviceChanged);
-    QCOMPARE(choiceOf(analysis.state), choice);
+    QVERIFY(!analysis.view.deviceChanged);
+    QCOMPARE(choiceOf(analysis.view), choice);
 }
 
 // The same through the dialog, whose device handlers run on the form's own signals.

@@ -66,9 +66,9 @@ void TestChecksum::knownDigests()
     QFETCH(QByteArray, digest);
 
     const QByteArray data = sanityInput(size);
-    QCOMPARE(Checksum::of(data).toHex(), digest);
+    QCOMPARE(core::Checksum::of(data).toHex(), digest);
     for (const int pieceSize : {1, 7, 100, 5242880}) {
-        Checksum checksum;
+        core::Checksum checksum;
         for (int at = 0; at < size; at += pieceSize)
             checksum.addData(data.constData() + at, qMin(pieceSize, size - at));
         QVERIFY2(checksum.result().toHex() == digest, qPrintable(QString("in pieces of %1 bytes").arg(pieceSize)));

@@ -32,6 +32,8 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace core;
+
 namespace {
 
 const QString AppKey = "SOFTWARE\\Tarvik-Olm\\KVx Firmware";

@@ -17,7 +17,9 @@
 
 #include <optional>
 
-Q_DECLARE_METATYPE(OptionsRegeneration)
+using namespace core;
+
+Q_DECLARE_METATYPE(core::OptionsRegeneration)
 
 namespace {
 

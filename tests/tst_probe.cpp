@@ -77,7 +77,7 @@ void TestProbe::probeHost()
         host.writeFile("C:\\Windows\\system32\\OEMINFO.INI", oemFile);
     if (tnt488Driver)
         host.writeFile("C:\\Windows\\system32\\drivers\\tvtnt488.sys");
-    QCOMPARE(int(::probeHost()), expected);
+    QCOMPARE(int(core::probeHost()), expected);
 }
 
 void TestProbe::unreadableOemFileGivesZero_data()
@@ -95,7 +95,7 @@ void TestProbe::unreadableOemFileGivesZero()
     HostFixture host;
     const QString oemFile = host.local("C:\\Windows\\system32\\OEMINFO.INI");
     QVERIFY(makeNonFile(kind, oemFile));
-    QCOMPARE(::probeHost(), Host::OemFileUnreadable);
+    QCOMPARE(core::probeHost(), core::Host::OemFileUnreadable);
 }
 
 void TestProbe::missingSystemRootLooksOnCurrentDrive()
@@ -103,7 +103,7 @@ void TestProbe::missingSystemRootLooksOnCurrentDrive()
     HostFixture host;
     host.writeFile("C:\\system32\\OEMINFO.INI", "Model=ZETCAB\n");
     qputenv("SystemRoot", ""); // the simulated host's way of saying the variable is missing
-    QCOMPARE(::probeHost(), Host::Qmb9);
+    QCOMPARE(core::probeHost(), core::Host::Qmb9);
     qunsetenv("SystemRoot");
 }
 
@@ -124,7 +124,7 @@ void TestProbe::probeWindows()
     HostFixture host;
     if (!version.isEmpty())
         host.setWindowsVersion(version);
-    QCOMPARE(int(::probeWindows()), expected);
+    QCOMPARE(int(core::probeWindows()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestProbe)

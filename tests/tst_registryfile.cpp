@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace core;
+
 namespace {
 
 QStringList valueBlock(const QString &target, const QString &winVer, const QString &host, const QString &lxi,

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace core;
+
 namespace {
 
 const QByteArray Bom = "\xEF\xBB\xBF";

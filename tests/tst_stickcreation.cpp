@@ -19,6 +19,8 @@
 #include <optional>
 #include <unistd.h>
 
+using namespace core;
+
 namespace {
 
 const QByteArray ScriptStart = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
@@ -472,7 +474,7 @@ void TestStickCreation::createStick()
     }
 
     Recorder user;
-    const StickOutcome outcome = ::createStick(stick + '/', setups, user.feedback());
+    const StickOutcome outcome = core::createStick(stick + '/', setups, user.feedback());
 
     expectedTree.replaceInStrings("<script>", QString::number(script.size()));
     QCOMPARE(fileTree(stick), expectedTree);
@@ -520,7 +522,7 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheCopy()
         if (!swapped)
             swapped = QDir().rename(stick + "/autorun", stick + "/autorun.checked") && QFile::link(outside, stick + "/autorun");
     };
-    const StickOutcome outcome = ::createStick(stick + '/', setups, feedback);
+    const StickOutcome outcome = core::createStick(stick + '/', setups, feedback);
 
     QVERIFY(swapped);
     QCOMPARE(fileTree(outside), outsideBefore);
@@ -547,11 +549,11 @@ void TestStickCreation::stickCreationIsLogged()
     const QString logPath = folder.filePath("run.log");
     runlog::open(logPath);
     Recorder user;
-    const StickOutcome outcome = ::createStick(stick + '/',
-                                               {folder.filePath("sources/tool.exe"),
-                                                folder.filePath("sources/vortan.exe"),
-                                                folder.filePath("sources/firmware.exe")},
-                                               user.feedback());
+    const StickOutcome outcome = core::createStick(stick + '/',
+                                                   {folder.filePath("sources/tool.exe"),
+                                                    folder.filePath("sources/vortan.exe"),
+                                                    folder.filePath("sources/firmware.exe")},
+                                                   user.feedback());
     runlog::close();
     QCOMPARE(outcome, StickOutcome::Ready);
 
@@ -596,7 +598,7 @@ void TestStickCreation::stickFolderSwappedForALinkDuringTheReadBack()
         swapped = QDir().rename(stick + "/autorun", stick + "/autorun.checked")
                   && QFile::link(outside, stick + "/autorun");
     };
-    const StickOutcome outcome = ::createStick(stick + '/', setups, feedback);
+    const StickOutcome outcome = core::createStick(stick + '/', setups, feedback);
     QVERIFY(swapped);
     QCOMPARE(outcome, StickOutcome::NotReady);
     QCOMPARE(user.boxes.size(), 1);
@@ -628,7 +630,7 @@ void TestStickCreation::hardLinkedOldSetupsFreeTheirRoom()
     const QStringList setups{folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"),
                              folder.filePath("sources/fw.exe")};
     Recorder user;
-    const StickOutcome outcome = ::createStick(stick + '/', setups, user.feedback());
+    const StickOutcome outcome = core::createStick(stick + '/', setups, user.feedback());
     QCOMPARE(user.boxes, QStringList{Ready});
     QCOMPARE(outcome, StickOutcome::Ready);
 }
@@ -650,7 +652,7 @@ void TestStickCreation::stickEntriesReachTheMedium()
     writeBytes(folder.filePath("sources/vortan.exe"), 20);
     writeBytes(folder.filePath("sources/fw.exe"), 30);
     Recorder user;
-    const StickOutcome outcome = ::createStick(
+    const StickOutcome outcome = core::createStick(
         stick + '/',
         {folder.filePath("sources/tool.exe"), folder.filePath("sources/vortan.exe"), folder.filePath("sources/fw.exe")},
         user.feedback());

@@ -136,7 +136,7 @@ void TestToolForm::windowAndLabelDetails()
     CToolDialog dialog;
     QCOMPARE(dialog.windowTitle(), QString("KVA Installation Information V1.5.0"));
     QCOMPARE(dialog.kvbCheck->currentIndex(), 0);
-    QCOMPARE(dialog.hostType, Host::OemFileUnreadable);
+    QCOMPARE(dialog.hostType, core::Host::OemFileUnreadable);
     QVERIFY(dialog.target.isEmpty() && dialog.storedVersion.isEmpty() && dialog.programFiles.isEmpty());
     for (QAbstractButton *button : {dialog.kvabutt, dialog.kva66butt, dialog.kvbbutt, dialog.lxibutt})
         QVERIFY(!button->isChecked());

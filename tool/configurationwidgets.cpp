@@ -5,6 +5,8 @@
 
 #include <QSignalBlocker>
 
+using namespace core;
+
 namespace {
 
 QRadioButton *deviceButton(const Ui_CToolBase &form, DeviceButton button)
@@ -64,9 +66,9 @@ void CToolDialog::showConfiguration(const Configuration &configuration)
     lxibutt->setChecked(configuration.lxiEnabled);
 }
 
-ToolState CToolDialog::state() const
+ToolViewModel CToolDialog::viewModel() const
 {
-    ToolState s;
+    ToolViewModel s;
     s.showFrameworkHint = showFrameworkHint;
     s.runAudioAnalyzer = runAudioAnalyzer;
     s.hostType = hostType;
@@ -100,7 +102,7 @@ ToolState CToolDialog::state() const
     return s;
 }
 
-void CToolDialog::showState(const ToolState &s)
+void CToolDialog::showViewModel(const ToolViewModel &s)
 {
     showFrameworkHint = s.showFrameworkHint;
     runAudioAnalyzer = s.runAudioAnalyzer;
@@ -141,8 +143,8 @@ void CToolDialog::showState(const ToolState &s)
     if (s.hostButtonsEnabled)
         for (QWidget *button : {qmb6butt, qmb7butt, qmb9butt, qmb11butt, pnxbutt, simulbutt})
             button->setEnabled(true);
-    if (s.windowsLabel)
-        winLabel->setText(*s.windowsLabel);
+    if (s.windowsText)
+        winLabel->setText(*s.windowsText);
 }
 
 void CToolDialog::checkDevice(const Device &device)

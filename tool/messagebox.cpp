@@ -22,12 +22,12 @@ void showMessagesAsBoxes(bool boxes)
     asBoxes = boxes;
 }
 
-void showMessage(const Message &message, QWidget *parent)
+void showMessage(const core::Message &message, QWidget *parent)
 {
-    const QString kind = QLatin1String(kindName(message.kind));
-    runlog::note(QStringLiteral("%1 %2 \"%3\":\n%4")
-                     .arg(kind, asBoxes ? QStringLiteral("box") : QStringLiteral("message (no box: -quiet)"),
-                          message.title, message.text));
+    const QString kind = QLatin1String(core::kindName(message.kind));
+    core::runlog::note(QStringLiteral("%1 %2 \"%3\":\n%4")
+                           .arg(kind, asBoxes ? QStringLiteral("box") : QStringLiteral("message (no box: -quiet)"),
+                                message.title, message.text));
     if (!asBoxes) {
         const QString line = kind + QStringLiteral(": ") + message.title + QStringLiteral(": ") + oneLine(message.text);
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
@@ -35,8 +35,8 @@ void showMessage(const Message &message, QWidget *parent)
         return;
     }
     switch (message.kind) {
-    case Message::Kind::Information: QMessageBox::information(parent, message.title, message.text); break;
-    case Message::Kind::Warning: QMessageBox::warning(parent, message.title, message.text); break;
-    case Message::Kind::Critical: QMessageBox::critical(parent, message.title, message.text); break;
+    case core::Message::Kind::Information: QMessageBox::information(parent, message.title, message.text); break;
+    case core::Message::Kind::Warning: QMessageBox::warning(parent, message.title, message.text); break;
+    case core::Message::Kind::Critical: QMessageBox::critical(parent, message.title, message.text); break;
     }
 }

@@ -20,6 +20,8 @@
 
 #include <optional>
 
+using namespace core;
+
 namespace {
 
 // How many characters the file cannot hold a refusal names; the others it counts.

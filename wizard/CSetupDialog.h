@@ -18,7 +18,7 @@ public:
     qint64 copiedBytes;
     // True once the user has chosen an add-on setup.
     bool addonSelected;
-    // The path chosen for each row; empty while none was.
+    // The path chosen for each row; empty while none was (core/stick/neverchosen.h).
     QString toolSetup;
     QString vortanSetup;
     QString firmwareSetup;
@@ -26,10 +26,10 @@ public:
 
     // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
     // True when the whole source, as it was when opened, reached the destination, or when the
-    // source is "---" (a row never chosen). Otherwise false, with problem set to what the user
-    // is told; a partial destination is removed. The stick's creation does not call it: it opens
-    // every setup before the stick changes and copies each through the core's copySetup itself
-    // (core/stick/stickcreation.h).
+    // source is what a row never chosen shows, "---" (core::NeverChosenName). Otherwise false,
+    // with problem set to what the user is told; a partial destination is removed. The stick's
+    // creation does not call it: it opens every setup before the stick changes and copies each
+    // through the core's copySetup itself (core/stick/stickcreation.h).
     bool copyFile(const QString &source, const QString &destination, QString *problem = nullptr);
 
 protected slots:
@@ -50,7 +50,7 @@ private:
     void showCopied(qint64 bytes);
     // How the stick's creation shows itself in the wizard: boxes with the wizard as parent, the
     // bar, and the removal choosers.
-    StickFeedback stickFeedback();
+    core::StickFeedback stickFeedback();
     // After a failed copy, or a check that found the stick unable to take the setups, the user
     // may delete files on the stick one by one.
     void offerRemovals(const QString &stickRoot);

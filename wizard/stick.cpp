@@ -3,6 +3,7 @@
 
 #include "wizard/CSetupDialog.h"
 #include "tool/messagebox.h"
+#include "core/stick/neverchosen.h"
 #include "core/stick/stickcopy.h"
 #include "core/stick/stickcreation.h"
 #include "core/stick/stickremoval.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+
+using namespace core;
 
 void CSetupDialog::startProgress(qint64 total)
 {
@@ -34,13 +37,14 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
             *problem = QString::fromStdString(failure.reason);
         return false;
     };
-    // The source as its row shows it: the form's "---" is a row never chosen, which is left out.
-    if (source == QLatin1String("---"))
+    // The source as its row shows it: a row never chosen shows its name, and is left out.
+    if (source == QLatin1String(NeverChosenName))
         return true;
     // An empty source names no file; to the core it would be a row never chosen.
     Result<SetupFile> setup =
-        source.isEmpty() ? Result<SetupFile>(Failure{setupUnreadableText(source, QStringLiteral("it is not there any more")).toStdString()})
-                         : SetupFile::open(source);
+        isNeverChosen(source) ? Result<SetupFile>(
+            Failure{setupUnreadableText(source, QStringLiteral("it is not there any more")).toStdString()})
+                              : SetupFile::open(source);
     if (!setup)
         return failed(setup.failure());
     const QFileInfo target(destination);

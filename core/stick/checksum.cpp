@@ -4,6 +4,8 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+namespace core {
+
 // XXH3's state asks for 64-byte alignment, which new gives it; the value-initialised state is
 // what XXH3_INITSTATE leaves before the first reset.
 struct Checksum::State
@@ -37,3 +39,5 @@ QByteArray Checksum::of(const QByteArray &data)
     checksum.addData(data.constData(), data.size());
     return checksum.result();
 }
+
+} // namespace core

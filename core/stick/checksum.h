@@ -9,6 +9,8 @@
 
 #include <memory>
 
+namespace core {
+
 class Checksum
 {
 public:
@@ -28,3 +30,5 @@ private:
     struct State;
     std::unique_ptr<State> state;
 };
+
+} // namespace core

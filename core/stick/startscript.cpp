@@ -1,7 +1,10 @@
 #include "core/stick/startscript.h"
+#include "core/stick/neverchosen.h"
 #include "platform/folder.h"
 
 #include <QFileInfo>
+
+namespace core {
 
 namespace {
 
@@ -75,7 +78,7 @@ QString shown(QString name)
 
 QString calledName(const QString &path)
 {
-    return path.isEmpty() ? QStringLiteral("---") : QFileInfo(path).fileName();
+    return isNeverChosen(path) ? QString::fromLatin1(NeverChosenName) : QFileInfo(path).fileName();
 }
 
 Result<QByteArray> startScript(const QStringList &setupFileNames)
@@ -94,3 +97,5 @@ Result<QByteArray> startScript(const QStringList &setupFileNames)
     }
     return script + "shutdown /f /r /t 0\r\n";
 }
+
+} // namespace core

@@ -6,8 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace core {
+
 // The name the start script calls for the setup at path: its file name, or for a row never
-// chosen (an empty path) the placeholder "---", whose line finds no file on the target PC.
+// chosen its NeverChosenName (core/stick/neverchosen.h).
 QString calledName(const QString &path);
 
 // The start script "autorun.cmd" that runs the setups on the target PC and restarts it.
@@ -15,3 +17,5 @@ QString calledName(const QString &path);
 // add-on. Its bytes (ASCII, which every OEM code page reads alike; CR LF); the failure names
 // the file and the reason when a name cannot be called reliably by cmd.exe.
 Result<QByteArray> startScript(const QStringList &setupFileNames);
+
+} // namespace core

@@ -1,10 +1,13 @@
 #include "core/stick/stickcheck.h"
 #include "core/stick/startscript.h"
+#include "core/stick/neverchosen.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cmath>
+
+namespace core {
 
 namespace {
 
@@ -42,7 +45,7 @@ QString setupUnreadableText(const QString &path, const QString &reason)
 Result<SetupFile> SetupFile::open(const QString &chosen)
 {
     SetupFile setup;
-    if (chosen.isEmpty())
+    if (isNeverChosen(chosen))
         return setup;
     setup.path = QFileInfo(chosen).absoluteFilePath();
     setup.name = QFileInfo(chosen).fileName();
@@ -74,7 +77,8 @@ std::optional<QString> sharedName(const QStringList &setupPaths)
             const QString &a = setupPaths[earlier], &b = setupPaths[later];
             // Rows never chosen are one and the same name to the script, which a setup of
             // that name would answer.
-            const bool sameFile = a.isEmpty() || b.isEmpty() ? a.isEmpty() && b.isEmpty() : QFileInfo(a) == QFileInfo(b);
+            const bool sameFile = isNeverChosen(a) || isNeverChosen(b) ? isNeverChosen(a) && isNeverChosen(b)
+                                                                       : QFileInfo(a) == QFileInfo(b);
             if (windowsSpelling(calledName(a)) == windowsSpelling(calledName(b)) && !sameFile)
                 return calledName(b);
         }
@@ -100,3 +104,5 @@ Result<> stickCanTake(const QList<StickFile> &files, qint64 room, qint64 cluster
     return failure(QStringLiteral("The setups need %1; the stick has %2 free.")
                        .arg(sizeText(needed, Rounding::Up, needed), sizeText(qMax<qint64>(room, 0), Rounding::Down, needed)));
 }
+
+} // namespace core

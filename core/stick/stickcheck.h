@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+namespace core {
+
 // The first sentence of the "copy error" box for a stick that cannot take the setups; the
 // reason follows on a line of its own.
 inline QString stickFullText() { return QStringLiteral("destination stick is full. Please remove some files."); }
@@ -64,3 +66,5 @@ using StickFile = QPair<QString, qint64>;
 // clean-up frees; every file takes whole clusters. A FAT file system (fileSystem as Windows names
 // it: "FAT", "FAT32") holds no file of 4 GiB or more, whatever the room.
 Result<> stickCanTake(const QList<StickFile> &files, qint64 room, qint64 clusterBytes, const QString &fileSystem);
+
+} // namespace core

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+namespace core {
+
 namespace {
 
 // One buffer for every block of every copy: copies never overlap, since they run on the
@@ -83,3 +85,5 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
     }
     return WrittenFile{destination, written, sourceHash.result()};
 }
+
+} // namespace core

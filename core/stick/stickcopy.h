@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace core {
+
 // A file a stick creation wrote, with the checksum of the bytes it was written from, for the
 // read-back at the creation's end.
 struct WrittenFile
@@ -24,3 +26,5 @@ struct WrittenFile
 // it was opened, reached the medium; the failure is the text of the "copy error" box.
 Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, const QString &name,
                               const std::function<void(qint64 bytes)> &blockCopied);
+
+} // namespace core

@@ -1,5 +1,6 @@
 #include "core/stick/stickcreation.h"
 #include "core/stick/checksum.h"
+#include "core/stick/neverchosen.h"
 #include "core/stick/startscript.h"
 #include "core/stick/stickcheck.h"
 #include "core/stick/stickcopy.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 
 #include <vector>
+
+namespace core {
 
 namespace {
 
@@ -208,7 +211,7 @@ StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths
                           QDir::toNativeSeparators(stickPath)));
     for (const QString &path : setupPaths)
         runlog::note(QStringLiteral("stick: setup ")
-                     + (path.isEmpty() ? QStringLiteral("not chosen") : QDir::toNativeSeparators(path)));
+                     + (isNeverChosen(path) ? QStringLiteral("not chosen") : QDir::toNativeSeparators(path)));
     // Names are checked first, so a stick is not emptied for a script that cannot be written.
     QStringList names;
     for (const QString &path : setupPaths)
@@ -233,3 +236,5 @@ StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths
     }
     return prepareStick(stickRoot, *folders->back(), setupPaths, *script, feedback);
 }
+
+} // namespace core

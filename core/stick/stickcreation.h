@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace core {
+
 // The stick root of the folder the user chose: the folder with one "/" appended unless it ends
 // in one.
 QString stickRootOf(const QString &chosenFolder);
@@ -23,3 +25,5 @@ enum class StickOutcome { Ready, NotReady };
 // emptied, its old start script first, the setups copied and the script written, and everything
 // read back from the medium. Every end but Ready leaves no start script on a stick that changed.
 StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths, const StickFeedback &feedback);
+
+} // namespace core

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace core {
+
 using host::FolderChain;
 
 QString stickDirectoryPath(const QString &stickRoot)
@@ -165,3 +167,5 @@ Result<> stickHasRoom(const host::Folder &stickDirectory, const std::vector<Setu
     return stickCanTake(files, volume->freeBytes + freed, volume->clusterBytes,
                         QString::fromStdString(volume->fileSystem));
 }
+
+} // namespace core

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+namespace core {
+
 // The stick directory below the stick root: "Installation/autoinstall" on a stick that holds an
 // installation image (a file "Installation/autoinstall/AutoRun.cmd"), else "autorun".
 QString stickDirectoryPath(const QString &stickRoot);
@@ -65,3 +67,5 @@ Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringLi
 // says so.
 Result<> stickHasRoom(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups,
                       const QStringList &going, const QByteArray &script);
+
+} // namespace core

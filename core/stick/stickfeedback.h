@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace core {
+
 // How a stick creation reaches the user while it runs. The calls after a block come before the
 // next block is read: the dialog moves its bar there and processes pending events, so that the
 // window stays responsive and its other slots may run in between.
@@ -28,3 +30,5 @@ struct StickFeedback
     // The read-back is over, whatever it found.
     std::function<void()> verifyEnds;
 };
+
+} // namespace core

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace core {
+
 namespace {
 
 Failure failure(const QString &text)
@@ -38,3 +40,5 @@ Result<> removeFromStick(const QString &stickRoot, const QString &chosen)
             QStringLiteral("%1 could not be removed: %2.").arg(shown, QString::fromStdString(folder.lastError())));
     return {};
 }
+
+} // namespace core

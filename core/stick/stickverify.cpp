@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+namespace core {
+
 std::optional<QString> firstDamagedFile(const host::Folder &stickDirectory, const QList<WrittenFile> &files,
                                         const StickFeedback &feedback)
 {
@@ -30,3 +32,5 @@ std::optional<QString> firstDamagedFile(const host::Folder &stickDirectory, cons
     feedback.verifyEnds();
     return damaged;
 }
+
+} // namespace core

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string path = inputFile(data, size);
     TextModeReader withDriver(path);
     TextModeReader withoutDriver(path);
-    const int a = hostFromOemFile(withDriver, [] { return true; });
-    const int b = hostFromOemFile(withoutDriver, [] { return false; });
+    const int a = core::hostFromOemFile(withDriver, [] { return true; });
+    const int b = core::hostFromOemFile(withoutDriver, [] { return false; });
     const bool valid = (a == b && (a == 2 || a == 4 || a == 7)) || (a == 5 && b == 6);
     if (!valid)
         std::abort();

@@ -12,7 +12,7 @@ namespace {
 std::string optionsFor(const std::string &path, const std::string &token)
 {
     TextModeReader master(path);
-    return installedOptionsFor(master, token);
+    return core::installedOptionsFor(master, token);
 }
 
 // The input with line before it, as a file beside the input's own.

@@ -20,7 +20,7 @@ inline void chooseDevice(CToolDialog &dialog, const QString &device)
 inline int commitKvaOnSimulationPc()
 {
     CToolDialog dialog;
-    dialog.hostType = Host::SimulationPc;
+    dialog.hostType = core::Host::SimulationPc;
     chooseDevice(dialog, "KVA");
     dialog.okClicked();
     return dialog.result();

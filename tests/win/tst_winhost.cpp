@@ -103,7 +103,7 @@ void clockTable()
                std::to_string(row.megahertz));
         const auto clock = host::readMachineDword(Processor, L"~MHz");
         check(clock && *clock == row.megahertz, "~MHz reads back " + std::to_string(row.megahertz));
-        check(int(hostForClock(clock.value_or(0)).value_or(Host::OemFileUnreadable)) == row.host,
+        check(int(core::hostForClock(clock.value_or(0)).value_or(core::Host::OemFileUnreadable)) == row.host,
               "host for " + std::to_string(row.megahertz) + " MHz");
     }
 }

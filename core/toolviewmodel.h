@@ -8,16 +8,18 @@
 
 #include <optional>
 
-// The radio button of the device group that is checked; the KVB variant is kvbCheck's index.
+namespace core {
+
+// The device the dialog shows chosen, if any; a KVB's variant is the view model's kvbVariant.
 enum class DeviceButton { None, Kva, Kva66, Kvb };
 
-// The framework radio buttons, which only display what the analysis found.
+// The framework the dialog shows, which only displays what the analysis found.
 enum class FrameworkButton { BaseSuite, Vortan, NotInstalled, VortanNew };
 
-// The installation-information dialog as values: the state of the run and what its widgets
-// show. The analysis and the device handlers take one and give one back; the dialog reads its
-// widgets into one and shows one.
-struct ToolState
+// The installation-information dialog's view model: the state of the run and what the dialog
+// shows, as values. The analysis and the device handlers take one and give one back; the dialog
+// reads itself into one and shows one (tool/configurationwidgets.cpp maps it onto the widgets).
+struct ToolViewModel
 {
     // The state of the run.
     bool showFrameworkHint = false;
@@ -35,7 +37,7 @@ struct ToolState
     QString serviceBrokerPath;
     QString gpibDriverPath;
 
-    // The device choice: kvabutt, kva66butt, kvbbutt, kvbCheck, lxibutt.
+    // The device choice: the device, a KVB's variant and LXI support, each chosen and selectable.
     DeviceButton device = DeviceButton::None;
     int kvbVariant = 0;
     bool kvaEnabled = true;
@@ -45,7 +47,7 @@ struct ToolState
     bool lxiChecked = false;
     bool lxiEnabled = true;
 
-    // The buttons: optionsbutt, cancelbutt, stickbutt.
+    // The buttons: options, cancel and stick.
     bool optionsEnabled = true;
     bool optionsShown = true;
     bool cancelShown = true;
@@ -53,7 +55,9 @@ struct ToolState
 
     // What only ever changes one way; nullopt or false: as it was.
     std::optional<FrameworkButton> frameworkChecked;
-    std::optional<Host::Code> hostChecked; // the host button that shows this code
-    bool hostButtonsEnabled = false;       // the six host buttons were made selectable
-    std::optional<QString> windowsLabel;   // winLabel's text
+    std::optional<Host::Code> hostChecked; // the host shown chosen
+    bool hostButtonsEnabled = false;       // the six hosts were made selectable
+    std::optional<QString> windowsText;    // the Windows version as the dialog shows it
 };
+
+} // namespace core
