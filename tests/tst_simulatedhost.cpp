@@ -127,7 +127,7 @@ void TestSimulatedHost::pathMapping()
     QFETCH(QString, windowsPath);
     QFETCH(QString, relative);
     HostFixture host;
-    const QString local = QString::fromStdString(host::localPath(windowsPath.toStdString()));
+    const QString local = QString::fromStdString(host::localPath(host::WindowsPath(windowsPath.toStdString())).text());
     QCOMPARE(local, relative == host::RefusedPath ? relative : host.root() + relative);
     if (relative == host::RefusedPath) // names nothing, and nothing can be made there
         QVERIFY(!QFileInfo::exists(local) && !QDir().mkpath(local) && !QFile(local).open(QIODevice::WriteOnly));
