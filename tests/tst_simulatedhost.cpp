@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <string>
+#include <type_traits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +107,15 @@ private slots:
     void replaceFileThroughFolder();
     void privateFileIsPrivateFromItsCreation();
 };
+
+// Neither kind of path becomes the other, nor is one made of a bare string or read as one,
+// without saying so: a Windows path is opened only once mapped.
+static_assert(!std::is_convertible_v<host::WindowsPath, host::LocalPath>);
+static_assert(!std::is_convertible_v<host::LocalPath, host::WindowsPath>);
+static_assert(!std::is_convertible_v<std::string, host::WindowsPath>);
+static_assert(!std::is_convertible_v<std::string, host::LocalPath>);
+static_assert(!std::is_convertible_v<host::WindowsPath, std::string>);
+static_assert(!std::is_convertible_v<host::LocalPath, std::string>);
 
 void TestSimulatedHost::pathMapping_data()
 {
