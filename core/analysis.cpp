@@ -18,8 +18,8 @@ namespace core {
 
 namespace {
 
-const char *const ProgramFiles = "C:\\Program Files";
-const char *const OldFirmwareStartFile = "C:\\KVA\\bin\\Startup.exe";
+const host::WindowsPath ProgramFiles{"C:\\Program Files"};
+const host::WindowsPath OldFirmwareStartFile{"C:\\KVA\\bin\\Startup.exe"};
 const char *const Firmware318StartFile = "\\Tarvik-Olm\\KVX\\3.18\\Startup.exe"; // below ProgramFiles
 
 const char *const DeinstallOldWithBaseSuite =
@@ -47,21 +47,24 @@ const char *const DeinstallFramework =
     "2) install the 'T&O VORTAN 3.1.18.21' software\n"
     "before you can use the new KVA firmware!";
 
-QString serviceBrokerPath(const QString &programFiles)
+host::WindowsPath serviceBrokerPath(const QString &programFiles)
 {
-    return programFiles + "\\Tarvik&Olm\\BaseSuite\\bin" + "\\ServiceBroker.exe";
+    return windowsPath(programFiles + "\\Tarvik&Olm\\BaseSuite\\bin" + "\\ServiceBroker.exe");
 }
 
-QString gpibDriverPath(const QString &programFiles)
+host::WindowsPath gpibDriverPath(const QString &programFiles)
 {
-    return programFiles + "\\Tarvik-Olm\\KVX\\3.18\\Drivers\\TvGpib\\i386" + "\\TvGpib.sys";
+    return windowsPath(programFiles + "\\Tarvik-Olm\\KVX\\3.18\\Drivers\\TvGpib\\i386" + "\\TvGpib.sys");
 }
 
-bool exists(const QString &windowsPath) { return QFileInfo::exists(hostPath(windowsPath)); }
-
-std::optional<QDateTime> lastModified(const QString &windowsPath)
+bool exists(const host::WindowsPath &path)
 {
-    const QFileInfo file(hostPath(windowsPath));
+    return QFileInfo::exists(hostPath(path));
+}
+
+std::optional<QDateTime> lastModified(const host::WindowsPath &path)
+{
+    const QFileInfo file(hostPath(path));
     return file.exists() ? std::optional<QDateTime>(file.lastModified()) : std::nullopt;
 }
 
@@ -165,14 +168,14 @@ AnalysisFacts readAnalysisFacts()
     facts.lxiSupport = settings.value(QStringLiteral("T&O LxiSupport"));
     facts.storedVersion = settings.value(QStringLiteral("T&O Version"));
     facts.storedTarget = settings.value(QStringLiteral("T&O Target"));
-    const QString programFiles = QLatin1String(ProgramFiles);
+    const QString programFiles = windowsText(ProgramFiles);
     facts.serviceBroker = lastModified(serviceBrokerPath(programFiles));
     facts.gpibDriver = lastModified(gpibDriverPath(programFiles));
-    facts.oldFirmware = exists(QLatin1String(OldFirmwareStartFile));
-    facts.firmware318 = exists(programFiles + QLatin1String(Firmware318StartFile));
-    facts.masterFileExists = exists(QLatin1String(InstalledOptions::MasterPath));
+    facts.oldFirmware = exists(OldFirmwareStartFile);
+    facts.firmware318 = exists(windowsPath(programFiles + QLatin1String(Firmware318StartFile)));
+    facts.masterFileExists = exists(InstalledOptions::MasterPath);
     // Opened as the regeneration opens it: a FIFO in its place must not block the start.
-    facts.masterFileOpens = TextModeReader(host::localPath(InstalledOptions::MasterPath)).isOpen();
+    facts.masterFileOpens = TextModeReader(host::localPath(InstalledOptions::MasterPath).text()).isOpen();
     return facts;
 }
 
@@ -180,9 +183,9 @@ Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest 
 {
     state.hostType = facts.host;
     state.winVersion = facts.windows;
-    state.programFiles = QLatin1String(ProgramFiles);
-    state.serviceBrokerPath = serviceBrokerPath(state.programFiles);
-    state.gpibDriverPath = gpibDriverPath(state.programFiles);
+    state.programFiles = windowsText(ProgramFiles);
+    state.serviceBrokerPath = windowsText(serviceBrokerPath(state.programFiles));
+    state.gpibDriverPath = windowsText(gpibDriverPath(state.programFiles));
     detectFramework(state, facts);
 
     if (facts.lxiSupport.isEmpty())

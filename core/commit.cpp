@@ -29,7 +29,7 @@ namespace core {
 
 namespace {
 
-const char *const TestBench = "C:\\KVA\\Testbench\\";
+const host::WindowsPath TestBench{"C:\\KVA\\Testbench\\"};
 
 // A box of the commit: the warning icon whatever the title.
 void warn(const Tell &tell, const char *title, const QString &text)
@@ -255,13 +255,13 @@ const char *frameworkAdvice(Framework framework, Host::Code hostType)
 // stayed, or the test bench was there and left alone; each removal goes into the run's log.
 StepOutcome clearTestBench()
 {
-    const QString bench = QLatin1String(TestBench);
+    const QString bench = windowsText(TestBench);
     std::vector<std::string> names; // below the drive
     for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\')))
         names.push_back(name.toStdString());
-    host::FolderChain chain = host::openFolderChain(hostPath(bench.left(3)).toStdString(), names, false);
+    host::FolderChain chain = host::openFolderChain(host::localPath(windowsPath(bench.left(3))).text(), names, false);
     if (!chain.back()->isOpen()) {
-        const QFileInfo entry(hostPath(bench.chopped(1)));
+        const QFileInfo entry(hostPath(windowsPath(bench.chopped(1))));
         if (!entry.exists() && !entry.isSymLink()) {
             runlog::note(QStringLiteral("test bench %1: not there, nothing to clear").arg(bench));
             return StepOutcome::Done;
@@ -286,8 +286,8 @@ StepOutcome clearTestBench()
         }
     }
     host::removeFolders(chain);
-    runlog::note(QFileInfo::exists(hostPath(bench)) ? QStringLiteral("test bench %1: stays").arg(bench)
-                                                    : QStringLiteral("test bench %1: removed").arg(bench));
+    runlog::note(QFileInfo::exists(hostPath(TestBench)) ? QStringLiteral("test bench %1: stays").arg(bench)
+                                                        : QStringLiteral("test bench %1: removed").arg(bench));
     return cleared;
 }
 
@@ -327,12 +327,12 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
             // The registry names the new device from now on, so no later run regenerates the
             // file: a failure must be told now.
             const Result<OptionsRegeneration> written = regenerateInstalledOptions(configuration);
-            const QString file = QStringLiteral("installed options %1: ").arg(QLatin1String(InstalledOptions::Path));
+            const QString file = QStringLiteral("installed options %1: ").arg(windowsText(InstalledOptions::Path));
             if (!written) {
                 runlog::note(file + QStringLiteral("not written: ") + QString::fromStdString(written.failure().reason));
                 warn(tell, "warning",
                      QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
-                         .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(written.failure().reason)));
+                         .arg(windowsText(InstalledOptions::Path), QString::fromStdString(written.failure().reason)));
                 return StepOutcome::Failed;
             }
             switch (*written) {
@@ -344,7 +344,7 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
                 // boxes stay as they have always been.
                 runlog::note(file
                              + QStringLiteral("not written: the options master file %1 cannot be read")
-                                   .arg(QLatin1String(InstalledOptions::MasterPath)));
+                                   .arg(windowsText(InstalledOptions::MasterPath)));
                 return StepOutcome::Failed;
             case OptionsRegeneration::Written: break;
             }

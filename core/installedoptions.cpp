@@ -13,11 +13,11 @@ namespace core {
 
 Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration)
 {
-    const std::string masterPath = host::localPath(InstalledOptions::MasterPath);
-    TextModeReader master(masterPath);
+    const host::LocalPath masterPath = host::localPath(InstalledOptions::MasterPath);
+    TextModeReader master(masterPath.text());
     if (!master.isOpen()) {
         // A folder or a device in its place is a master that cannot be read, not a missing one.
-        const QFileInfo entry(QString::fromLocal8Bit(masterPath.c_str()));
+        const QFileInfo entry(QString::fromLocal8Bit(masterPath.text().c_str()));
         return entry.exists() || entry.isSymLink() ? OptionsRegeneration::MasterUnreadable
                                                    : OptionsRegeneration::NoMaster;
     }
@@ -27,7 +27,7 @@ Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &conf
         return OptionsRegeneration::MasterUnreadable;
 
     // The user's options are replaced only by a complete new file.
-    const Result<> written = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
+    const Result<> written = replaceFile(hostPath(InstalledOptions::Path),
                                          QByteArray::fromStdString(toTextModeBytes(options)));
     if (!written)
         return written.failure();

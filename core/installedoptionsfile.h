@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/host.h"
+
 namespace core {
 
 // The installed-options file of the analyzer and the master file it is made from.
 namespace InstalledOptions {
-inline const char *const Path = "c:\\KVA\\Config\\installedOptions.txt";
-inline const char *const MasterPath = "c:\\KVA\\Config\\installedOptions.tx_";
+inline const host::WindowsPath Path{"c:\\KVA\\Config\\installedOptions.txt"};
+inline const host::WindowsPath MasterPath{"c:\\KVA\\Config\\installedOptions.tx_"};
 } // namespace InstalledOptions
 
 } // namespace core

@@ -13,10 +13,11 @@ namespace core {
 
 namespace {
 
-// "SystemRoot" followed by "\system32"; just "\system32" when the variable is missing.
-std::string systemDirectory()
+// "SystemRoot" followed by "\system32" and below (which begins with "\"); just "\system32" and
+// below when the variable is missing.
+host::WindowsPath inSystemDirectory(const char *below)
 {
-    return host::environmentVariable("SystemRoot").value_or("") + "\\system32";
+    return host::WindowsPath(host::environmentVariable("SystemRoot").value_or("") + "\\system32" + below);
 }
 
 } // namespace
@@ -33,27 +34,22 @@ Host::Code probeHost()
         return *host;
     }
 
-    const std::string oemPath = systemDirectory() + "\\OEMINFO.INI";
-    const std::string oemFile = host::localPath(oemPath);
-    const QString oemName = QString::fromStdString(oemPath);
-    if (!QFileInfo::exists(QString::fromStdString(oemFile))) {
+    const host::WindowsPath oemPath = inSystemDirectory("\\OEMINFO.INI");
+    const host::LocalPath oemFile = host::localPath(oemPath);
+    const QString oemName = windowsText(oemPath);
+    if (!QFileInfo::exists(hostPath(oemFile))) {
         runlog::note(clock
                      + QStringLiteral(", no host's; OEM information file %1: not there: a simulation PC").arg(oemName));
         return Host::SimulationPc;
     }
-    TextModeReader reader(oemFile);
+    TextModeReader reader(oemFile.text());
     if (!reader.isOpen()) {
         runlog::note(clock + QStringLiteral(", no host's; OEM information file %1: cannot be read").arg(oemName));
         return Host::OemFileUnreadable;
     }
     std::string modelLine;
     const Host::Code host = hostFromOemFile(
-        reader,
-        [] {
-            const std::string driver = systemDirectory() + "\\drivers\\tvtnt488.sys";
-            return QFileInfo::exists(QString::fromStdString(host::localPath(driver)));
-        },
-        &modelLine);
+        reader, [] { return QFileInfo::exists(hostPath(inSystemDirectory("\\drivers\\tvtnt488.sys"))); }, &modelLine);
     runlog::note(clock
                  + QStringLiteral(", no host's; OEM information file %1: %2: %3")
                        .arg(oemName,

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -21,10 +22,35 @@ class Folder;
 // Windows always can; a simulated host cannot when its folder is not there.
 std::optional<std::string> unusableReason();
 
+// A path as Windows names it, in UTF-8 ("C:\KVA\bin\Startup.exe"): what a box and the run's log
+// name. Nothing opens it as it is: localPath maps it onto this host first.
+class WindowsPath
+{
+public:
+    explicit WindowsPath(std::string text) : path(std::move(text)) {}
+    const std::string &text() const { return path; }
+
+private:
+    std::string path;
+};
+
+// A path of the local file system, in UTF-8: what this host's file functions and Qt's file
+// classes open. On the simulated host it lies below the host's folder, so it never stands
+// where a Windows path is meant.
+class LocalPath
+{
+public:
+    explicit LocalPath(std::string text) : path(std::move(text)) {}
+    const std::string &text() const { return path; }
+
+private:
+    std::string path;
+};
+
 // A fixed Windows path such as "C:\KVA\bin\Startup.exe" as a path of the local file system.
 // The simulated host refuses a path with a component "." or ".." or one holding "/", which
 // would lead elsewhere than Windows goes: it gives RefusedPath instead.
-std::string localPath(const std::string &windowsPath);
+LocalPath localPath(const WindowsPath &windowsPath);
 // A path below a device that is no folder: every open, listing, creation or deletion through
 // it fails, so a caller given it for a refused path fails safely.
 constexpr const char *RefusedPath = "/dev/null/refused";

@@ -17,6 +17,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include <string>
+#include <type_traits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,6 +108,15 @@ private slots:
     void privateFileIsPrivateFromItsCreation();
 };
 
+// Neither kind of path becomes the other, nor is one made of a bare string or read as one,
+// without saying so: a Windows path is opened only once mapped.
+static_assert(!std::is_convertible_v<host::WindowsPath, host::LocalPath>);
+static_assert(!std::is_convertible_v<host::LocalPath, host::WindowsPath>);
+static_assert(!std::is_convertible_v<std::string, host::WindowsPath>);
+static_assert(!std::is_convertible_v<std::string, host::LocalPath>);
+static_assert(!std::is_convertible_v<host::WindowsPath, std::string>);
+static_assert(!std::is_convertible_v<host::LocalPath, std::string>);
+
 void TestSimulatedHost::pathMapping_data()
 {
     QTest::addColumn<QString>("windowsPath");
@@ -127,7 +139,7 @@ void TestSimulatedHost::pathMapping()
     QFETCH(QString, windowsPath);
     QFETCH(QString, relative);
     HostFixture host;
-    const QString local = QString::fromStdString(host::localPath(windowsPath.toStdString()));
+    const QString local = QString::fromStdString(host::localPath(host::WindowsPath(windowsPath.toStdString())).text());
     QCOMPARE(local, relative == host::RefusedPath ? relative : host.root() + relative);
     if (relative == host::RefusedPath) // names nothing, and nothing can be made there
         QVERIFY(!QFileInfo::exists(local) && !QDir().mkpath(local) && !QFile(local).open(QIODevice::WriteOnly));

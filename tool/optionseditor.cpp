@@ -126,7 +126,7 @@ Result<> saveInstalledOptions(const QString &path, const QString &text)
 
 void CToolDialog::optionsClicked()
 {
-    const QString path = hostPath(QLatin1String(InstalledOptions::Path));
+    const QString path = hostPath(InstalledOptions::Path);
     const Result<std::optional<QString>> content = readInstalledOptions(path);
     // An editor opened empty over a file that is there would save nothing over it on OK, and
     // one that shows other text than the file holds would save that.
@@ -134,7 +134,7 @@ void CToolDialog::optionsClicked()
         showMessage({Message::Kind::Warning, QStringLiteral("warning"),
                      QStringLiteral("The installed options could not be read from %1:\n%2\n\n"
                                     "The editor was not opened, so that nothing is saved over them.")
-                         .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(content.failure().reason))},
+                         .arg(windowsText(InstalledOptions::Path), QString::fromStdString(content.failure().reason))},
                     nullptr);
         return;
     }
@@ -173,7 +173,7 @@ void CToolDialog::optionsClicked()
             break;
         showMessage({Message::Kind::Warning, QStringLiteral("warning"),
                      QStringLiteral("The installed options could not be saved to %1:\n%2")
-                         .arg(QLatin1String(InstalledOptions::Path), QString::fromStdString(saved.failure().reason))},
+                         .arg(windowsText(InstalledOptions::Path), QString::fromStdString(saved.failure().reason))},
                     nullptr);
     }
 }

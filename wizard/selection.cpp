@@ -7,18 +7,17 @@
 
 namespace {
 
-const char *const FirmwareSetups = "X:\\PROJECT\\KVA\\Firmware\\CurrentVersion\\VORTAN_3_x";
-const char *const AddonSetups = "X:\\PROJECT\\KVB\\KVB-Dolby\\Setups";
+const host::WindowsPath FirmwareSetups{"X:\\PROJECT\\KVA\\Firmware\\CurrentVersion\\VORTAN_3_x"};
+const host::WindowsPath AddonSetups{"X:\\PROJECT\\KVB\\KVB-Dolby\\Setups"};
 
 } // namespace
 
 CSetupDialog::CSetupDialog() : copiedBytes(0), addonSelected(false) {}
 
-bool CSetupDialog::chooseSource(QLabel *label, QString &chosen, const char *startDirectory)
+bool CSetupDialog::chooseSource(QLabel *label, QString &chosen, const host::WindowsPath &startDirectory)
 {
     // The chooser's caption is what the row shows: the form's "---", or the path chosen before.
-    const QString path = QFileDialog::getOpenFileName(this, label->text(),
-                                                      hostPath(QLatin1String(startDirectory)), QString());
+    const QString path = QFileDialog::getOpenFileName(this, label->text(), hostPath(startDirectory), QString());
     if (path.isEmpty())
         return false;
     chosen = path;

@@ -44,14 +44,14 @@ std::wstring widen(const std::string &text)
 
 std::optional<std::string> unusableReason() { return sim::hostRootProblem(); }
 
-std::string localPath(const std::string &windowsPath)
+LocalPath localPath(const WindowsPath &windowsPath)
 {
+    const std::string &path = windowsPath.text();
     char drive = 'c';
-    std::string rest = windowsPath;
-    if (windowsPath.size() >= 2 && windowsPath[1] == ':'
-        && std::isalpha(static_cast<unsigned char>(windowsPath[0]))) {
-        drive = static_cast<char>(std::tolower(static_cast<unsigned char>(windowsPath[0])));
-        rest = windowsPath.substr(2);
+    std::string rest = path;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        drive = static_cast<char>(std::tolower(static_cast<unsigned char>(path[0])));
+        rest = path.substr(2);
     }
     // Windows knows no "/" in a name, and "." and ".." would leave the place Windows names:
     // a name from outside (a file listed in a folder, say) could lead anywhere on this disk.
@@ -59,7 +59,7 @@ std::string localPath(const std::string &windowsPath)
         const std::size_t end = std::min(rest.find('\\', start), rest.size());
         const std::string component = rest.substr(start, end - start);
         if (component == "." || component == ".." || component.find('/') != std::string::npos)
-            return RefusedPath;
+            return LocalPath(RefusedPath);
         start = end + 1;
     }
     for (char &c : rest)
@@ -67,7 +67,7 @@ std::string localPath(const std::string &windowsPath)
             c = '/';
     if (rest.empty() || rest[0] != '/')
         rest.insert(rest.begin(), '/');
-    return sim::hostRoot() + "/drive_" + drive + rest;
+    return LocalPath(sim::hostRoot() + "/drive_" + drive + rest);
 }
 
 std::optional<std::string> environmentVariable(const char *name)

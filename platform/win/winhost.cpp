@@ -104,9 +104,10 @@ std::optional<std::string> unusableReason() { return std::nullopt; }
 
 // Fixed paths are used as they are, but for the system folder of a 32-bit build on a 64-bit
 // Windows (the OEM file is read there): that reads where the 64-bit program read.
-std::string localPath(const std::string &windowsPath)
+LocalPath localPath(const WindowsPath &windowsPath)
 {
-    return underWow64() ? sysnativePath(windowsPath, environmentVariable("SystemRoot").value_or("")) : windowsPath;
+    const std::string &path = windowsPath.text();
+    return LocalPath(underWow64() ? sysnativePath(path, environmentVariable("SystemRoot").value_or("")) : path);
 }
 
 std::optional<std::string> environmentVariable(const char *name)

@@ -849,11 +849,12 @@ int main(int argc, char **argv)
     if (const auto childResult = runAsChild(argc, argv))
         return *childResult;
     check(!systemRoot().empty(), "SystemRoot is set");
-    check(host::localPath("C:\\KVA\\bin\\Startup.exe") == "C:\\KVA\\bin\\Startup.exe", "fixed paths are used as they are");
+    check(host::localPath(host::WindowsPath("C:\\KVA\\bin\\Startup.exe")).text() == "C:\\KVA\\bin\\Startup.exe",
+          "fixed paths are used as they are");
     // The system folder by its name, but for a 32-bit build on a 64-bit Windows: through Sysnative.
     BOOL wow64 = FALSE;
     IsWow64Process(GetCurrentProcess(), &wow64);
-    check(host::localPath(systemRoot() + "\\system32\\OEMINFO.INI")
+    check(host::localPath(host::WindowsPath(systemRoot() + "\\system32\\OEMINFO.INI")).text()
               == systemRoot() + (wow64 ? "\\Sysnative" : "\\system32") + "\\OEMINFO.INI",
           wow64 ? "a 32-bit build on a 64-bit Windows reads the system folder through Sysnative"
                 : "the system folder is read by its name");
