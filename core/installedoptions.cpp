@@ -24,9 +24,10 @@ Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &conf
     if (master.failed())
         return OptionsRegeneration::MasterUnreadable;
 
-    // The user's options are replaced only by a complete new file.
-    const Result<> written = replaceFile(hostPath(QLatin1String(InstalledOptions::Path)),
-                                         QByteArray::fromStdString(toTextModeBytes(options)));
+    // The user's options are replaced only by a complete new file, or written over in place,
+    // once the room for them is had, where their folder takes no new file.
+    const Result<> written = replaceFileOrWriteInPlace(hostPath(QLatin1String(InstalledOptions::Path)),
+                                                       QByteArray::fromStdString(toTextModeBytes(options)));
     if (!written)
         return written.failure();
     return OptionsRegeneration::Written;
