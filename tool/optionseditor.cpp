@@ -117,7 +117,7 @@ Result<> saveInstalledOptions(const QString &path, const QString &text)
                            .arg(listed)
                            .toStdString()};
     }
-    return replaceFileOrWriteInPlace(path, QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toLatin1());
+    return replaceFileOrWriteInPlace(path, QByteArray::fromStdString(toTextModeBytes(text.toLatin1().toStdString())));
 }
 
 } // namespace
