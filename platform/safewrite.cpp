@@ -66,8 +66,8 @@ Result<> replaceFileOrWriteInPlace(const QString &path, const QByteArray &bytes)
             return writeInPlace(path, bytes);
         return failureOf(file.errorString());
     }
-    if (file.write(bytes) != bytes.size()) {
-        const Failure failure = failureOf(file.errorString());
+    if (!writeAll(file, bytes.constData(), bytes.size())) {
+        const Failure failure = failureOf(file);
         file.cancelWriting();
         file.commit();
         return failure;
