@@ -26,8 +26,8 @@ Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &conf
 
     // The user's options are replaced only by a complete new file, or written over in place,
     // once the room for them is had, where their folder takes no new file.
-    const Result<> written = replaceFileOrWriteInPlace(hostPath(QLatin1String(InstalledOptions::Path)),
-                                                       QByteArray::fromStdString(toTextModeBytes(options)));
+    const Result<> written = replaceOrOverwriteFile(hostPath(QLatin1String(InstalledOptions::Path)),
+                                                    QByteArray::fromStdString(toTextModeBytes(options)));
     if (!written)
         return written.failure();
     return OptionsRegeneration::Written;

@@ -54,7 +54,7 @@ Result<> writeInPlace(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-Result<> replaceFileOrWriteInPlace(const QString &path, const QByteArray &bytes)
+Result<> replaceOrOverwriteFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     // Unbuffered, so that a write error cannot hide in a buffer flushed only by commit().

@@ -14,4 +14,4 @@
 // without administrator rights may be allowed to write that file in a folder where no new file
 // may be made. A file of a folder that was opened and checked is replaced all or nothing with
 // host::replaceFile (platform/folder.h).
-Result<> replaceFileOrWriteInPlace(const QString &path, const QByteArray &bytes);
+Result<> replaceOrOverwriteFile(const QString &path, const QByteArray &bytes);

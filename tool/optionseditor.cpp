@@ -117,7 +117,7 @@ Result<> saveInstalledOptions(const QString &path, const QString &text)
                            .arg(listed)
                            .toStdString()};
     }
-    return replaceFileOrWriteInPlace(path, QByteArray::fromStdString(toTextModeBytes(text.toLatin1().toStdString())));
+    return replaceOrOverwriteFile(path, QByteArray::fromStdString(toTextModeBytes(text.toLatin1().toStdString())));
 }
 
 } // namespace
