@@ -6,7 +6,7 @@
 get_filename_component(KVX_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 # The host layer in plain C++ on every backend, then its Qt-side helper.
-set(KVX_PLATFORM_COMMON platform/textmode.cpp platform/folder.cpp platform/privatefolder.cpp)
+set(KVX_PLATFORM_COMMON platform/textmode.cpp platform/wholewrite.cpp platform/folder.cpp platform/privatefolder.cpp)
 set(KVX_PLATFORM_QT platform/safewrite.cpp)
 if(WIN32)
     # The Windows backend in plain C++, then the settings store, which is on Qt.

@@ -26,9 +26,10 @@ Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &conf
     if (master.failed())
         return OptionsRegeneration::MasterUnreadable;
 
-    // The user's options are replaced only by a complete new file.
-    const Result<> written = replaceFile(hostPath(InstalledOptions::Path),
-                                         QByteArray::fromStdString(toTextModeBytes(options)));
+    // The user's options are replaced only by a complete new file, or written over in place,
+    // once the room for them is had, where their folder takes no new file.
+    const Result<> written = replaceOrOverwriteFile(hostPath(InstalledOptions::Path),
+                                                    QByteArray::fromStdString(toTextModeBytes(options)));
     if (!written)
         return written.failure();
     return OptionsRegeneration::Written;

@@ -2,6 +2,7 @@
 
 #include "platform/folder.h"
 #include "platform/host.h"
+#include "platform/wholewrite.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,26 +13,6 @@
 #endif
 
 namespace host {
-namespace {
-
-// Writes bytes whole at the descriptor's position. A write that stops short is tried again for
-// the rest, so that the error that stopped it (a full medium, say) is the one told.
-Result<> writeAll(int file, const std::string &bytes)
-{
-    for (std::size_t done = 0; done < bytes.size();) {
-        const auto written = ::write(file, bytes.data() + done, static_cast<unsigned>(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return Failure{std::strerror(errno)};
-        if (written == 0)
-            return Failure{"The medium took fewer bytes than were written."};
-        done += static_cast<std::size_t>(written);
-    }
-    return {};
-}
-
-} // namespace
 
 FolderChain openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing)
 {
@@ -79,7 +60,7 @@ Result<> replaceFile(const Folder &folder, const std::string &name, const std::s
 Result<> completeReplacement(const Folder &folder, int newFile, const std::string &newName, const std::string &name,
                              const std::string &bytes)
 {
-    Result<> done = writeAll(newFile, bytes);
+    Result<> done = writeWhole(newFile, bytes, "The medium took fewer bytes than were written.");
     if (done && !flushToMedium(newFile))
         done = Failure{"The file could not be written through to the medium."};
     if (::close(newFile) != 0 && done)

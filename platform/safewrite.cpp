@@ -1,5 +1,6 @@
 #include "platform/safewrite.h"
 #include "platform/host.h"
+#include "platform/wholewrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,23 +8,16 @@
 
 namespace {
 
-// Writes bytes whole at the file's position. A write that stops short is tried again for the
-// rest, so that the error that stopped it (a full medium, say) is the one reported, in words.
-bool writeAll(QFile &file, const char *data, qint64 size)
+// Writes bytes whole at the file's position, through the loop every writer shares.
+bool writeAll(QFileDevice &file, const char *data, qint64 size)
 {
-    while (size > 0) {
-        const qint64 written = file.write(data, size);
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
+    const auto writeSome = [&file](const char *rest, std::size_t left) { return file.write(rest, qint64(left)); };
+    return host::writeWhole(data, std::size_t(size), writeSome) == std::size_t(size);
 }
 
 Failure failureOf(const QString &reason) { return Failure{reason.toStdString()}; }
 
-Failure failureOf(const QFile &file)
+Failure failureOf(const QFileDevice &file)
 {
     return failureOf(file.error() == QFileDevice::NoError ? QStringLiteral("The medium took fewer bytes than were written.")
                                                           : file.errorString());
@@ -60,7 +54,7 @@ Result<> writeInPlace(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-Result<> replaceFile(const QString &path, const QByteArray &bytes)
+Result<> replaceOrOverwriteFile(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     // Unbuffered, so that a write error cannot hide in a buffer flushed only by commit().
@@ -72,8 +66,8 @@ Result<> replaceFile(const QString &path, const QByteArray &bytes)
             return writeInPlace(path, bytes);
         return failureOf(file.errorString());
     }
-    if (file.write(bytes) != bytes.size()) {
-        const Failure failure = failureOf(file.errorString());
+    if (!writeAll(file, bytes.constData(), bytes.size())) {
+        const Failure failure = failureOf(file);
         file.cancelWriting();
         file.commit();
         return failure;

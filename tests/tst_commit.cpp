@@ -601,6 +601,11 @@ void TestCommit::analyzerThatDidNotRunIsTold_data()
     // Nothing arrived, so nothing further is done: the analyzer is not even written.
     QTest::newRow("a full temporary folder")
         << "full" << QStringList{RegistryFileNotWritten} << QStringList{"No space left on device"} << false;
+    // The registry file fits, the analyzer in part: the write that stops short is written on,
+    // and the full medium that stopped it is told.
+    QTest::newRow("a temporary folder with room for part of the analyzer")
+        << "nearly full" << QStringList{AnalyzerDidNotRun + "written"} << QStringList{"No space left on device"}
+        << false;
     QTest::newRow("a temporary folder that does not exist")
         << "missing" << QStringList{RegistryFileNotWritten} << QStringList{"No such file or directory"} << false;
     // Ended at its limit, and its copy goes with the process.
@@ -634,7 +639,7 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     HostFixture host;
     const QString folder = temporary->filePath("tmp");
     std::optional<SmallMedium> medium;
-    if (fault == "noexec" || fault == "full") {
+    if (fault == "noexec" || fault.endsWith("full")) {
         medium.emplace(folder, "1m");
         if (!medium->mounted())
             QSKIP("mounting a small tmpfs is not allowed here, so this temporary folder cannot be simulated");
@@ -643,7 +648,7 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     }
     if (fault == "noexec")
         QVERIFY(medium->remount(MS_NOEXEC));
-    else if (fault == "full")
+    else if (fault.endsWith("full"))
         medium->fill();
     else if (fault == "linger")
         qputenv("KVX_ANALYZER_LINGER", "45");
@@ -655,6 +660,10 @@ void TestCommit::analyzerThatDidNotRunIsTold()
         qputenv("KVX_ANALYZER_LINGER", "45");
     if (fault == "stay")
         qputenv("KVX_ANALYZER_STAY", "1");
+    if (fault == "nearly full") { // 8 KiB: the registry file, then a part of the analyzer
+        QFile filler(folder + "/filler");
+        QVERIFY(filler.resize(filler.size() - 8192));
+    }
     // One of the test's that is not close-on-exec, as one a shell's redirection gives.
     const int passable = fault == "report" ? dup(1) : -1;
     if (fault == "report")

@@ -29,6 +29,7 @@ private slots:
     void editAndClose_data();
     void editAndClose();
     void editorWindow();
+    void failedSaveKeepsFileAndText_data();
     void failedSaveKeepsFileAndText();
     void textTheFileCannotHoldIsNotSaved_data();
     void textTheFileCannotHoldIsNotSaved();
@@ -130,8 +131,17 @@ void TestOptionsEditor::editorWindow()
     QVERIFY(!dialog.deviceChanged);
 }
 
+void TestOptionsEditor::failedSaveKeepsFileAndText_data()
+{
+    QTest::addColumn<qint64>("room"); // what the full disk is given back before the save
+    QTest::newRow("a full disk") << qint64(0);
+    // The first write takes what fits and stops short: the one after it meets the full disk.
+    QTest::newRow("a disk with room for part of the text") << qint64(4096);
+}
+
 void TestOptionsEditor::failedSaveKeepsFileAndText()
 {
+    QFETCH(qint64, room);
     HostFixture host;
     const QString config = host.local("c:\\KVA\\Config");
     SmallMedium disk(config, "64k");
@@ -139,6 +149,8 @@ void TestOptionsEditor::failedSaveKeepsFileAndText()
         QSKIP("mounting a small tmpfs is not allowed here, so a full disk cannot be simulated");
     host.writeFile(Installed, "old\n");
     disk.fill();
+    QFile filler(config + "/filler");
+    QVERIFY(filler.resize(filler.size() - room));
 
     ModalAnswerer answerer;
     int opened = 0;
@@ -165,6 +177,7 @@ void TestOptionsEditor::failedSaveKeepsFileAndText()
     QCOMPARE(secondText, QString(8192, 'n')); // the edit is not lost
     QCOMPARE(answerer.boxes().size(), 1);
     QVERIFY(answerer.boxes().first().startsWith("warning|warning|The installed options could not be saved"));
+    QVERIFY2(answerer.boxes().first().endsWith(":\nNo space left on device"), qPrintable(answerer.boxes().first()));
 }
 
 void TestOptionsEditor::textTheFileCannotHoldIsNotSaved_data()

@@ -327,9 +327,10 @@ void TestWizard::stickThatCannotTakeTheData_data()
 {
     // "smaller": a stick smaller than the setups; "full": one filled; "read-only"; "pulled": the
     // stick's folder goes; "too large": a stick whose file system holds no file as large as the
-    // tool's setup; "setup shrinks", "setup rewritten" (in place, its size and time kept): the
-    // tool's setup, not the stick; "change NAME", "remove NAME", "change NAME on the device": the
-    // copy on the stick; "fake": a stick that keeps 1 MB of what it takes; "none": a good stick
+    // tool's setup ("within a block": that size falls within a block of the copy); "setup
+    // shrinks", "setup rewritten" (in place, its size and time kept): the tool's setup, not the
+    // stick; "change NAME", "remove NAME", "change NAME on the device": the copy on the stick;
+    // "fake": a stick that keeps 1 MB of what it takes; "none": a good stick
     QTest::addColumn<QString>("fault");
     // "before the copy", "in the first copy" (between its two blocks), "after the first copy",
     // or "at the read-back" (once the copies and the script are flushed)
@@ -364,6 +365,9 @@ void TestWizard::stickThatCannotTakeTheData_data()
         << Full + "tool.exe could not be written through to the stick." << 1 << QStringList();
     QTest::newRow("a stick that holds no file as large as a setup") << "too large" << "before the copy" << true
         << Full + "tool.exe could not be written to the stick: File too large." << 1 << QStringList();
+    // The limit falls within the second block: its write stops short, and the one after it is refused.
+    QTest::newRow("a stick whose largest file ends within a block") << "too large within a block" << "before the copy"
+        << true << Full + "tool.exe could not be written to the stick: File too large." << 1 << QStringList();
     // A write-protected stick is found before it changes: nothing is removed, nothing offered.
     QTest::newRow("a write-protected stick, a setup to copy") << "read-only" << "before the copy" << true
         << cannotGo << 0 << oldStick;
@@ -476,13 +480,13 @@ void TestWizard::stickThatCannotTakeTheData()
             return setup.open(QIODevice::ReadWrite) && setup.write("!") == 1 && setup.flush()
                    && setup.setFileTime(modified, QFileDevice::FileModificationTime)
                    && QFileInfo(setup).lastModified() == modified && QFileInfo(setup).size() == sizes[0];
-        } else if (fault == "too large") {
+        } else if (fault.startsWith("too large")) {
             // As FAT32 or a quota would refuse it: the setup, of 5 MiB and more, gets "File too large".
             signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{5242880, limitBefore.rlim_max};
+            const rlimit limit{rlim_t(fault.endsWith("within a block") ? 5242880 + 50000 : 5242880),
+                               limitBefore.rlim_max};
             return setrlimit(RLIMIT_FSIZE, &limit) == 0;
-        }
-        else if (fault.endsWith("on the device"))
+        } else if (fault.endsWith("on the device"))
             return device->changeOnDevice(target);
         else if (fault.startsWith("change"))
             return file.open(QIODevice::ReadWrite) && file.seek(file.size() - 1) && file.putChar('!');

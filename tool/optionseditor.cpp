@@ -119,7 +119,7 @@ Result<> saveInstalledOptions(const QString &path, const QString &text)
                            .arg(listed)
                            .toStdString()};
     }
-    return replaceFile(path, QString(text).replace(QLatin1Char('\n'), QLatin1String("\r\n")).toLatin1());
+    return replaceOrOverwriteFile(path, QByteArray::fromStdString(toTextModeBytes(text.toLatin1().toStdString())));
 }
 
 } // namespace

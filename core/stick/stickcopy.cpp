@@ -3,6 +3,7 @@
 #include "core/stick/stickcopy.h"
 #include "core/stick/checksum.h"
 #include "platform/host.h"
+#include "platform/wholewrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,7 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
     // The bytes as read from the source: the read-back at the end of the creation compares
     // the copy with them.
     Checksum sourceHash;
+    const auto writeSome = [&out](const char *rest, std::size_t left) { return out.write(rest, qint64(left)); };
     while (copied < size) {
         const qint64 read = in.read(copyBuffer, qMin(BlockSize, size - copied));
         if (read <= 0) {
@@ -51,12 +53,9 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
         }
         copied += read;
         sourceHash.addData(copyBuffer, read);
-        // A write that stops short is tried again for the rest, so that the error that stopped
-        // it (a full stick, a file too large, a failing medium) is the one told.
-        qint64 taken = 0;
-        for (qint64 more = 0; taken < read; taken += more)
-            if ((more = out.write(copyBuffer + taken, read - taken)) <= 0)
-                break;
+        // Written whole, or up to the error that stopped it (a full stick, a file too large, a
+        // failing medium): the one told.
+        const qint64 taken = qint64(host::writeWhole(copyBuffer, std::size_t(read), writeSome));
         written += taken;
         if (taken < read && writeError.isEmpty())
             writeError = out.errorString();

@@ -2,6 +2,7 @@
 // link nor an entry of its name that is already there is ever written through.
 
 #include "platform/logfile.h"
+#include "platform/wholewrite.h"
 
 #include <cerrno>
 #include <cstring>
@@ -79,16 +80,7 @@ Result<LogFile> LogFile::openForAppend(const std::string &path)
 
 Result<> LogFile::append(const std::string &bytes) const
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = write(int(native), bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return Failure{written < 0 ? std::strerror(errno) : "the medium takes no more"};
-        done += std::size_t(written);
-    }
-    return {};
+    return writeWhole(int(native), bytes, "the medium takes no more");
 }
 
 } // namespace host

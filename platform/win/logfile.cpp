@@ -3,7 +3,10 @@
 // is a link or no file on a disk.
 
 #include "platform/logfile.h"
+#include "platform/wholewrite.h"
 #include "platform/win/winpaths.h"
+
+#include <optional>
 
 namespace host {
 namespace {
@@ -98,16 +101,18 @@ Result<LogFile> LogFile::openForAppend(const std::string &path)
 
 Result<> LogFile::append(const std::string &bytes) const
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD written = 0;
-        if (!WriteFile(handleOf(native), bytes.data() + done, DWORD(bytes.size() - done), &written, nullptr))
-            return Failure{lastErrorText()};
-        if (written == 0)
-            return Failure{"the medium takes no more"};
-        done += written;
-    }
-    return {};
+    std::optional<std::string> error; // the system's words for why a write took nothing
+    const std::size_t written = writeWhole(bytes.data(), bytes.size(), [&](const char *data, std::size_t size) {
+        DWORD taken = 0;
+        if (!WriteFile(handleOf(native), data, DWORD(size), &taken, nullptr)) {
+            error = lastErrorText();
+            return std::int64_t(-1);
+        }
+        return std::int64_t(taken);
+    });
+    if (written == bytes.size())
+        return {};
+    return Failure{error.value_or("the medium takes no more")};
 }
 
 } // namespace host
