@@ -674,7 +674,7 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     const QStringList before = fileTree(folder);
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    const long residentBefore = usage.ru_maxrss;
+    [[maybe_unused]] const long residentBefore = usage.ru_maxrss;
 
     // As in a batch run: the dialog is never shown, and the boxes come all the same.
     ModalAnswerer answerer;
@@ -730,9 +730,13 @@ void TestCommit::analyzerThatDidNotRunIsTold()
         QVERIFY2(seen.last().contains(text), qPrintable(seen.last()));
     // 30 s to finish, and a few for what comes around it.
     QVERIFY2(waited < 40000, qPrintable(QString::number(waited)));
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed memory back from reuse (up to 256 MB), and it counts as
+    // resident: there the growth tells of the sanitizer, not of what the program keeps.
     getrusage(RUSAGE_SELF, &usage);
     QVERIFY2(usage.ru_maxrss - residentBefore < 64 * 1024,
              qPrintable(QString::number(usage.ru_maxrss - residentBefore)));
+#endif
 }
 
 // Another local user (uid 65534) races the commit in a shared temporary folder, as
