@@ -24,3 +24,7 @@ struct WrittenFile
 // it was opened, reached the medium; the failure is the text of the "copy error" box.
 Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, const QString &name,
                               const std::function<void(qint64 bytes)> &blockCopied);
+
+// The text of the "copy error" box for a copy that could not be created at destination, the
+// path of its file, for reason.
+QString copyNotCreatedText(const QString &destination, const QString &reason);

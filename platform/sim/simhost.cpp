@@ -197,7 +197,7 @@ std::optional<FileStamp> stampOf(int fileDescriptor)
 Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::uint64_t written,
                             const std::function<void(const char *, std::size_t)> &consume)
 {
-    if (!folder.isOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return Failure{"\"" + name + "\" is no name of a folder entry"};
     // O_NONBLOCK: a FIFO put there does not wait for a writer.
     const int file = openat(int(folder.nativeHandle()), name.c_str(),

@@ -284,7 +284,7 @@ Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::
                             const std::function<void(const char *, std::size_t)> &consume)
 {
     // The folder is held without delete sharing, so its path leads to it while it is used.
-    const auto wide = folder.isOpen() ? entryWidePath(folder.path(), name) : std::nullopt;
+    const auto wide = entryWidePath(folder.path(), name);
     if (!wide)
         return Failure{"its name cannot be given to Windows"};
     // Without the system cache: reads go to the medium, in whole sectors, into memory aligned
