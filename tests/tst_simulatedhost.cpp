@@ -630,8 +630,7 @@ void TestSimulatedHost::settingsRemovalFromAReadOnlyHiveFails()
     QVERIFY(medium.remountReadOnly());
     const auto removed = SettingsStore().remove("T&O AutoInstall");
     QVERIFY(!removed);
-    QCOMPARE(QString::fromStdString(removed.failure().reason),
-             hive + "\\Software\\Tarvik-Olm\\KVx Firmware cannot be written");
+    QCOMPARE(reasonText(removed.failure()), hive + "\\Software\\Tarvik-Olm\\KVx Firmware cannot be written");
     QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
     QCOMPARE(host.hiveText(hive.toLatin1().constData()), hiveText);
 }
