@@ -59,12 +59,12 @@ void tellRegistryFileNotWritten(const Tell &tell, const QString &reason)
 void tellNotInRegistry(const Tell &tell, const QString &key)
 {
     const QString below = key.section(QLatin1Char('\\'), 1);
-    if (const auto problem = host::machineKeyWriteProblem(below.toStdWString())) {
+    if (const Result<> writable = host::machineKeyWritable(below.toStdWString()); !writable) {
         warn(tell, "warning",
              QStringLiteral("The configuration did not arrive whole: %1 cannot be written (%2). Nothing further "
                             "was changed.\n\nPlease run this tool as administrator, or give the administrators full "
                             "control of that key, and run it again.")
-                 .arg(key, QString::fromStdString(*problem)));
+                 .arg(key, reasonText(writable.failure())));
         return;
     }
     warn(tell, "warning",

@@ -167,8 +167,8 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
     // Whatever is to go must be able to go before the first removal: an entry that stays would
     // fail its copy, or hold the room counted as freed, once the rest is gone.
     const QStringList going = entriesThatGo(stickDirectory, setups);
-    if (const auto stuck = entryThatCannotGo(stickDirectory, going)) {
-        feedback.tell(critical(QStringLiteral("warning"), *stuck));
+    if (const Result<> canGo = entriesCanGo(stickDirectory, going); !canGo) {
+        feedback.tell(critical(QStringLiteral("warning"), reasonText(canGo.failure())));
         return StickOutcome::NotReady;
     }
     if (const Result<> room = stickHasRoom(stickDirectory, setups, going, script); !room) {

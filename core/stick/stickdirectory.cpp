@@ -133,15 +133,17 @@ QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<
     return scripts + others;
 }
 
-std::optional<QString> entryThatCannotGo(const host::Folder &stickDirectory, const QStringList &going)
+Result<> entriesCanGo(const host::Folder &stickDirectory, const QStringList &going)
 {
     for (const QString &name : going)
         if (const Result<> can = stickDirectory.canRemoveFile(name.toStdString()); !can)
-            return QStringLiteral("%1 cannot be removed from the stick: %2. The stick was not changed; please close "
-                                  "the program that holds it, or make the stick writable, and try again.")
-                .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/') + name),
-                     reasonText(can.failure()));
-    return std::nullopt;
+            return failureOf(
+                QStringLiteral("%1 cannot be removed from the stick: %2. The stick was not changed; please close "
+                               "the program that holds it, or make the stick writable, and try again.")
+                    .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/')
+                                                  + name),
+                         reasonText(can.failure())));
+    return {};
 }
 
 Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringList &going)

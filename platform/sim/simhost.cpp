@@ -161,15 +161,15 @@ Result<RegistryImport> importRegistryFile(const Folder &folder, const std::strin
                                         : Result<std::string>(Failure{std::strerror(errno)}));
 }
 
-std::optional<std::string> machineKeyWriteProblem(const std::wstring &)
+Result<> machineKeyWritable(const std::wstring &)
 {
     // Every key lies in the one hive file, replaced whole through its folder: what keeps the
     // file or its folder from being written keeps every key from it.
     const std::string folder = sim::hostRoot() + "/registry", hive = folder + "/" + MachineHive + ".reg";
     for (const std::string &path : {hive, folder})
         if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-            return std::string(std::strerror(errno));
-    return std::nullopt;
+            return Failure{std::strerror(errno)};
+    return {};
 }
 
 bool isLink(const std::string &path)

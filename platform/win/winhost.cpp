@@ -199,7 +199,7 @@ Result<RegistryImport> importRegistryFile(const Folder &folder, const std::strin
     return importRegistryFile(at + (!at.empty() && at.back() == '\\' ? "" : "\\") + name);
 }
 
-std::optional<std::string> machineKeyWriteProblem(const std::wstring &key)
+Result<> machineKeyWritable(const std::wstring &key)
 {
     // The values are set, then read back through a key opened with full access (MachineKey): a
     // key that denies either keeps the configuration from arriving as this tool reads it.
@@ -211,11 +211,12 @@ std::optional<std::string> machineKeyWriteProblem(const std::wstring &key)
             continue;
         }
         if (error == ERROR_FILE_NOT_FOUND)
-            return std::nullopt;
+            return {};
         SetLastError(DWORD(error));
-        return access == KEY_ALL_ACCESS ? "it does not grant full access: " + lastErrorText() : lastErrorText();
+        return Failure{access == KEY_ALL_ACCESS ? "it does not grant full access: " + lastErrorText()
+                                                : lastErrorText()};
     }
-    return std::nullopt;
+    return {};
 }
 
 bool isLink(const std::string &path)

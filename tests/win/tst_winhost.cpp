@@ -230,9 +230,10 @@ void keyWithoutFullAccess()
     }
     check(!host::readMachineDword(L"SOFTWARE\\KvxLocked", L"v"), "a key without full access is missing");
     // The commit names why such a key did not take its values, which regedit keeps to itself.
-    const auto problem = host::machineKeyWriteProblem(L"SOFTWARE\\KvxLocked");
-    check(problem && !problem->empty(), "a key that cannot be written says why: " + problem.value_or(""));
-    check(!host::machineKeyWriteProblem(L"SOFTWARE\\Microsoft"), "a key that can be written has no problem");
+    const auto writable = host::machineKeyWritable(L"SOFTWARE\\KvxLocked");
+    check(!writable && !writable.failure().reason.empty(),
+          "a key that cannot be written says why: " + reasonOf(writable));
+    check(bool(host::machineKeyWritable(L"SOFTWARE\\Microsoft")), "a key that can be written has no problem");
 }
 
 void textMode()
