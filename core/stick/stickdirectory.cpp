@@ -17,8 +17,8 @@ QString stickDirectoryPath(const QString &stickRoot)
 
 namespace {
 
-// The text of the "warning" box for the folder below folders of the stick path that did not
-// open (0: the stick root), told as failure tells it.
+// The text of the "warning" box for the folder of the stick path that did not open: the one the
+// first below of names lead to (0: the stick root itself), worded after its failure's kind.
 Failure notOpened(const QString &stickRoot, const QStringList &names, int below, const Failure &failure)
 {
     // The folder as it is shown: the stick root without the "/" that ends it, but for a drive's
