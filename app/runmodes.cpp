@@ -346,9 +346,9 @@ int runCheck(const RunSwitches &switches)
 int runMode(const RunSwitches &switches)
 {
     // A host the program cannot use is reported and left alone.
-    if (const auto reason = host::unusableReason()) {
-        std::fprintf(stderr, "kvxtool: %s\n", reason->c_str());
-        runlog::note(QString::fromStdString(*reason));
+    if (const Result<> usable = host::hostUsable(); !usable) {
+        std::fprintf(stderr, "kvxtool: %s\n", usable.failure().reason.c_str());
+        runlog::note(reasonText(usable.failure()));
         return switches.quiet || switches.check ? RunExit::NotAnOption : RunExit::Committed;
     }
     showMessagesAsBoxes(!switches.quiet);

@@ -17,9 +17,9 @@ namespace host {
 
 class Folder;
 
-// Why this host cannot be used at all, as a message for the user; nullopt when it can.
-// Windows always can; a simulated host cannot when its folder is not there.
-std::optional<std::string> unusableReason();
+// Whether this host can be used at all; the failure is a message for the user. Windows always
+// can; a simulated host cannot when its folder is not there.
+Result<> hostUsable();
 
 // A fixed Windows path such as "C:\KVA\bin\Startup.exe" as a path of the local file system.
 // The simulated host refuses a path with a component "." or ".." or one holding "/", which

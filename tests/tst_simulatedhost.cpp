@@ -659,12 +659,13 @@ void TestSimulatedHost::hostRootMustBeAFolder()
     else
         qputenv("KVX_HOST_ROOT", QFile::encodeName(scratch.filePath(chosen)));
 
-    const auto reason = host::unusableReason();
+    const Result<> hostUsable = host::hostUsable();
     qunsetenv("KVX_HOST_ROOT");
     qputenv("XDG_DATA_HOME", dataHome);
-    QCOMPARE(!reason, usable);
-    if (reason)
-        QVERIFY2(QString::fromStdString(*reason).contains("KVX_HOST_ROOT=\"" + scratch.filePath(chosen) + "\""), reason->c_str());
+    QCOMPARE(bool(hostUsable), usable);
+    if (!hostUsable)
+        QVERIFY2(reasonText(hostUsable.failure()).contains("KVX_HOST_ROOT=\"" + scratch.filePath(chosen) + "\""),
+                 hostUsable.failure().reason.c_str());
     else if (chosen == "<unset>")
         QCOMPARE(QDir(scratch.filePath("kvxtool/host")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }

@@ -151,18 +151,18 @@ std::string hostRoot()
     return root;
 }
 
-std::optional<std::string> hostRootProblem()
+Result<> hostRootUsable()
 {
     const std::string root = hostRoot();
     struct stat status;
     const bool exists = stat(root.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode))
-        return std::nullopt;
+        return {};
     const std::string reason = exists ? std::string("it is not a folder") : std::strerror(errno);
     if (chosenHostRoot())
-        return "the simulated host KVX_HOST_ROOT=\"" + root + "\" cannot be used: " + reason
-               + ". Nothing was done; make the folder first for a new, empty PC.";
-    return "the simulated host \"" + root + "\" cannot be created: " + reason + ".";
+        return Failure{"the simulated host KVX_HOST_ROOT=\"" + root + "\" cannot be used: " + reason
+                       + ". Nothing was done; make the folder first for a new, empty PC."};
+    return Failure{"the simulated host \"" + root + "\" cannot be created: " + reason + "."};
 }
 
 std::optional<regedit4::Hive> loadHive(const std::string &rootName)

@@ -42,7 +42,10 @@ std::wstring widen(const std::string &text)
 
 } // namespace
 
-std::optional<std::string> unusableReason() { return sim::hostRootProblem(); }
+Result<> hostUsable()
+{
+    return sim::hostRootUsable();
+}
 
 std::string localPath(const std::string &windowsPath)
 {

@@ -100,7 +100,10 @@ bool underWow64()
 
 } // namespace
 
-std::optional<std::string> unusableReason() { return std::nullopt; }
+Result<> hostUsable()
+{
+    return {};
+}
 
 // Fixed paths are used as they are, but for the system folder of a 32-bit build on a 64-bit
 // Windows (the OEM file is read there): that reads where the 64-bit program read.
