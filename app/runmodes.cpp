@@ -7,6 +7,7 @@
 #include "core/devices.h"
 #include "core/runlog.h"
 #include "core/version.h"
+#include "platform/failuretext.h"
 #include "platform/host.h"
 #include "platform/settingsstore.h"
 #include "platform/textmode.h"
@@ -225,7 +226,7 @@ Message requestKept(const QString &request, const Failure &failure)
             QStringLiteral("The automatic installation of %1 has run, but its request \"T&O AutoInstall\" could not "
                            "be removed (%2). Every later \"-auto\" run will install %1 again, replacing any "
                            "configuration made since: remove the value \"T&O AutoInstall\" from that key.")
-                .arg(request, QString::fromStdString(failure.reason))};
+                .arg(request, reasonText(failure))};
 }
 
 // The automatic installation the settings ask for: the device the word names, committed without
@@ -347,9 +348,9 @@ int runCheck(const RunSwitches &switches)
 int runMode(const RunSwitches &switches)
 {
     // A host the program cannot use is reported and left alone.
-    if (const auto reason = host::unusableReason()) {
-        std::fprintf(stderr, "kvxtool: %s\n", reason->c_str());
-        runlog::note(QString::fromStdString(*reason));
+    if (const Result<> usable = host::hostUsable(); !usable) {
+        std::fprintf(stderr, "kvxtool: %s\n", usable.failure().reason.c_str());
+        runlog::note(reasonText(usable.failure()));
         return switches.quiet || switches.check ? RunExit::NotAnOption : RunExit::Committed;
     }
     showMessagesAsBoxes(!switches.quiet);

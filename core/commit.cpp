@@ -8,6 +8,7 @@
 #include "core/registryfile.h"
 #include "core/runlog.h"
 #include "platform/awaitedrun.h"
+#include "platform/failuretext.h"
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "platform/hostpath.h"
@@ -60,12 +61,12 @@ void tellRegistryFileNotWritten(const Tell &tell, const QString &reason)
 void tellNotInRegistry(const Tell &tell, const QString &key)
 {
     const QString below = key.section(QLatin1Char('\\'), 1);
-    if (const auto problem = host::machineKeyWriteProblem(below.toStdWString())) {
+    if (const Result<> writable = host::machineKeyWritable(below.toStdWString()); !writable) {
         warn(tell, "warning",
              QStringLiteral("The configuration did not arrive whole: %1 cannot be written (%2). Nothing further "
                             "was changed.\n\nPlease run this tool as administrator, or give the administrators full "
                             "control of that key, and run it again.")
-                 .arg(key, QString::fromStdString(*problem)));
+                 .arg(key, reasonText(writable.failure())));
         return;
     }
     warn(tell, "warning",
@@ -91,14 +92,14 @@ StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecord
                       QString::fromStdString(folder.folder().path())));
         return StepOutcome::Failed;
     }
-    folder.removeFile(RegistryFileName);
+    (void)folder.removeFile(RegistryFileName); // one that stays is tried again as the folder goes
     // A failure the host can name is told as it is: running as administrator would not mend it.
     if (!imported) {
-        runlog::note(QStringLiteral("registry editor: ") + QString::fromStdString(imported.failure().reason));
+        runlog::note(QStringLiteral("registry editor: ") + reasonText(imported.failure()));
         warn(tell, "warning",
              QStringLiteral("The configuration is not in the registry: %1.\n\nPlease mend that and "
                             "run this tool again.")
-                 .arg(QString::fromStdString(imported.failure().reason)));
+                 .arg(reasonText(imported.failure())));
         return StepOutcome::Failed;
     }
     // Where there was no editor to run, nothing arrived, and no right would have mended it.
@@ -129,8 +130,8 @@ StepOutcome recordConfiguration(host::PrivateFolder &folder, const RegistryRecor
     const Result<> written = folder.writeFile(RegistryFileName,
                                               toTextModeBytes(registryFileText(records).toStdString()));
     if (!written) {
-        tellRegistryFileNotWritten(tell,
-                                   QString::fromStdString(folder.temporaryPath() + ": " + written.failure().reason));
+        tellRegistryFileNotWritten(tell, QString::fromStdString(folder.temporaryPath()) + QStringLiteral(": ")
+                                             + reasonText(written.failure()));
         return StepOutcome::Failed;
     }
     return importRegistryFile(folder, records, tell);
@@ -154,11 +155,11 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
     QFile resource(QStringLiteral(":/AUDIOANALYZER.EXE"));
     const Result<> written = resource.open(QIODevice::ReadOnly)
                                  ? folder.writeFile(AnalyzerName, resource.readAll().toStdString(), true)
-                                 : Failure{resource.errorString().toStdString()};
+                                 : failureOf(resource.errorString());
     if (!written) {
-        runlog::note(QStringLiteral("analyzer: not written: ") + QString::fromStdString(written.failure().reason));
-        tellAnalyzerDidNotRun(tell, QStringLiteral("it could not be written (%1: %2)")
-                                        .arg(temporaryPath, QString::fromStdString(written.failure().reason)));
+        runlog::note(QStringLiteral("analyzer: not written: ") + reasonText(written.failure()));
+        tellAnalyzerDidNotRun(
+            tell, QStringLiteral("it could not be written (%1: %2)").arg(temporaryPath, reasonText(written.failure())));
         return StepOutcome::Failed;
     }
     runlog::note(QStringLiteral("analyzer: extracted to ")
@@ -166,7 +167,7 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
                                             + QLatin1String(AnalyzerName)));
     const auto run = host::runProgramAwaited(folder.folder(), AnalyzerName, AnalyzerLimitMs, AnalyzerLimitMs);
     if (!run)
-        runlog::note(QStringLiteral("analyzer: not started: ") + QString::fromStdString(run.failure().reason));
+        runlog::note(QStringLiteral("analyzer: not started: ") + reasonText(run.failure()));
     else if (run->end == host::ProgramEnd::Ended)
         runlog::note(QStringLiteral("analyzer: started, ended with exit code %1").arg(run->exitCode));
     else
@@ -192,23 +193,20 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
         return StepOutcome::Failed;
     }
     // The process is gone: its copy goes, or stays named with the folder that holds it.
-    const bool removed = folder.removeFile(AnalyzerName);
+    const Result<> removed = folder.removeFile(AnalyzerName);
     if (!removed) {
         folder.keep(AnalyzerName);
-        runlog::note(QStringLiteral("analyzer: its copy could not be removed: ")
-                     + QString::fromStdString(folder.folder().lastError()));
+        runlog::note(QStringLiteral("analyzer: its copy could not be removed: ") + reasonText(removed.failure()));
     }
-    const QString leftBehind = removed ? QString()
-                                       : QStringLiteral(
-                                             "\n\nIts copy could not be removed (%1): please remove the folder %2.")
-                                             .arg(QString::fromStdString(folder.folder().lastError()),
-                                                  QString::fromStdString(folder.folder().path()));
+    const QString leftBehind =
+        removed ? QString()
+                : QStringLiteral("\n\nIts copy could not be removed (%1): please remove the folder %2.")
+                      .arg(reasonText(removed.failure()), QString::fromStdString(folder.folder().path()));
     if (!run) {
         // A temporary folder from which no program may start: mounted noexec, or barred by a policy.
-        tellAnalyzerDidNotRun(tell,
-                              QStringLiteral("it could not be started from %1 (%2)")
-                                  .arg(temporaryPath, QString::fromStdString(run.failure().reason)),
-                              leftBehind);
+        tellAnalyzerDidNotRun(
+            tell, QStringLiteral("it could not be started from %1 (%2)").arg(temporaryPath, reasonText(run.failure())),
+            leftBehind);
         return StepOutcome::Failed;
     }
     if (run->end == host::ProgramEnd::EndedAtLimit) {
@@ -259,33 +257,33 @@ StepOutcome clearTestBench()
     std::vector<std::string> names; // below the drive
     for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\')))
         names.push_back(name.toStdString());
-    host::FolderChain chain = host::openFolderChain(host::localPath(windowsPath(bench.left(3))).text(), names, false);
-    if (!chain.back()->isOpen()) {
+    Result<host::FolderChain> chain = host::openFolderChain(host::localPath(windowsPath(bench.left(3))).text(), names, false);
+    if (!chain) {
         const QFileInfo entry(hostPath(windowsPath(bench.chopped(1))));
         if (!entry.exists() && !entry.isSymLink()) {
             runlog::note(QStringLiteral("test bench %1: not there, nothing to clear").arg(bench));
             return StepOutcome::Done;
         }
-        runlog::note(QStringLiteral("test bench %1: left alone: %2")
-                         .arg(bench, QString::fromStdString(chain.back()->lastError())));
+        runlog::note(QStringLiteral("test bench %1: left alone: %2").arg(bench, reasonText(chain.failure())));
         return StepOutcome::Failed;
     }
-    const host::Folder &opened = *chain.back();
+    const host::Folder &opened = chain->back();
     StepOutcome cleared = StepOutcome::Done;
-    for (const host::FolderEntry &entry : opened.entries()) {
+    // A test bench that cannot be listed is cleared of nothing, and stays.
+    const auto entries = opened.entries();
+    for (const host::FolderEntry &entry : entries ? *entries : std::vector<host::FolderEntry>()) {
         const QString name = QString::fromStdString(entry.name);
         if (entry.hidden || entry.system
             || (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)) {
             runlog::note(QStringLiteral("test bench: %1 stays (a folder, or hidden or a system entry)").arg(name));
-        } else if (opened.removeFile(entry.name)) {
+        } else if (const Result<> removed = opened.removeFile(entry.name); removed) {
             runlog::note(QStringLiteral("test bench: removed %1").arg(name));
         } else {
-            runlog::note(
-                QStringLiteral("test bench: %1 stays: %2").arg(name, QString::fromStdString(opened.lastError())));
+            runlog::note(QStringLiteral("test bench: %1 stays: %2").arg(name, reasonText(removed.failure())));
             cleared = StepOutcome::Failed;
         }
     }
-    host::removeFolders(chain);
+    host::removeFolders(*chain);
     runlog::note(QFileInfo::exists(hostPath(TestBench)) ? QStringLiteral("test bench %1: stays").arg(bench)
                                                         : QStringLiteral("test bench %1: removed").arg(bench));
     return cleared;
@@ -303,7 +301,7 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
     if (privateFolder) {
         outcome.registry = recordConfiguration(*privateFolder, registryRecords(configuration), tell);
     } else {
-        tellRegistryFileNotWritten(tell, QString::fromStdString(made.failure().reason));
+        tellRegistryFileNotWritten(tell, reasonText(made.failure()));
         outcome.registry = StepOutcome::Failed;
     }
     const bool arrived = outcome.registry == StepOutcome::Done;
@@ -329,10 +327,10 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
             const Result<OptionsRegeneration> written = regenerateInstalledOptions(configuration);
             const QString file = QStringLiteral("installed options %1: ").arg(windowsText(InstalledOptions::Path));
             if (!written) {
-                runlog::note(file + QStringLiteral("not written: ") + QString::fromStdString(written.failure().reason));
+                runlog::note(file + QStringLiteral("not written: ") + reasonText(written.failure()));
                 warn(tell, "warning",
                      QStringLiteral("The installed options of the new device could not be written to %1:\n%2")
-                         .arg(windowsText(InstalledOptions::Path), QString::fromStdString(written.failure().reason)));
+                         .arg(windowsText(InstalledOptions::Path), reasonText(written.failure())));
                 return StepOutcome::Failed;
             }
             switch (*written) {

@@ -1,5 +1,6 @@
 #include "core/runlog.h"
 #include "core/version.h"
+#include "platform/failuretext.h"
 #include "platform/logfile.h"
 #include "platform/privatefolder.h"
 
@@ -36,8 +37,7 @@ void write(const QString &text)
         bytes.prepend("\xEF\xBB\xBF");
     if (const Result<> written = file->append(bytes.toStdString()); !written) {
         giveUp(QStringLiteral("the log %1 cannot be written on (%2); the rest of this run is not in it")
-                   .arg(QDir::toNativeSeparators(QString::fromStdString(file->path())),
-                        QString::fromStdString(written.failure().reason)));
+                   .arg(QDir::toNativeSeparators(QString::fromStdString(file->path())), reasonText(written.failure())));
         return;
     }
     firstWrite = false;
@@ -67,12 +67,11 @@ void open(const QString &path)
         if (!temporary)
             return temporary.failure();
         return host::LogFile::createNew(
-            **temporary, "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(), ".log");
+            *temporary, "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(), ".log");
     };
     Result<host::LogFile> opened = path.isEmpty() ? newLog() : host::LogFile::openForAppend(path.toStdString());
     if (!opened) {
-        giveUp(
-            QStringLiteral("no log of this run is written: %1").arg(QString::fromStdString(opened.failure().reason)));
+        giveUp(QStringLiteral("no log of this run is written: %1").arg(reasonText(opened.failure())));
         return;
     }
     file.emplace(std::move(*opened));

@@ -14,34 +14,42 @@
 
 namespace host {
 
-FolderChain openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing)
+Result<FolderChain> openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing)
 {
+    Result<Folder> first = Folder::open(root);
+    if (!first)
+        return first.failure();
     FolderChain chain;
-    chain.push_back(std::make_unique<Folder>(root));
-    for (const std::string &name : names) {
-        if (!chain.back()->isOpen())
-            break;
-        const Folder &parent = *chain.back();
-        auto next = std::make_unique<Folder>(parent, name);
-        // One that is there and does not open keeps the reason it did not; one that cannot be
-        // made, the reason it could not (a read-only medium, say).
-        if (!next->isOpen() && next->isMissing() && makeMissing) {
-            if (parent.makeFolder(name))
-                next = std::make_unique<Folder>(parent, name);
-            else
-                next->error = parent.lastError();
-        }
-        chain.push_back(std::move(next));
-    }
+    chain.push_back(std::move(*first));
+    for (const std::string &name : names)
+        if (const Result<> opened = openWithin(chain, name, makeMissing); !opened)
+            return opened.failure();
     return chain;
+}
+
+Result<> openWithin(FolderChain &chain, const std::string &name, bool makeMissing)
+{
+    const Folder &parent = chain.back();
+    Result<Folder> next = Folder::open(parent, name);
+    // One that is there and does not open keeps the reason it did not; one that cannot be
+    // made, the reason it could not.
+    if (!next && next.failure().kind == Failure::Kind::NotThere && makeMissing) {
+        if (const Result<> made = parent.makeFolder(name); !made)
+            return Failure{made.failure().reason, Failure::Kind::NotThere};
+        next = Folder::open(parent, name);
+    }
+    if (!next)
+        return next.failure();
+    chain.push_back(std::move(*next));
+    return {};
 }
 
 void removeFolders(FolderChain &chain)
 {
     while (chain.size() > 1) {
-        const std::string name = chain.back()->name();
+        const std::string name = chain.back().name();
         chain.pop_back();
-        if (!chain.back()->removeFolder(name))
+        if (!chain.back().removeFolder(name))
             return;
     }
 }
@@ -49,12 +57,12 @@ void removeFolders(FolderChain &chain)
 Result<> replaceFile(const Folder &folder, const std::string &name, const std::string &bytes)
 {
     const std::string newName = name + ReplacementSuffix;
-    if (!folder.removeLink(name))
-        return Failure{folder.lastError()};
-    const int newFile = folder.createFile(newName);
-    if (newFile < 0)
-        return Failure{folder.lastError()};
-    return completeReplacement(folder, newFile, newName, name, bytes);
+    if (const Result<> removed = folder.removeLink(name); !removed)
+        return removed;
+    const Result<int> newFile = folder.createFile(newName);
+    if (!newFile)
+        return newFile.failure();
+    return completeReplacement(folder, *newFile, newName, name, bytes);
 }
 
 Result<> completeReplacement(const Folder &folder, int newFile, const std::string &newName, const std::string &name,
@@ -65,10 +73,10 @@ Result<> completeReplacement(const Folder &folder, int newFile, const std::strin
         done = Failure{"The file could not be written through to the medium."};
     if (::close(newFile) != 0 && done)
         done = Failure{std::strerror(errno)};
-    if (done && !folder.rename(newName, name))
-        done = Failure{folder.lastError()};
+    if (done)
+        done = folder.rename(newName, name);
     if (!done)
-        folder.removeFile(newName);
+        (void)folder.removeFile(newName);
     return done;
 }
 

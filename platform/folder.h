@@ -16,9 +16,9 @@
 #include "platform/result.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -56,53 +56,62 @@ class Folder
 {
 public:
     // Opens the folder at path (UTF-8). A path that ends in a link, junction or other reparse
-    // point does not open, with a separator after it or not.
-    explicit Folder(const std::string &path);
+    // point does not open, with a separator after it or not: the failure's kind is then Link;
+    // NotThere where nothing is there, WrongType where a file or the like is.
+    static Result<Folder> open(const std::string &path);
     // Opens the subfolder name of parent the same way.
-    Folder(const Folder &parent, const std::string &name);
+    static Result<Folder> open(const Folder &parent, const std::string &name);
+    Folder(Folder &&other) noexcept
+        : folderPath(std::move(other.folderPath))
+        , folderName(std::move(other.folderName))
+        , native(std::exchange(other.native, -1))
+    {
+    }
+    // The folder this held goes with the other.
+    Folder &operator=(Folder &&other) noexcept
+    {
+        std::swap(folderPath, other.folderPath);
+        std::swap(folderName, other.folderName);
+        std::swap(native, other.native);
+        return *this;
+    }
     ~Folder();
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
 
-    bool isOpen() const;
     // The path the folder was opened at.
     const std::string &path() const { return folderPath; }
     // The name it was opened by within its parent; empty for one opened by its path.
     const std::string &name() const { return folderName; }
     // True while the path still leads to the opened folder.
     bool isStillAtPath() const;
-    // A folder that did not open because nothing was there (its lastError() then tells why it
-    // could not be made, where openFolderChain tried).
-    bool isMissing() const { return missing; }
 
     // The entries of the folder but "." and "..", listed through the opened folder, in no
-    // particular order. Empty when it cannot be listed, with lastError() set.
-    std::vector<FolderEntry> entries() const;
+    // particular order.
+    Result<std::vector<FolderEntry>> entries() const;
 
-    // Makes the subfolder name; false when it cannot be made (also when it exists).
-    bool makeFolder(const std::string &name) const;
+    // Makes the subfolder name; fails also when it exists.
+    Result<> makeFolder(const std::string &name) const;
     // Creates the file name anew for writing: an entry of that name that is a file or a link
     // is removed first, then the file is created where none is (an entry that appears in
     // between fails the creation). A private file can be opened by its owner alone from its
     // creation on, before a byte is in it (the simulated host's hive; on Windows a file takes
-    // its folder's access rights). A C runtime file descriptor that the caller closes, or -1.
-    int createFile(const std::string &name, bool privateFile = false) const;
-    // Removes the entry name itself when it is a file or a link; a folder stays. False also when
+    // its folder's access rights). A C runtime file descriptor that the caller closes.
+    Result<int> createFile(const std::string &name, bool privateFile = false) const;
+    // Removes the entry name itself when it is a file or a link; a folder stays. Fails also when
     // the name stays after the removal (on Windows a file another program holds open with
     // delete sharing goes only when that program lets go of it).
-    bool removeFile(const std::string &name, ReadOnly readOnly = ReadOnly::Stays) const;
+    Result<> removeFile(const std::string &name, ReadOnly readOnly = ReadOnly::Stays) const;
     // Whether removeFile(name, ReadOnly::Cleared) can remove the entry name now, found without
     // changing it: on Windows the file is opened for deletion with no sharing, so that one held
     // open by another program, with delete sharing or without, or being deleted already, is
-    // found; on Linux the folder must let this user remove entries. True for a missing entry.
-    bool canRemoveFile(const std::string &name) const;
-    // Removes the entry name when it is a link of any kind; true when no link is left there.
-    bool removeLink(const std::string &name) const;
+    // found; on Linux the folder must let this user remove entries. A missing entry can.
+    Result<> canRemoveFile(const std::string &name) const;
+    // Removes the entry name when it is a link of any kind; succeeds when no link is left there.
+    Result<> removeLink(const std::string &name) const;
     // Removes the subfolder name itself when it is empty; a link, a file or a folder that is not
     // empty stays. Windows removes no folder that is held open: let a Folder of it go first.
-    bool removeFolder(const std::string &name) const;
+    Result<> removeFolder(const std::string &name) const;
     // Renames the entry from to to, replacing a file to.
-    bool rename(const std::string &from, const std::string &to) const;
+    Result<> rename(const std::string &from, const std::string &to) const;
     // True when the entry name itself (a link not followed) is the open file fileDescriptor,
     // found by identity: whatever name or link the file was opened through.
     bool holdsSameFile(const std::string &name, int fileDescriptor) const;
@@ -111,41 +120,39 @@ public:
     // nothing for a folder, a link or a missing entry.
     std::int64_t roomFreedByRemoving(const std::vector<std::string> &names) const;
     // Writes the folder's own entries through to the medium: what was created, removed or
-    // renamed in it since. A file's own flush does not write them on FAT. False, with
-    // lastError() set, when the medium does not take them.
-    bool flushEntries() const;
+    // renamed in it since. A file's own flush does not write them on FAT. Fails when the medium
+    // does not take them.
+    Result<> flushEntries() const;
     // The volume the folder lies on; nullopt when the system does not tell.
     std::optional<Volume> volume() const;
 
-    // Why the last operation that failed did so, in words.
-    const std::string &lastError() const { return error; }
     // What the folder is held by, its descriptor (Linux) or handle (Windows), for the calls on
     // an opened folder that live beside this class (platform/privatefolder.h).
     std::intptr_t nativeHandle() const { return native; }
 
 private:
+    Folder(std::string path, std::string name) : folderPath(std::move(path)), folderName(std::move(name)) {}
     // Opens the folder without a parent, or within parent; each backend names it its own way.
-    void open(const Folder *parent, const std::string &name);
+    Result<> openIn(const Folder *parent, const std::string &name);
 
     std::string folderPath;
     std::string folderName;
-    std::intptr_t native = -1; // descriptor on Linux, handle on Windows
-    bool missing = false;
-    mutable std::string error;
-
-    friend std::vector<std::unique_ptr<Folder>>
-    openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing);
+    std::intptr_t native = -1; // descriptor on Linux, handle on Windows; -1 once moved from
 };
 
 // A folder and the folders above it that it was opened through, outermost first: each stays
 // open as long as the chain lives, and the last is the one to use.
-using FolderChain = std::vector<std::unique_ptr<Folder>>;
+using FolderChain = std::vector<Folder>;
 
 // Opens the folder at root, then each of names within the one before it, as Folder opens them
-// (never through a link). With makeMissing a folder that cannot be opened is made, when it can
-// be, and opened then. Stops at the first folder that does not open: the chain ends in it, not
-// open, and its lastError() says why.
-FolderChain openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing);
+// (never through a link). With makeMissing a folder that is not there is made, when it can be,
+// and opened then. Fails at the first folder that does not open (see openWithin).
+Result<FolderChain> openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing);
+
+// Opens the subfolder name of the chain's last folder and adds it to the chain, made first with
+// makeMissing where it is not there. A folder that is not there and cannot be made fails as
+// NotThere, with the reason it could not be made (a read-only medium, say).
+Result<> openWithin(FolderChain &chain, const std::string &name, bool makeMissing);
 
 // Removes the folders of the chain below its first, innermost first, each as an entry of the
 // opened folder above it after letting go of it (Windows removes no folder held open), never by

@@ -18,9 +18,9 @@ namespace host {
 
 class Folder;
 
-// Why this host cannot be used at all, as a message for the user; nullopt when it can.
-// Windows always can; a simulated host cannot when its folder is not there.
-std::optional<std::string> unusableReason();
+// Whether this host can be used at all; the failure is a message for the user. Windows always
+// can; a simulated host cannot when its folder is not there.
+Result<> hostUsable();
 
 // A path as Windows names it, in UTF-8 ("C:\KVA\bin\Startup.exe"): what a box and the run's log
 // name. Nothing opens it as it is: localPath maps it onto this host first.

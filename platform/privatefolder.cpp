@@ -18,16 +18,16 @@ PrivateFolder::PrivateFolder(std::unique_ptr<Folder> temporary, std::unique_ptr<
 {
 }
 
-Result<std::unique_ptr<Folder>> openTemporaryFolder()
+Result<Folder> openTemporaryFolder()
 {
     const auto path = privatefolder::temporaryPath();
     if (!path)
         return path.failure();
-    auto temporary = std::make_unique<Folder>(*path);
-    if (!temporary->isOpen())
-        return Failure{*path + ": " + temporary->lastError()};
-    if (const auto unsafe = privatefolder::unsafeTemporaryFolder(*temporary))
-        return Failure{*path + ": " + *unsafe};
+    Result<Folder> temporary = Folder::open(*path);
+    if (!temporary)
+        return Failure{*path + ": " + temporary.failure().reason};
+    if (const Result<> safe = privatefolder::isSafeTemporaryFolder(*temporary); !safe)
+        return Failure{*path + ": " + safe.failure().reason};
     return temporary;
 }
 
@@ -36,7 +36,7 @@ Result<std::unique_ptr<PrivateFolder>> PrivateFolder::make()
     auto opened = openTemporaryFolder();
     if (!opened)
         return opened.failure();
-    std::unique_ptr<Folder> temporary = std::move(*opened);
+    auto temporary = std::make_unique<Folder>(std::move(*opened));
     const auto failure = [&](const std::string &why) { return Failure{temporary->path() + ": " + why}; };
     // A name taken by someone else is passed over; a few tries find a free one.
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -46,13 +46,15 @@ Result<std::unique_ptr<PrivateFolder>> PrivateFolder::make()
             return failure(made.failure().reason);
         if (!*made)
             continue;
-        auto own = std::make_unique<Folder>(*temporary, name);
-        const auto notPrivate = own->isOpen() ? privatefolder::notPrivate(*own) : std::optional(own->lastError());
-        if (notPrivate) {
+        Result<Folder> own = Folder::open(*temporary, name);
+        const Result<> isPrivate = own ? privatefolder::isPrivate(*own) : Result<>(own.failure());
+        if (!isPrivate) {
             // What is at that name now may be another's: it is not touched, ours was replaced.
-            return failure("the private folder " + name + " made there was replaced (" + *notPrivate + ")");
+            return failure("the private folder " + name + " made there was replaced (" + isPrivate.failure().reason
+                           + ")");
         }
-        return std::unique_ptr<PrivateFolder>(new PrivateFolder(std::move(temporary), std::move(own)));
+        return std::unique_ptr<PrivateFolder>(
+            new PrivateFolder(std::move(temporary), std::make_unique<Folder>(std::move(*own))));
     }
     return failure("no new private folder could be named there");
 }
@@ -60,12 +62,12 @@ Result<std::unique_ptr<PrivateFolder>> PrivateFolder::make()
 PrivateFolder::~PrivateFolder()
 {
     for (const std::string &name : written)
-        own->removeFile(name);
+        (void)own->removeFile(name);
     if (kept)
         return;
     const std::string name = own->name();
     own.reset(); // Windows removes no folder that is held open
-    temporary->removeFolder(name);
+    (void)temporary->removeFolder(name);
 }
 
 Result<> PrivateFolder::writeFile(const std::string &name, const std::string &bytes, bool program)
@@ -73,24 +75,24 @@ Result<> PrivateFolder::writeFile(const std::string &name, const std::string &by
     // Written beside its name and renamed over it once whole: a program is never started, nor a
     // registry file imported, half written.
     const std::string newName = name + ReplacementSuffix;
-    const int file = own->createFile(newName, true);
-    if (file < 0)
-        return Failure{own->lastError()};
+    const Result<int> file = own->createFile(newName, true);
+    if (!file)
+        return file.failure();
     if (program) {
-        const auto made = privatefolder::makeProgram(file);
+        const auto made = privatefolder::makeProgram(*file);
         if (!made) {
-            ::close(file);
-            own->removeFile(newName);
+            ::close(*file);
+            (void)own->removeFile(newName);
             return made;
         }
     }
     written.push_back(name);
-    return completeReplacement(*own, file, newName, name, bytes);
+    return completeReplacement(*own, *file, newName, name, bytes);
 }
 
-bool PrivateFolder::removeFile(const std::string &name)
+Result<> PrivateFolder::removeFile(const std::string &name)
 {
-    bool removed = own->removeFile(name);
+    Result<> removed = own->removeFile(name);
 #ifdef _WIN32
     // A program just ended may keep its image mapped a moment after its process is signalled
     // gone, and its file cannot be deleted until then: a second at most is waited for that.

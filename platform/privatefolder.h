@@ -18,7 +18,6 @@
 #include "platform/result.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ namespace host {
 // names, nothing in its place) and checks that no one else can swap its entries. A Failure names
 // the folder and why it cannot be used. The commit's private folder and the run's log are made in
 // what this opened.
-Result<std::unique_ptr<Folder>> openTemporaryFolder();
+Result<Folder> openTemporaryFolder();
 
 class PrivateFolder
 {
@@ -50,9 +49,9 @@ public:
     // Writes the new file name whole, made private from its creation; a program is made one that
     // this user alone may run. A Failure says why (the system's words).
     Result<> writeFile(const std::string &name, const std::string &bytes, bool program = false);
-    // Removes the file name now: false when it could not be removed (it stays, and is tried
-    // again when this goes).
-    bool removeFile(const std::string &name);
+    // Removes the file name now; one that could not be removed stays, and is tried again when
+    // this goes.
+    Result<> removeFile(const std::string &name);
     // Leaves the file name, and the folder, in place when this goes (a program that still runs).
     void keep(const std::string &name);
 
@@ -69,13 +68,13 @@ private:
 namespace privatefolder {
 // The system's temporary folder, or why there is none to use.
 Result<std::string> temporaryPath();
-// Why the opened temporary folder cannot hold a private folder; nullopt when it can.
-std::optional<std::string> unsafeTemporaryFolder(const Folder &temporary);
+// Whether the opened temporary folder can hold a private folder; the failure says why not.
+Result<> isSafeTemporaryFolder(const Folder &temporary);
 // Makes the private subfolder name of temporary: false when an entry of that name is there
 // already, a Failure when it cannot be made at all.
 Result<bool> makeFolder(const Folder &temporary, const std::string &name);
-// Why the opened folder is not the private one just made; nullopt when it is.
-std::optional<std::string> notPrivate(const Folder &own);
+// Whether the opened folder is the private one just made; the failure says why not.
+Result<> isPrivate(const Folder &own);
 // Makes the file just created at fileDescriptor one that only this user may run.
 Result<> makeProgram(int fileDescriptor);
 // A name for a new private folder that is hard to guess.

@@ -8,11 +8,20 @@
 #include <string>
 #include <utility>
 
-// Why something did not happen, in words the user is shown as they stand (UTF-8), such as
-// "it is not a file" or the system's own text.
+// Why something did not happen: in words the user is shown as they stand (UTF-8), such as "it
+// is not a file" or the system's own text, and as a kind that a caller who acts on the failure
+// asks. The words are the user's alone: no caller reads them.
 struct Failure
 {
+    enum class Kind {
+        Other,
+        NotThere,  // nothing is at the path or the name
+        WrongType, // something else is there than what was asked for: a file where a folder was, a pipe
+        Link,      // a link, junction or other reparse point is there, which is never followed
+        Denied,    // the system refuses this user: no right to it, a read-only medium
+    };
     std::string reason;
+    Kind kind = Kind::Other;
 };
 
 // The value of an operation that succeeded, or the failure of one that did not.

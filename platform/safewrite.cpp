@@ -1,4 +1,5 @@
 #include "platform/safewrite.h"
+#include "platform/failuretext.h"
 #include "platform/host.h"
 #include "platform/wholewrite.h"
 
@@ -15,9 +16,7 @@ bool writeAll(QFileDevice &file, const char *data, qint64 size)
     return host::writeWhole(data, std::size_t(size), writeSome) == std::size_t(size);
 }
 
-Failure failureOf(const QString &reason) { return Failure{reason.toStdString()}; }
-
-Failure failureOf(const QFileDevice &file)
+Failure writeFailure(const QFileDevice &file)
 {
     return failureOf(file.error() == QFileDevice::NoError ? QStringLiteral("The medium took fewer bytes than were written.")
                                                           : file.errorString());
@@ -40,13 +39,13 @@ Result<> writeInPlace(const QString &path, const QByteArray &bytes)
             reserved = writeAll(file, zeros.constData(), qMin<qint64>(left, zeros.size()));
         reserved = reserved && bool(host::flushToMedium(file.handle()));
         if (!reserved) {
-            const Failure failure = failureOf(file);
+            const Failure failure = writeFailure(file);
             file.resize(oldSize);
             return Failure{"There is no room for the new content (" + failure.reason + "); the old content was kept."};
         }
     }
     if (!file.seek(0) || !writeAll(file, bytes.constData(), bytes.size()) || !file.resize(bytes.size()))
-        return failureOf(file);
+        return writeFailure(file);
     if (!host::flushToMedium(file.handle()))
         return Failure{"The file could not be written through to the medium."};
     return {};
@@ -67,7 +66,7 @@ Result<> replaceOrOverwriteFile(const QString &path, const QByteArray &bytes)
         return failureOf(file.errorString());
     }
     if (!writeAll(file, bytes.constData(), bytes.size())) {
-        const Failure failure = failureOf(file);
+        const Failure failure = writeFailure(file);
         file.cancelWriting();
         file.commit();
         return failure;

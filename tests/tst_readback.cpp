@@ -28,13 +28,14 @@ ReadBack readBack(const QString &path, qint64 written = -1)
 {
     ReadBack result;
     const QFileInfo file(path);
-    const host::Folder folder(file.absolutePath().toStdString());
+    const Result<host::Folder> folder = host::Folder::open(file.absolutePath().toStdString());
     const quint64 told = quint64(written < 0 ? qMax<qint64>(file.size(), 0) : written);
-    result.ok = !!host::readBackFromMedium(folder, file.fileName().toStdString(), told,
-                                           [&](const char *data, std::size_t size) {
-                                               result.bytes.append(data, qsizetype(size));
-                                               result.blocks << int(size);
-                                           });
+    result.ok = folder
+                && host::readBackFromMedium(*folder, file.fileName().toStdString(), told,
+                                            [&](const char *data, std::size_t size) {
+                                                result.bytes.append(data, qsizetype(size));
+                                                result.blocks << int(size);
+                                            });
     return result;
 }
 

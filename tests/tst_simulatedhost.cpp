@@ -1,6 +1,7 @@
 // The simulated Windows host: path mapping, REGEDIT4 hives, their import under the hive's
 // lock, the settings store, the host root.
 
+#include "platform/failuretext.h"
 #include "platform/folder.h"
 #include "platform/host.h"
 #include "tests/support/filetree.h"
@@ -22,6 +23,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(Failure::Kind)
 
 namespace {
 
@@ -639,8 +642,7 @@ void TestSimulatedHost::settingsRemovalFromAReadOnlyHiveFails()
     QVERIFY(medium.remountReadOnly());
     const auto removed = SettingsStore().remove("T&O AutoInstall");
     QVERIFY(!removed);
-    QCOMPARE(QString::fromStdString(removed.failure().reason),
-             hive + "\\Software\\Tarvik-Olm\\KVx Firmware cannot be written");
+    QCOMPARE(reasonText(removed.failure()), hive + "\\Software\\Tarvik-Olm\\KVx Firmware cannot be written");
     QCOMPARE(SettingsStore().value("T&O AutoInstall"), QString("KVA"));
     QCOMPARE(host.hiveText(hive.toLatin1().constData()), hiveText);
 }
@@ -669,12 +671,13 @@ void TestSimulatedHost::hostRootMustBeAFolder()
     else
         qputenv("KVX_HOST_ROOT", QFile::encodeName(scratch.filePath(chosen)));
 
-    const auto reason = host::unusableReason();
+    const Result<> hostUsable = host::hostUsable();
     qunsetenv("KVX_HOST_ROOT");
     qputenv("XDG_DATA_HOME", dataHome);
-    QCOMPARE(!reason, usable);
-    if (reason)
-        QVERIFY2(QString::fromStdString(*reason).contains("KVX_HOST_ROOT=\"" + scratch.filePath(chosen) + "\""), reason->c_str());
+    QCOMPARE(bool(hostUsable), usable);
+    if (!hostUsable)
+        QVERIFY2(reasonText(hostUsable.failure()).contains("KVX_HOST_ROOT=\"" + scratch.filePath(chosen) + "\""),
+                 hostUsable.failure().reason.c_str());
     else if (chosen == "<unset>")
         QCOMPARE(QDir(scratch.filePath("kvxtool/host")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
@@ -684,17 +687,24 @@ void TestSimulatedHost::folderOpensNoLink_data()
     QTest::addColumn<QString>("path");   // below a scratch folder holding a folder, a link to it and a file
     QTest::addColumn<bool>("throughParent"); // opened as an entry of the scratch folder, else by its path
     QTest::addColumn<QString>("reason"); // empty: it opens
-    QTest::newRow("a folder") << "folder" << false << "";
-    QTest::newRow("a folder with a separator after it") << "folder/" << false << "";
-    QTest::newRow("a folder through its parent") << "folder" << true << "";
+    QTest::addColumn<Failure::Kind>("kind"); // of the failure: the chain makes a folder NotThere, the stick words each
+    const auto other = Failure::Kind::Other;
+    QTest::newRow("a folder") << "folder" << false << "" << other;
+    QTest::newRow("a folder with a separator after it") << "folder/" << false << "" << other;
+    QTest::newRow("a folder through its parent") << "folder" << true << "" << other;
     // O_DIRECTORY alone says "Not a directory" of a link, and a "/" after it follows it.
-    QTest::newRow("a link") << "link" << false << "it is a link, not a folder";
-    QTest::newRow("a link with a separator after it") << "link/" << false << "it is a link, not a folder";
-    QTest::newRow("a link with separators after it") << "link//" << false << "it is a link, not a folder";
-    QTest::newRow("a link through its parent") << "link" << true << "it is a link, not a folder";
-    QTest::newRow("a file") << "file" << false << "it is not a folder";
-    QTest::newRow("a file through its parent") << "file" << true << "it is not a folder";
-    QTest::newRow("nothing") << "missing" << false << "No such file or directory";
+    const auto link = Failure::Kind::Link;
+    QTest::newRow("a link") << "link" << false << "it is a link, not a folder" << link;
+    QTest::newRow("a link with a separator after it") << "link/" << false << "it is a link, not a folder" << link;
+    QTest::newRow("a link with separators after it") << "link//" << false << "it is a link, not a folder" << link;
+    QTest::newRow("a link through its parent") << "link" << true << "it is a link, not a folder" << link;
+    QTest::newRow("a file") << "file" << false << "it is not a folder" << Failure::Kind::WrongType;
+    QTest::newRow("a file through its parent") << "file" << true << "it is not a folder" << Failure::Kind::WrongType;
+    QTest::newRow("nothing") << "missing" << false << "No such file or directory" << Failure::Kind::NotThere;
+    QTest::newRow("nothing through its parent")
+        << "missing" << true << "No such file or directory" << Failure::Kind::NotThere;
+    QTest::newRow("no name of an entry") << "folder/.." << true << "\"folder/..\" is no name of a folder entry"
+                                         << other;
 }
 
 void TestSimulatedHost::folderOpensNoLink()
@@ -702,15 +712,18 @@ void TestSimulatedHost::folderOpensNoLink()
     QFETCH(QString, path);
     QFETCH(bool, throughParent);
     QFETCH(QString, reason);
+    QFETCH(Failure::Kind, kind);
     QTemporaryDir scratch;
     QVERIFY(QDir(scratch.path()).mkdir("folder"));
     QVERIFY(QFile::link(scratch.filePath("folder"), scratch.filePath("link")));
     QVERIFY(QFile(scratch.filePath("file")).open(QIODevice::WriteOnly));
-    const host::Folder parent(scratch.path().toStdString());
-    const auto folder = throughParent ? std::make_unique<host::Folder>(parent, path.toStdString())
-                                      : std::make_unique<host::Folder>(scratch.filePath(path).toStdString());
-    QCOMPARE(folder->isOpen(), reason.isEmpty());
-    QCOMPARE(QString::fromStdString(folder->lastError()), reason);
+    const Result<host::Folder> parent = host::Folder::open(scratch.path().toStdString());
+    QVERIFY(parent);
+    const Result<host::Folder> folder = throughParent ? host::Folder::open(*parent, path.toStdString())
+                                                      : host::Folder::open(scratch.filePath(path).toStdString());
+    QCOMPARE(bool(folder), reason.isEmpty());
+    QCOMPARE(folder ? QString() : reasonText(folder.failure()), reason);
+    QCOMPARE(folder ? Failure::Kind::Other : folder.failure().kind, kind);
 }
 
 void TestSimulatedHost::fileSystemAsWindowsNamesIt_data()
@@ -740,7 +753,7 @@ void TestSimulatedHost::fileSystemAsWindowsNamesIt()
     QCOMPARE(QString::fromStdString(sim::reportedFileSystem(magic)), name);
     // What a folder's volume reports: a scratch folder is on tmpfs or a disk, never FAT here.
     QTemporaryDir scratch;
-    const auto volume = host::Folder(scratch.path().toStdString()).volume();
+    const auto volume = host::Folder::open(scratch.path().toStdString())->volume();
     qunsetenv("KVX_SIM_FILE_SYSTEM");
     QVERIFY(volume && volume->freeBytes > 0 && volume->clusterBytes > 0);
     QCOMPARE(QString::fromStdString(volume->fileSystem), simulated);
@@ -779,21 +792,24 @@ void TestSimulatedHost::folderChainOpensNoLink_data()
     // The chain "a/b" below a scratch folder, with what lies at "a" before it is opened.
     QTest::addColumn<QString>("atA");       // "nothing", "folder", "link" (to a folder), "file"
     QTest::addColumn<bool>("makeMissing");
-    QTest::addColumn<int>("opened");        // how many folders of the three opened
-    QTest::addColumn<QString>("reason");    // why the last did not; empty: all did
-    QTest::newRow("missing folders are made") << "nothing" << true << 3 << "";
-    QTest::newRow("a folder there is used") << "folder" << true << 3 << "";
-    QTest::newRow("missing folders are not made") << "nothing" << false << 1 << "No such file or directory";
-    QTest::newRow("a link is not followed, nor made a folder") << "link" << true << 1 << "it is a link, not a folder";
-    QTest::newRow("a file is not a folder") << "file" << true << 1 << "it is not a folder";
+    QTest::addColumn<QString>("reason"); // why a folder did not open; empty: all three did
+    QTest::addColumn<Failure::Kind>("kind");
+    const auto other = Failure::Kind::Other;
+    QTest::newRow("missing folders are made") << "nothing" << true << "" << other;
+    QTest::newRow("a folder there is used") << "folder" << true << "" << other;
+    QTest::newRow("missing folders are not made")
+        << "nothing" << false << "No such file or directory" << Failure::Kind::NotThere;
+    QTest::newRow("a link is not followed, nor made a folder")
+        << "link" << true << "it is a link, not a folder" << Failure::Kind::Link;
+    QTest::newRow("a file is not a folder") << "file" << true << "it is not a folder" << Failure::Kind::WrongType;
 }
 
 void TestSimulatedHost::folderChainOpensNoLink()
 {
     QFETCH(QString, atA);
     QFETCH(bool, makeMissing);
-    QFETCH(int, opened);
     QFETCH(QString, reason);
+    QFETCH(Failure::Kind, kind);
     QTemporaryDir scratch, elsewhere;
     if (atA == "folder")
         QVERIFY(QDir(scratch.path()).mkdir("a"));
@@ -802,13 +818,15 @@ void TestSimulatedHost::folderChainOpensNoLink()
     else if (atA == "file")
         QVERIFY(QFile(scratch.filePath("a")).open(QIODevice::WriteOnly));
 
-    const host::FolderChain chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b"}, makeMissing);
-    const int openFolders = int(std::count_if(chain.begin(), chain.end(), [](const auto &folder) { return folder->isOpen(); }));
-    QCOMPARE(openFolders, opened);
-    QCOMPARE(int(chain.size()), reason.isEmpty() ? 3 : opened + 1);
-    QCOMPARE(QString::fromStdString(chain.back()->lastError()), reason);
-    if (reason.isEmpty())
-        QCOMPARE(chain.back()->path(), scratch.filePath("a/b").toStdString());
+    const Result<host::FolderChain> chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b"},
+                                                                  makeMissing);
+    QCOMPARE(bool(chain), reason.isEmpty());
+    QCOMPARE(chain ? QString() : reasonText(chain.failure()), reason);
+    QCOMPARE(chain ? Failure::Kind::Other : chain.failure().kind, kind);
+    if (chain) {
+        QCOMPARE(chain->size(), std::size_t(3));
+        QCOMPARE(chain->back().path(), scratch.filePath("a/b").toStdString());
+    }
     QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
@@ -817,11 +835,11 @@ void TestSimulatedHost::folderChainRemovesEmptyFoldersInnermostFirst()
     QTemporaryDir scratch;
     QVERIFY(QDir(scratch.path()).mkpath("a/b/c"));
     QVERIFY(QFile(scratch.filePath("a/kept")).open(QIODevice::WriteOnly));
-    host::FolderChain chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b", "c"}, false);
-    QVERIFY(chain.back()->isOpen());
-    host::removeFolders(chain);
+    Result<host::FolderChain> chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b", "c"}, false);
+    QVERIFY(chain);
+    host::removeFolders(*chain);
     // c and b go; a holds a file and stays, and the removal ends there.
-    QCOMPARE(chain.size(), std::size_t(1));
+    QCOMPARE(chain->size(), std::size_t(1));
     QCOMPARE(fileTree(scratch.path()), (QStringList{"a/", "a/kept:0"}));
 
     // A folder swapped for a link after it was opened: the removal goes on through what was
@@ -831,9 +849,9 @@ void TestSimulatedHost::folderChainRemovesEmptyFoldersInnermostFirst()
     QVERIFY(QFile::remove(scratch.filePath("a/kept")));
     QVERIFY(QDir(scratch.path()).mkpath("a/b"));
     chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b"}, false);
-    QVERIFY(chain.back()->isOpen());
+    QVERIFY(chain);
     QVERIFY(QDir(scratch.path()).rename("a", "moved") && QFile::link(elsewhere.path(), scratch.filePath("a")));
-    host::removeFolders(chain);
+    host::removeFolders(*chain);
     QVERIFY(QFileInfo(elsewhere.filePath("b")).isDir());
     QVERIFY(!QFileInfo::exists(scratch.filePath("moved/b")));
     QVERIFY(QFileInfo(scratch.filePath("a")).isSymLink());
@@ -873,8 +891,9 @@ void TestSimulatedHost::replaceFileThroughFolder()
     else if (inTheWay == "folder")
         QVERIFY(QDir().mkpath(target + ".new/kept"));
 
-    const host::Folder folder(scratch.path().toStdString());
-    const Result<> result = host::replaceFile(folder, "autorun.cmd", "new\r\n");
+    const Result<host::Folder> folder = host::Folder::open(scratch.path().toStdString());
+    QVERIFY(folder);
+    const Result<> result = host::replaceFile(*folder, "autorun.cmd", "new\r\n");
     QCOMPARE(bool(result), replaced);
     QVERIFY(result || !result.failure().reason.empty());
     QFile written(target);
@@ -892,12 +911,14 @@ void TestSimulatedHost::replaceFileThroughFolder()
 void TestSimulatedHost::privateFileIsPrivateFromItsCreation()
 {
     QTemporaryDir folder;
-    const host::Folder opened(folder.path().toStdString());
+    const Result<host::Folder> opened = host::Folder::open(folder.path().toStdString());
+    QVERIFY(opened);
     const mode_t usualMask = umask(0); // the widest mode a creation can give
-    const int privateFile = opened.createFile("private", true);
-    const int plainFile = opened.createFile("plain");
+    const Result<int> privateCreated = opened->createFile("private", true);
+    const Result<int> plainCreated = opened->createFile("plain");
     umask(usualMask);
-    QVERIFY(privateFile >= 0 && plainFile >= 0);
+    QVERIFY(privateCreated && plainCreated);
+    const int privateFile = *privateCreated, plainFile = *plainCreated;
     struct stat status;
     QCOMPARE(fstat(privateFile, &status), 0);
     QCOMPARE(status.st_mode & 0777, mode_t(0600));

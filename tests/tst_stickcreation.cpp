@@ -6,6 +6,7 @@
 #include "core/stick/startscript.h"
 #include "core/stick/stickcheck.h"
 #include "core/stick/stickcreation.h"
+#include "platform/failuretext.h"
 #include "tests/support/filebytes.h"
 #include "tests/support/filetree.h"
 #include "tests/support/loopmedium.h"
@@ -197,7 +198,7 @@ void TestStickCreation::stickRoom()
     QFETCH(QString, fileSystem);
     QFETCH(QString, reason);
     const Result<> canTake = stickCanTake(files, room, cluster, fileSystem);
-    QCOMPARE(canTake ? QString() : QString::fromStdString(canTake.failure().reason), reason);
+    QCOMPARE(canTake ? QString() : reasonText(canTake.failure()), reason);
 }
 
 void TestStickCreation::startScriptNames()
@@ -208,7 +209,7 @@ void TestStickCreation::startScriptNames()
     const Result<QByteArray> script = startScript(names);
     if (calls.isEmpty()) {
         QVERIFY(!script);
-        const QString problem = QString::fromStdString(script.failure().reason);
+        const QString problem = reasonText(script.failure());
         QVERIFY2(problem.contains(refusal), qPrintable(problem));
     } else {
         QVERIFY(script);

@@ -2,6 +2,7 @@
 // ends the text, and only a regular file is opened.
 
 #include "platform/textmode.h"
+#include "platform/failuretext.h"
 #include "platform/host.h"
 #include "tests/support/nonfile.h"
 
@@ -206,7 +207,7 @@ void TestTextMode::textModeOpensOnlyRegularFiles()
     else if (kind != "nothing")
         QVERIFY(makeNonFile(kind, path));
     const auto opened = host::openRegularFile(path.toStdString());
-    QCOMPARE(QString::fromStdString(opened ? std::string() : opened.failure().reason), reason);
+    QCOMPARE(opened ? QString() : reasonText(opened.failure()), reason);
     if (opened)
         ::close(*opened);
     TextModeReader reader(path.toStdString());

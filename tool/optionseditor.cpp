@@ -4,6 +4,7 @@
 #include "platform/hostpath.h"
 #include "core/installedoptionsfile.h"
 #include "platform/bytetext.h"
+#include "platform/failuretext.h"
 #include "platform/host.h"
 #include "platform/safewrite.h"
 #include "platform/textmode.h"
@@ -43,17 +44,15 @@ Result<QString> shownText(const QByteArray &bytes)
 {
     const ByteOrderMark mark = byteOrderMarkOf(bytes.constData(), std::size_t(bytes.size()));
     if (mark.encoding != TextEncoding::EightBit)
-        return Failure{
+        return failureOf(
             QStringLiteral("it is %1 text (it begins with a byte-order mark), and the editor shows 8-bit text only")
-                .arg(QLatin1String(encodingName(mark.encoding)))
-                .toStdString()};
+                .arg(QLatin1String(encodingName(mark.encoding))));
     if (const auto nul = bytes.indexOf('\0'); nul >= 0) {
         // Counted as the editor shows lines: CR LF, LF and a lone CR each end one.
         int line = 1;
         for (int i = 0; i < int(nul); ++i)
             line += bytes[i] == '\n' || (bytes[i] == '\r' && bytes[i + 1] != '\n');
-        return Failure{
-            QStringLiteral("line %1 holds a NUL byte, which the editor cannot show").arg(line).toStdString()};
+        return failureOf(QStringLiteral("line %1 holds a NUL byte, which the editor cannot show").arg(line));
     }
     return latin1Text(bytes);
 }
@@ -69,10 +68,10 @@ Result<std::optional<QString>> readInstalledOptions(const QString &path)
         return descriptor.failure();
     QFile file;
     if (!file.open(*descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return Failure{file.errorString().toStdString()};
+        return failureOf(file.errorString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return Failure{file.errorString().toStdString()};
+        return failureOf(file.errorString());
     const Result<QString> shown = shownText(bytes);
     if (!shown)
         return shown.failure();
@@ -105,19 +104,17 @@ QStringList charactersOutsideLatin1(const QString &text)
 Result<> saveInstalledOptions(const QString &path, const QString &text)
 {
     if (const auto nul = text.indexOf(QChar(0)); nul >= 0)
-        return Failure{QStringLiteral("line %1 holds a NUL character, which the editor cannot show: remove it, "
-                                      "or press Cancel to keep the file as it is")
-                           .arg(text.left(nul).count(QLatin1Char('\n')) + 1)
-                           .toStdString()};
+        return failureOf(QStringLiteral("line %1 holds a NUL character, which the editor cannot show: remove it, "
+                                        "or press Cancel to keep the file as it is")
+                             .arg(text.left(nul).count(QLatin1Char('\n')) + 1));
     const QStringList outside = charactersOutsideLatin1(text);
     if (!outside.isEmpty()) {
         QString listed = outside.mid(0, NamedCharacters).join(QStringLiteral(", "));
         if (outside.size() > NamedCharacters)
             listed += QStringLiteral(" and %1 more").arg(outside.size() - NamedCharacters);
-        return Failure{QStringLiteral("the file holds one byte per character (Latin-1), and there is none for %1: "
-                                      "replace or remove them, or press Cancel to keep the file as it is")
-                           .arg(listed)
-                           .toStdString()};
+        return failureOf(QStringLiteral("the file holds one byte per character (Latin-1), and there is none for %1: "
+                                        "replace or remove them, or press Cancel to keep the file as it is")
+                             .arg(listed));
     }
     return replaceOrOverwriteFile(path, QByteArray::fromStdString(toTextModeBytes(text.toLatin1().toStdString())));
 }
@@ -134,7 +131,7 @@ void CToolDialog::optionsClicked()
         showMessage({Message::Kind::Warning, QStringLiteral("warning"),
                      QStringLiteral("The installed options could not be read from %1:\n%2\n\n"
                                     "The editor was not opened, so that nothing is saved over them.")
-                         .arg(windowsText(InstalledOptions::Path), QString::fromStdString(content.failure().reason))},
+                         .arg(windowsText(InstalledOptions::Path), reasonText(content.failure()))},
                     nullptr);
         return;
     }
@@ -173,7 +170,7 @@ void CToolDialog::optionsClicked()
             break;
         showMessage({Message::Kind::Warning, QStringLiteral("warning"),
                      QStringLiteral("The installed options could not be saved to %1:\n%2")
-                         .arg(windowsText(InstalledOptions::Path), QString::fromStdString(saved.failure().reason))},
+                         .arg(windowsText(InstalledOptions::Path), reasonText(saved.failure()))},
                     nullptr);
     }
 }

@@ -7,6 +7,7 @@
 #include "core/stick/stickcopy.h"
 #include "core/stick/stickcreation.h"
 #include "core/stick/stickremoval.h"
+#include "platform/failuretext.h"
 #include "platform/folder.h"
 #include "wizard/progressscale.h"
 
@@ -34,22 +35,25 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
 {
     const auto failed = [problem](const Failure &failure) {
         if (problem)
-            *problem = QString::fromStdString(failure.reason);
+            *problem = reasonText(failure);
         return false;
     };
     // The source as its row shows it: a row never chosen shows its name, and is left out.
     if (source == QLatin1String(NeverChosenName))
         return true;
     // An empty source names no file; to the core it would be a row never chosen.
-    Result<SetupFile> setup =
-        isNeverChosen(source) ? Result<SetupFile>(
-            Failure{setupUnreadableText(source, QStringLiteral("it is not there any more")).toStdString()})
-                              : SetupFile::open(source);
+    Result<SetupFile> setup = isNeverChosen(source) ? Result<SetupFile>(failureOf(
+                                                          setupUnreadableText(source, QStringLiteral("it is not there any more"))))
+                                                    : SetupFile::open(source);
     if (!setup)
         return failed(setup.failure());
     const QFileInfo target(destination);
-    const Result<WrittenFile> copy = copySetup(*setup, host::Folder(target.absolutePath().toStdString()),
-                                               target.fileName(), [this](qint64 bytes) { showCopied(bytes); });
+    const Result<host::Folder> folder = host::Folder::open(target.absolutePath().toStdString());
+    if (!folder)
+        return failed(failureOf(copyNotCreatedText(target.absolutePath() + QLatin1Char('/') + target.fileName(),
+                                                   reasonText(folder.failure()))));
+    const Result<WrittenFile> copy = copySetup(*setup, *folder, target.fileName(),
+                                               [this](qint64 bytes) { showCopied(bytes); });
     return copy ? true : failed(copy.failure());
 }
 
@@ -108,8 +112,7 @@ void CSetupDialog::offerRemovals(const QString &stickRoot)
         // One that stays, or one not on the stick, is told, so that the user does not count on
         // its room.
         if (const Result<> removed = removeFromStick(stickRoot, path); !removed)
-            showMessage(Message{Message::Kind::Critical, QStringLiteral("warning"),
-                                QString::fromStdString(removed.failure().reason)},
+            showMessage(Message{Message::Kind::Critical, QStringLiteral("warning"), reasonText(removed.failure())},
                         this);
         path = QFileDialog::getOpenFileName(this, stickRoot, QString(), QString(), nullptr, options);
     }

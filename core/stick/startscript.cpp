@@ -1,5 +1,6 @@
 #include "core/stick/startscript.h"
 #include "core/stick/neverchosen.h"
+#include "platform/failuretext.h"
 #include "platform/folder.h"
 
 #include <QFileInfo>
@@ -87,10 +88,9 @@ Result<QByteArray> startScript(const QStringList &setupFileNames)
     for (int i = 0; i < setupFileNames.size(); ++i) {
         const QString &name = setupFileNames[i];
         if (const char *reason = whyNotCallable(name)) {
-            return Failure{QStringLiteral("The start script cannot call \"%1\": the name %2. "
-                                          "Please rename the file and choose it again.")
-                               .arg(shown(name), QLatin1String(reason))
-                               .toStdString()};
+            return failureOf(QStringLiteral("The start script cannot call \"%1\": the name %2. "
+                                            "Please rename the file and choose it again.")
+                                 .arg(shown(name), QLatin1String(reason)));
         }
         const QByteArray called = containsAny(name, NeedsQuotes) ? '"' + name.toLatin1() + '"' : name.toLatin1();
         script += "call " + called + (i == 2 ? " /i0" : " /i") + "\r\n";

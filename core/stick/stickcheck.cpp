@@ -1,6 +1,7 @@
 #include "core/stick/stickcheck.h"
 #include "core/stick/startscript.h"
 #include "core/stick/neverchosen.h"
+#include "platform/failuretext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,8 +33,6 @@ QString sizeText(qint64 bytes, Rounding rounding, qint64 unitOf)
     return QStringLiteral("%1.%2 %3").arg(tenths / 10).arg(tenths % 10).arg(QLatin1String(units[unit]));
 }
 
-Failure failure(const QString &text) { return Failure{text.toStdString()}; }
-
 } // namespace
 
 QString setupUnreadableText(const QString &path, const QString &reason)
@@ -51,13 +50,13 @@ Result<SetupFile> SetupFile::open(const QString &chosen)
     setup.name = QFileInfo(chosen).fileName();
     const Result<int> descriptor = host::openRegularFile(setup.path.toStdString());
     if (!descriptor)
-        return failure(setupUnreadableText(setup.path, QString::fromStdString(descriptor.failure().reason)));
+        return failureOf(setupUnreadableText(setup.path, reasonText(descriptor.failure())));
     auto file = std::make_unique<QFile>();
     if (!file->open(*descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return failure(setupUnreadableText(setup.path, file->errorString()));
+        return failureOf(setupUnreadableText(setup.path, file->errorString()));
     const auto opened = host::stampOf(*descriptor);
     if (!opened)
-        return failure(setupUnreadableText(setup.path, QStringLiteral("its size cannot be told")));
+        return failureOf(setupUnreadableText(setup.path, QStringLiteral("its size cannot be told")));
     setup.file = std::move(file);
     setup.stamp = *opened;
     return setup;
@@ -91,9 +90,9 @@ Result<> stickCanTake(const QList<StickFile> &files, qint64 room, qint64 cluster
     if (fileSystem.startsWith(QLatin1String("FAT"), Qt::CaseInsensitive))
         for (const StickFile &file : files)
             if (file.second > LargestFatFile)
-                return failure(QStringLiteral("%1 is %2: the stick's %3 file system holds files up to 4 GB. Use a "
-                                              "stick formatted with NTFS or exFAT.")
-                                   .arg(file.first, sizeText(file.second, Rounding::Up, file.second), fileSystem));
+                return failureOf(QStringLiteral("%1 is %2: the stick's %3 file system holds files up to 4 GB. Use a "
+                                                "stick formatted with NTFS or exFAT.")
+                                     .arg(file.first, sizeText(file.second, Rounding::Up, file.second), fileSystem));
     const qint64 cluster = qMax<qint64>(clusterBytes, 1);
     qint64 needed = 0;
     for (const StickFile &file : files)
@@ -101,8 +100,9 @@ Result<> stickCanTake(const QList<StickFile> &files, qint64 room, qint64 cluster
     if (needed <= room)
         return {};
     // Both in the unit of the need, so that they compare at a glance.
-    return failure(QStringLiteral("The setups need %1; the stick has %2 free.")
-                       .arg(sizeText(needed, Rounding::Up, needed), sizeText(qMax<qint64>(room, 0), Rounding::Down, needed)));
+    return failureOf(
+        QStringLiteral("The setups need %1; the stick has %2 free.")
+            .arg(sizeText(needed, Rounding::Up, needed), sizeText(qMax<qint64>(room, 0), Rounding::Down, needed)));
 }
 
 } // namespace core

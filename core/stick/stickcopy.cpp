@@ -2,6 +2,7 @@
 
 #include "core/stick/stickcopy.h"
 #include "core/stick/checksum.h"
+#include "platform/failuretext.h"
 #include "platform/host.h"
 #include "platform/wholewrite.h"
 
@@ -17,9 +18,13 @@ namespace {
 constexpr qint64 BlockSize = 5242880;
 char copyBuffer[BlockSize];
 
-Failure failure(const QString &text) { return Failure{text.toStdString()}; }
-
 } // namespace
+
+QString copyNotCreatedText(const QString &destination, const QString &reason)
+{
+    return QStringLiteral("%1 cannot be created on the stick: %2. Please check that the stick is not write-protected.")
+        .arg(QDir::toNativeSeparators(destination), reason);
+}
 
 Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, const QString &name,
                               const std::function<void(qint64 bytes)> &blockCopied)
@@ -29,11 +34,11 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
     const QString destination = QString::fromStdString(folder.path()) + QLatin1Char('/') + name;
     const std::string entry = name.toStdString();
     QFile out;
-    const int descriptor = folder.createFile(entry);
-    if (descriptor < 0 || !out.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return failure(QStringLiteral("%1 cannot be created on the stick: %2. "
-                                      "Please check that the stick is not write-protected.")
-                           .arg(QDir::toNativeSeparators(destination), QString::fromStdString(folder.lastError())));
+    const Result<int> descriptor = folder.createFile(entry);
+    if (!descriptor
+        || !out.open(*descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return failureOf(
+            copyNotCreatedText(destination, descriptor ? out.errorString() : reasonText(descriptor.failure())));
 
     qint64 copied = 0;
     qint64 written = 0;
@@ -73,14 +78,14 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
     const bool onMedium = written == copied && bool(host::flushToMedium(out.handle()));
     out.close();
     if (readFailed || changed || written < copied || !onMedium) {
-        folder.removeFile(entry);
+        (void)folder.removeFile(entry);
         setup.foundFaulty = readFailed || changed;
         const QString why = !writeError.isEmpty() ? QStringLiteral("%1 could not be written to the stick: %2.").arg(name, writeError)
                             : written < copied    ? QStringLiteral("the stick took fewer bytes of %1 than were written.").arg(name)
                                                   : QStringLiteral("%1 could not be written through to the stick.").arg(name);
-        return failure(readFailed ? setupUnreadableText(setup.path, in.errorString())
-                       : changed  ? setupUnreadableText(setup.path, QStringLiteral("it changed while it was copied"))
-                                  : stickFullText() + QLatin1Char('\n') + why);
+        return failureOf(readFailed ? setupUnreadableText(setup.path, in.errorString())
+                         : changed  ? setupUnreadableText(setup.path, QStringLiteral("it changed while it was copied"))
+                                    : stickFullText() + QLatin1Char('\n') + why);
     }
     return WrittenFile{destination, written, sourceHash.result()};
 }

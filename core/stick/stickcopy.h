@@ -27,4 +27,8 @@ struct WrittenFile
 Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, const QString &name,
                               const std::function<void(qint64 bytes)> &blockCopied);
 
+// The text of the "copy error" box for a copy that could not be created at destination, the
+// path of its file, for reason.
+QString copyNotCreatedText(const QString &destination, const QString &reason);
+
 } // namespace core

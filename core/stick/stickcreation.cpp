@@ -7,6 +7,7 @@
 #include "core/stick/stickdirectory.h"
 #include "core/stick/stickverify.h"
 #include "core/runlog.h"
+#include "platform/failuretext.h"
 #include "platform/folder.h"
 
 #include <QDir>
@@ -18,8 +19,6 @@ namespace core {
 
 namespace {
 
-QString fromFailure(const Failure &failure) { return QString::fromStdString(failure.reason); }
-
 Message critical(const QString &title, const QString &text) { return Message{Message::Kind::Critical, title, text}; }
 
 // Writes the stick directory's entries through to the medium: what the clean-up removed, the
@@ -28,13 +27,14 @@ Message critical(const QString &title, const QString &text) { return Message{Mes
 // medium.
 bool entriesReachedTheStick(const QString &stickRoot, const host::Folder &stickDirectory, const StickFeedback &feedback)
 {
-    if (stickDirectory.flushEntries())
+    const Result<> flushed = stickDirectory.flushEntries();
+    if (flushed)
         return true;
     feedback.tell(critical(QStringLiteral("copy error"),
                            stickFullText() + QLatin1Char('\n')
                                + QStringLiteral("the folder %1 could not be written through to the stick: %2.")
                                      .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path())),
-                                          QString::fromStdString(stickDirectory.lastError()))));
+                                          reasonText(flushed.failure()))));
     feedback.offerRemovals(stickRoot);
     return false;
 }
@@ -71,7 +71,7 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         // never written through.
         const Result<WrittenFile> copy = copySetup(setup, stickDirectory, setup.name, feedback.blockCopied);
         if (!copy) {
-            feedback.tell(critical(QStringLiteral("copy error"), fromFailure(copy.failure())));
+            feedback.tell(critical(QStringLiteral("copy error"), reasonText(copy.failure())));
             // Room on the stick cannot mend a setup that cannot be read or changed meanwhile.
             if (!setup.foundFaulty)
                 feedback.offerRemovals(stickRoot);
@@ -93,7 +93,7 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         feedback.tell(critical(QStringLiteral("copy error"),
                                QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
                                               "ready; please check that it is neither full nor write-protected.")
-                                   .arg(QDir::toNativeSeparators(scriptPath), fromFailure(replaced.failure()))));
+                                   .arg(QDir::toNativeSeparators(scriptPath), reasonText(replaced.failure()))));
         return StickOutcome::NotReady;
     }
     if (!entriesReachedTheStick(stickRoot, stickDirectory, feedback))
@@ -105,15 +105,16 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         runlog::note(QStringLiteral("stick: read back: %1 is not as written").arg(QDir::toNativeSeparators(*damaged)));
         // Without its start script a stick that failed runs nothing on the target PC; a script
         // that stays would call what is damaged, so the user must know.
-        stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        const bool scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared)
-                                && stickDirectory.flushEntries();
+        (void)stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
+        Result<> scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared);
+        if (scriptGone)
+            scriptGone = stickDirectory.flushEntries();
         QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
                                       "than it claims. Please use another stick.");
         if (!scriptGone)
             text += QStringLiteral(
                         "\nThe start script %1 could not be removed (%2): delete it before the stick is used.")
-                        .arg(QDir::toNativeSeparators(scriptPath), QString::fromStdString(stickDirectory.lastError()));
+                        .arg(QDir::toNativeSeparators(scriptPath), reasonText(scriptGone.failure()));
         feedback.tell(critical(QStringLiteral("copy error"), text));
         return StickOutcome::NotReady;
     }
@@ -138,7 +139,7 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
         Result<SetupFile> setup = SetupFile::open(path);
         if (!setup) {
             // A fault of the source: removing files from the stick cannot help.
-            feedback.tell(critical(QStringLiteral("copy error"), fromFailure(setup.failure())));
+            feedback.tell(critical(QStringLiteral("copy error"), reasonText(setup.failure())));
             return StickOutcome::NotReady;
         }
         setups.push_back(std::move(*setup));
@@ -169,12 +170,13 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
     // Whatever is to go must be able to go before the first removal: an entry that stays would
     // fail its copy, or hold the room counted as freed, once the rest is gone.
     const QStringList going = entriesThatGo(stickDirectory, setups);
-    if (const auto stuck = entryThatCannotGo(stickDirectory, going)) {
-        feedback.tell(critical(QStringLiteral("warning"), *stuck));
+    if (const Result<> canGo = entriesCanGo(stickDirectory, going); !canGo) {
+        feedback.tell(critical(QStringLiteral("warning"), reasonText(canGo.failure())));
         return StickOutcome::NotReady;
     }
     if (const Result<> room = stickHasRoom(stickDirectory, setups, going, script); !room) {
-        feedback.tell(critical(QStringLiteral("copy error"), stickFullText() + QLatin1Char('\n') + fromFailure(room.failure())));
+        feedback.tell(
+            critical(QStringLiteral("copy error"), stickFullText() + QLatin1Char('\n') + reasonText(room.failure())));
         feedback.offerRemovals(stickRoot);
         return StickOutcome::NotReady;
     }
@@ -184,9 +186,9 @@ StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDir
     runlog::note(going.isEmpty() ? QStringLiteral("stick: the clean-up had nothing to remove")
                  : emptied       ? QStringLiteral("stick: the clean-up removed ") + going.join(QStringLiteral(", "))
                                  : QStringLiteral("stick: the clean-up of ") + going.join(QStringLiteral(", "))
-                                 + QStringLiteral(" stopped: ") + fromFailure(emptied.failure()));
+                                 + QStringLiteral(" stopped: ") + reasonText(emptied.failure()));
     if (!emptied) {
-        feedback.tell(critical(QStringLiteral("copy error"), fromFailure(emptied.failure())));
+        feedback.tell(critical(QStringLiteral("copy error"), reasonText(emptied.failure())));
         return StickOutcome::NotReady;
     }
     if (!entriesReachedTheStick(stickRoot, stickDirectory, feedback))
@@ -226,15 +228,15 @@ StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths
         return StickOutcome::NotReady;
     }
     if (!script) {
-        feedback.tell(critical(QStringLiteral("warning"), fromFailure(script.failure())));
+        feedback.tell(critical(QStringLiteral("warning"), reasonText(script.failure())));
         return StickOutcome::NotReady;
     }
     const Result<host::FolderChain> folders = openStickDirectory(stickRoot, stickPath);
     if (!folders) {
-        feedback.tell(critical(QStringLiteral("warning"), fromFailure(folders.failure())));
+        feedback.tell(critical(QStringLiteral("warning"), reasonText(folders.failure())));
         return StickOutcome::NotReady;
     }
-    return prepareStick(stickRoot, *folders->back(), setupPaths, *script, feedback);
+    return prepareStick(stickRoot, folders->back(), setupPaths, *script, feedback);
 }
 
 } // namespace core

@@ -1,4 +1,5 @@
 #include "core/stick/stickdirectory.h"
+#include "platform/failuretext.h"
 #include "platform/hostpath.h"
 
 #include <QDir>
@@ -16,40 +17,49 @@ QString stickDirectoryPath(const QString &stickRoot)
     return installationImage ? QStringLiteral("Installation/autoinstall") : QStringLiteral("autorun");
 }
 
+namespace {
+
+// The text of the "warning" box for the folder of the stick path that did not open: the one the
+// first below of names lead to (0: the stick root itself), worded after its failure's kind.
+Failure notOpened(const QString &stickRoot, const QStringList &names, int below, const Failure &failure)
+{
+    // The folder as it is shown: the stick root without the "/" that ends it, but for a drive's
+    // root; a folder below it by its path.
+    const QString path = QDir::toNativeSeparators(
+        below > 0 ? stickRoot + names.mid(0, below).join(QLatin1Char('/'))
+        : stickRoot.endsWith(QLatin1String(":/")) || stickRoot == QLatin1String("/") ? stickRoot
+                                                                                     : stickRoot.chopped(1));
+    const QString reason = reasonText(failure);
+    // The stick root is chosen, never made: gone, it was most likely pulled since.
+    if (failure.kind == Failure::Kind::NotThere && below == 0)
+        return failureOf(QStringLiteral("the folder %1 that was chosen is no longer there: was the stick removed? "
+                                        "Please insert it and choose its folder again.")
+                             .arg(path));
+    if (failure.kind == Failure::Kind::NotThere)
+        return failureOf(QStringLiteral("the folder %1 cannot be made: %2. The stick was not changed; please check "
+                                        "that it is not write-protected and try again.")
+                             .arg(path, reason));
+    const QString what = failure.kind == Failure::Kind::Link ? QStringLiteral("a link, not a folder")
+                         : failure.kind == Failure::Kind::WrongType
+                             ? QStringLiteral("not a folder")
+                             : QStringLiteral("a folder that cannot be opened (%1)").arg(reason);
+    return failureOf(QStringLiteral("%1 is %2. The stick was not changed; please "
+                                    "remove or rename that entry and try again.")
+                         .arg(path, what));
+}
+
+} // namespace
+
 Result<FolderChain> openStickDirectory(const QString &stickRoot, const QString &stickPath)
 {
     const QStringList names = stickPath.split(QLatin1Char('/'));
-    std::vector<std::string> folderNames;
-    for (const QString &name : names)
-        folderNames.push_back(name.toStdString());
-    FolderChain chain = host::openFolderChain(stickRoot.toStdString(), folderNames, true);
-    if (chain.back()->isOpen())
-        return chain;
-    // The folder that did not open as it is shown: the stick root without the "/" that ends it,
-    // but for a drive's root; a folder below it by its path.
-    const int below = int(chain.size()) - 1;
-    const QString path = below > 0 ? stickRoot + names.mid(0, below).join(QLatin1Char('/'))
-                         : stickRoot.endsWith(QLatin1String(":/")) || stickRoot == QLatin1String("/") ? stickRoot
-                                                                                                    : stickRoot.chopped(1);
-    // The folder's own words for a link or a file in its place, or the system's.
-    const QString reason = QString::fromStdString(chain.back()->lastError());
-    // The stick root is chosen, never made: gone, it was most likely pulled since.
-    if (chain.back()->isMissing() && below == 0)
-        return Failure{QStringLiteral("the folder %1 that was chosen is no longer there: was the stick removed? Please "
-                                      "insert it and choose its folder again.")
-                           .arg(QDir::toNativeSeparators(path))
-                           .toStdString()};
-    if (chain.back()->isMissing())
-        return Failure{QStringLiteral("the folder %1 cannot be made: %2. The stick was not changed; please check that "
-                                      "it is not write-protected and try again.")
-                           .arg(QDir::toNativeSeparators(path), reason)
-                           .toStdString()};
-    const QString what = reason.startsWith(QLatin1String("it is ")) ? reason.mid(6)
-                                                                   : QStringLiteral("a folder that cannot be opened (%1)").arg(reason);
-    return Failure{QStringLiteral("%1 is %2. The stick was not changed; please "
-                                  "remove or rename that entry and try again.")
-                       .arg(QDir::toNativeSeparators(path), what)
-                       .toStdString()};
+    Result<FolderChain> chain = host::openFolderChain(stickRoot.toStdString(), {}, false);
+    if (!chain)
+        return notOpened(stickRoot, names, 0, chain.failure());
+    for (int below = 0; below < names.size(); ++below)
+        if (const Result<> opened = host::openWithin(*chain, names[below].toStdString(), true); !opened)
+            return notOpened(stickRoot, names, below + 1, opened.failure());
+    return chain;
 }
 
 const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
@@ -62,7 +72,11 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
 
 const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
 {
-    for (const host::FolderEntry &entry : stickDirectory.entries()) {
+    // A folder that cannot be listed shows no script.
+    const auto entries = stickDirectory.entries();
+    if (!entries)
+        return nullptr;
+    for (const host::FolderEntry &entry : *entries) {
         if (entry.kind != host::FolderEntry::Kind::File
             || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String("autorun.cmd"))
             continue;
@@ -94,7 +108,11 @@ QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<
         if (setup.isChosen())
             written << windowsSpelling(setup.name);
     QStringList scripts, others;
-    for (const host::FolderEntry &entry : stickDirectory.entries()) {
+    // A folder that cannot be listed shows nothing to remove.
+    const auto entries = stickDirectory.entries();
+    if (!entries)
+        return scripts;
+    for (const host::FolderEntry &entry : *entries) {
         const QString name = QString::fromStdString(entry.name);
         if (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)
             continue;
@@ -117,30 +135,32 @@ QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<
     return scripts + others;
 }
 
-std::optional<QString> entryThatCannotGo(const host::Folder &stickDirectory, const QStringList &going)
+Result<> entriesCanGo(const host::Folder &stickDirectory, const QStringList &going)
 {
     for (const QString &name : going)
-        if (!stickDirectory.canRemoveFile(name.toStdString()))
-            return QStringLiteral("%1 cannot be removed from the stick: %2. The stick was not changed; please close "
-                                  "the program that holds it, or make the stick writable, and try again.")
-                .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/') + name),
-                     QString::fromStdString(stickDirectory.lastError()));
-    return std::nullopt;
+        if (const Result<> can = stickDirectory.canRemoveFile(name.toStdString()); !can)
+            return failureOf(
+                QStringLiteral("%1 cannot be removed from the stick: %2. The stick was not changed; please close "
+                               "the program that holds it, or make the stick writable, and try again.")
+                    .arg(QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/')
+                                                  + name),
+                         reasonText(can.failure())));
+    return {};
 }
 
 Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringList &going)
 {
     for (int i = 0; i < going.size(); ++i) {
-        if (stickDirectory.removeFile(going[i].toStdString(), host::ReadOnly::Cleared))
+        const Result<> removed = stickDirectory.removeFile(going[i].toStdString(), host::ReadOnly::Cleared);
+        if (removed)
             continue;
         const QString path = QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/')
                                                       + going[i]);
-        const QString reason = QString::fromStdString(stickDirectory.lastError());
         const QString outcome = i == 0 ? QStringLiteral("The stick was not changed")
                                        : QStringLiteral("The stick is not ready; it holds no start script");
-        return Failure{QStringLiteral("%1 could not be removed from the stick: %2. %3; please check it and try again.")
-                           .arg(path, reason, outcome)
-                           .toStdString()};
+        return failureOf(
+            QStringLiteral("%1 could not be removed from the stick: %2. %3; please check it and try again.")
+                .arg(path, reasonText(removed.failure()), outcome));
     }
     return {};
 }

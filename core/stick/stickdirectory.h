@@ -50,10 +50,10 @@ std::optional<QString> folderInTheWay(const host::Folder &stickDirectory, const 
 // the script is refused before, see setupThatIsTheStartScript).
 QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups);
 
-// The text of the "warning" box for the first of going that cannot be removed now (a read-only
-// medium, a file another program holds open, one being deleted), told before the stick changes;
-// nullopt when all can go. A read-only file can: it goes as "del /f" removes it.
-std::optional<QString> entryThatCannotGo(const host::Folder &stickDirectory, const QStringList &going);
+// Whether every one of going can be removed now, told before the stick changes; the failure is
+// the text of the "warning" box for the first that cannot (a read-only medium, a file another
+// program holds open, one being deleted). A read-only file can: it goes as "del /f" removes it.
+Result<> entriesCanGo(const host::Folder &stickDirectory, const QStringList &going);
 
 // Removes going in order, read-only files as "del /f" does. Stops at the first that does not go
 // (one another program opened since it was checked); the failure is the text of the "copy error"

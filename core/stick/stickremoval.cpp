@@ -1,4 +1,5 @@
 #include "core/stick/stickremoval.h"
+#include "platform/failuretext.h"
 #include "platform/folder.h"
 
 #include <QDir>
@@ -6,15 +7,6 @@
 #include <vector>
 
 namespace core {
-
-namespace {
-
-Failure failure(const QString &text)
-{
-    return Failure{text.toStdString()};
-}
-
-} // namespace
 
 Result<> removeFromStick(const QString &stickRoot, const QString &chosen)
 {
@@ -27,17 +19,17 @@ Result<> removeFromStick(const QString &stickRoot, const QString &chosen)
     const Qt::CaseSensitivity names = Qt::CaseSensitive;
 #endif
     if (!path.startsWith(stickRoot, names) || path.size() == stickRoot.size())
-        return failure(QStringLiteral("%1 is not on the stick %2: only files on the stick are removed here.")
-                           .arg(shown, QDir::toNativeSeparators(stickRoot)));
+        return failureOf(QStringLiteral("%1 is not on the stick %2: only files on the stick are removed here.")
+                             .arg(shown, QDir::toNativeSeparators(stickRoot)));
     const QStringList below = path.mid(stickRoot.size()).split(QLatin1Char('/'));
     std::vector<std::string> folders;
     for (int i = 0; i + 1 < below.size(); ++i)
         folders.push_back(below[i].toStdString());
-    const host::FolderChain chain = host::openFolderChain(stickRoot.toStdString(), folders, false);
-    const host::Folder &folder = *chain.back();
-    if (!folder.isOpen() || !folder.removeFile(below.last().toStdString(), host::ReadOnly::Cleared))
-        return failure(
-            QStringLiteral("%1 could not be removed: %2.").arg(shown, QString::fromStdString(folder.lastError())));
+    const Result<host::FolderChain> chain = host::openFolderChain(stickRoot.toStdString(), folders, false);
+    const Result<> removed = chain ? chain->back().removeFile(below.last().toStdString(), host::ReadOnly::Cleared)
+                                   : chain.failure();
+    if (!removed)
+        return failureOf(QStringLiteral("%1 could not be removed: %2.").arg(shown, reasonText(removed.failure())));
     return {};
 }
 

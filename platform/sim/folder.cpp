@@ -3,11 +3,11 @@
 
 #include "platform/folder.h"
 #include "platform/sim/filesystems.h"
+#include "platform/sim/systemfailure.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <map>
 #include <fcntl.h>
@@ -69,32 +69,38 @@ std::string ownPath(std::string path)
 
 } // namespace
 
-Folder::Folder(const std::string &path) : folderPath(path) { open(nullptr, ownPath(path)); }
-
-Folder::Folder(const Folder &parent, const std::string &name)
-    : folderPath(entryOf(parent.path(), name)), folderName(name)
+Result<Folder> Folder::open(const std::string &path)
 {
-    if (isSingleName(name))
-        open(&parent, name);
-    else
-        error = notAName(name);
+    Folder folder(path, std::string());
+    if (const Result<> opened = folder.openIn(nullptr, ownPath(path)); !opened)
+        return opened.failure();
+    return folder;
 }
 
-void Folder::open(const Folder *parent, const std::string &name)
+Result<Folder> Folder::open(const Folder &parent, const std::string &name)
+{
+    if (!isSingleName(name))
+        return Failure{notAName(name)};
+    Folder folder(entryOf(parent.path(), name), name);
+    if (const Result<> opened = folder.openIn(&parent, name); !opened)
+        return opened.failure();
+    return folder;
+}
+
+Result<> Folder::openIn(const Folder *parent, const std::string &name)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     const int parentDescriptor = parent ? int(parent->native) : AT_FDCWD;
     native = openat(parentDescriptor, name.c_str(), flags);
     if (native >= 0)
-        return;
+        return {};
     // O_DIRECTORY answers a link with "Not a directory", as it answers a file.
     const int why = errno;
-    missing = why == ENOENT;
     struct stat entry;
     if ((why == ENOTDIR || why == ELOOP) && fstatat(parentDescriptor, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0)
-        error = S_ISLNK(entry.st_mode) ? "it is a link, not a folder" : "it is not a folder";
-    else
-        error = std::strerror(why);
+        return S_ISLNK(entry.st_mode) ? Failure{"it is a link, not a folder", Failure::Kind::Link}
+                                      : Failure{"it is not a folder", Failure::Kind::WrongType};
+    return sim::systemFailure(why);
 }
 
 Folder::~Folder()
@@ -103,40 +109,33 @@ Folder::~Folder()
         close(int(native));
 }
 
-bool Folder::isOpen() const { return native >= 0; }
-
 bool Folder::isStillAtPath() const
 {
     struct stat opened, there;
-    return isOpen() && fstat(int(native), &opened) == 0 && lstat(ownPath(folderPath).c_str(), &there) == 0
+    return fstat(int(native), &opened) == 0 && lstat(ownPath(folderPath).c_str(), &there) == 0
            && opened.st_dev == there.st_dev && opened.st_ino == there.st_ino;
 }
 
-// Runs an operation on a checked name and keeps the reason of its failure.
+// Runs an operation on a checked name; its failure is the system's.
 template <typename Operation>
-static bool onName(const std::string &name, std::string &error, Operation operation)
+static Result<> onName(const std::string &name, Operation operation)
 {
-    if (!isSingleName(name)) {
-        error = notAName(name);
-        return false;
-    }
+    if (!isSingleName(name))
+        return Failure{notAName(name)};
     if (operation())
-        return true;
-    error = std::strerror(errno);
-    return false;
+        return {};
+    return sim::systemFailure(errno);
 }
 
-bool Folder::makeFolder(const std::string &name) const
+Result<> Folder::makeFolder(const std::string &name) const
 {
-    return onName(name, error, [&] { return mkdirat(int(native), name.c_str(), 0777) == 0; });
+    return onName(name, [&] { return mkdirat(int(native), name.c_str(), 0777) == 0; });
 }
 
-int Folder::createFile(const std::string &name, bool privateFile) const
+Result<int> Folder::createFile(const std::string &name, bool privateFile) const
 {
     int file = -1;
-    if (!isOpen())
-        return file; // the reason the folder did not open stays the one told
-    onName(name, error, [&] {
+    const Result<> created = onName(name, [&] {
         // A file opened where it is would be written through every other name it has: a hard
         // link in the folder leads to a file elsewhere. A folder of that name stays and fails.
         if (unlinkat(int(native), name.c_str(), 0) != 0 && errno != ENOENT)
@@ -145,20 +144,22 @@ int Folder::createFile(const std::string &name, bool privateFile) const
                       privateFile ? 0600 : 0666);
         return file >= 0;
     });
+    if (!created)
+        return created.failure();
     return file;
 }
 
-std::vector<FolderEntry> Folder::entries() const
+Result<std::vector<FolderEntry>> Folder::entries() const
 {
     std::vector<FolderEntry> listed;
     // Read through a descriptor of its own, which closedir() closes: the folder's stays.
-    const int listing = isOpen() ? openat(int(native), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int listing = openat(int(native), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *folder = listing >= 0 ? fdopendir(listing) : nullptr;
     if (!folder) {
-        error = std::strerror(errno);
+        const Failure failure = sim::systemFailure(errno);
         if (listing >= 0)
             close(listing);
-        return listed;
+        return failure;
     }
     while (const dirent *found = readdir(folder)) {
         FolderEntry entry;
@@ -182,14 +183,14 @@ std::vector<FolderEntry> Folder::entries() const
     return listed;
 }
 
-bool Folder::removeFile(const std::string &name, ReadOnly) const
+Result<> Folder::removeFile(const std::string &name, ReadOnly) const
 {
-    return onName(name, error, [&] { return unlinkat(int(native), name.c_str(), 0) == 0; });
+    return onName(name, [&] { return unlinkat(int(native), name.c_str(), 0) == 0; });
 }
 
-bool Folder::canRemoveFile(const std::string &name) const
+Result<> Folder::canRemoveFile(const std::string &name) const
 {
-    return onName(name, error, [&] {
+    return onName(name, [&] {
         struct stat entry, folder;
         if (fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT;
@@ -212,9 +213,9 @@ bool Folder::canRemoveFile(const std::string &name) const
     });
 }
 
-bool Folder::removeLink(const std::string &name) const
+Result<> Folder::removeLink(const std::string &name) const
 {
-    return onName(name, error, [&] {
+    return onName(name, [&] {
         struct stat entry;
         if (fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT;
@@ -222,28 +223,25 @@ bool Folder::removeLink(const std::string &name) const
     });
 }
 
-bool Folder::removeFolder(const std::string &name) const
+Result<> Folder::removeFolder(const std::string &name) const
 {
     // Only a folder entry itself goes: a link in its place fails, and what it points to is
     // never reached.
-    return onName(name, error, [&] { return unlinkat(int(native), name.c_str(), AT_REMOVEDIR) == 0; });
+    return onName(name, [&] { return unlinkat(int(native), name.c_str(), AT_REMOVEDIR) == 0; });
 }
 
-bool Folder::rename(const std::string &from, const std::string &to) const
+Result<> Folder::rename(const std::string &from, const std::string &to) const
 {
-    if (!isSingleName(to)) {
-        error = notAName(to);
-        return false;
-    }
-    return onName(from, error, [&] { return renameat(int(native), from.c_str(), int(native), to.c_str()) == 0; });
+    if (!isSingleName(to))
+        return Failure{notAName(to)};
+    return onName(from, [&] { return renameat(int(native), from.c_str(), int(native), to.c_str()) == 0; });
 }
 
-bool Folder::flushEntries() const
+Result<> Folder::flushEntries() const
 {
-    if (isOpen() && fsync(int(native)) == 0)
-        return true;
-    error = isOpen() ? std::strerror(errno) : "the folder is not open";
-    return false;
+    if (fsync(int(native)) != 0)
+        return sim::systemFailure(errno);
+    return {};
 }
 
 bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
@@ -282,7 +280,7 @@ std::optional<Volume> Folder::volume() const
 {
     struct statvfs room;
     struct statfs kind;
-    if (!isOpen() || fstatvfs(int(native), &room) != 0 || fstatfs(int(native), &kind) != 0)
+    if (fstatvfs(int(native), &room) != 0 || fstatfs(int(native), &kind) != 0)
         return std::nullopt;
     Volume volume;
     volume.freeBytes = std::int64_t(room.f_bavail) * std::int64_t(room.f_frsize);

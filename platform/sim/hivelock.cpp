@@ -1,4 +1,5 @@
 #include "platform/sim/hivelock.h"
+#include "platform/sim/systemfailure.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,39 +18,31 @@ constexpr std::chrono::milliseconds RetryPause(10);
 
 } // namespace
 
-HiveLock::HiveLock(const std::string &lockPath, int waitMilliseconds) : path(lockPath)
+Result<HiveLock> HiveLock::take(const std::string &path, int waitMilliseconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
     for (;;) {
         // Opened without waiting (a pipe would wait for a writer) and never through a link.
         const int opened = open(path.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (opened < 0) {
-            denied = errno == EACCES || errno == EPERM || errno == EROFS;
-            reason = errno == ELOOP ? "it is a link" : std::strerror(errno);
-            return;
-        }
+        if (opened < 0)
+            return errno == ELOOP ? Failure{"it is a link", Failure::Kind::Link} : systemFailure(errno);
         struct stat locked, there;
         if (fstat(opened, &locked) != 0 || !S_ISREG(locked.st_mode)) {
-            reason = "it is not a file";
             close(opened);
-            return;
+            return Failure{"it is not a file", Failure::Kind::WrongType};
         }
         if (flock(opened, LOCK_EX | LOCK_NB) == 0) {
             // The holder before removed the file it held: a lock on that one guards nothing.
-            if (lstat(path.c_str(), &there) == 0 && there.st_dev == locked.st_dev && there.st_ino == locked.st_ino) {
-                file = opened;
-                return;
-            }
+            if (lstat(path.c_str(), &there) == 0 && there.st_dev == locked.st_dev && there.st_ino == locked.st_ino)
+                return HiveLock(path, opened);
         } else if (errno != EWOULDBLOCK) {
-            reason = std::strerror(errno);
+            const Failure failure{std::strerror(errno)};
             close(opened);
-            return;
+            return failure;
         }
         close(opened);
-        if (std::chrono::steady_clock::now() >= deadline) {
-            reason = "another program held it for " + std::to_string(waitMilliseconds / 1000) + " s";
-            return;
-        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Failure{"another program held it for " + std::to_string(waitMilliseconds / 1000) + " s"};
         std::this_thread::sleep_for(RetryPause);
     }
 }

@@ -2,7 +2,10 @@
 
 // The lock beside a hive file through which the programs on one simulated host take turns.
 
+#include "platform/result.h"
+
 #include <string>
+#include <utility>
 
 namespace sim {
 
@@ -13,23 +16,18 @@ namespace sim {
 class HiveLock
 {
 public:
-    HiveLock(const std::string &path, int waitMilliseconds);
+    // Takes the lock. It fails as Denied for want of the right to make or open the lock file.
+    static Result<HiveLock> take(const std::string &path, int waitMilliseconds);
+    HiveLock(HiveLock &&other) noexcept : path(std::move(other.path)), file(std::exchange(other.file, -1)) {}
+    HiveLock &operator=(HiveLock &&) = delete;
     // Removes the lock file, then lets the lock go.
     ~HiveLock();
-    HiveLock(const HiveLock &) = delete;
-    HiveLock &operator=(const HiveLock &) = delete;
-
-    bool isHeld() const { return file >= 0; }
-    // Why the lock could not be taken, in words.
-    const std::string &failure() const { return reason; }
-    // True when it could not be taken for want of the right to make or open the lock file.
-    bool isDenied() const { return denied; }
 
 private:
+    HiveLock(std::string path, int file) : path(std::move(path)), file(file) {}
+
     std::string path;
-    int file = -1;
-    std::string reason;
-    bool denied = false;
+    int file = -1; // -1 once moved from
 };
 
 } // namespace sim

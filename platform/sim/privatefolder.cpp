@@ -20,23 +20,23 @@ Result<std::string> temporaryPath()
     return std::string(named && *named ? named : "/tmp");
 }
 
-std::optional<std::string> unsafeTemporaryFolder(const Folder &temporary)
+Result<> isSafeTemporaryFolder(const Folder &temporary)
 {
     struct stat status;
     if (fstat(int(temporary.nativeHandle()), &status) != 0)
-        return std::string(std::strerror(errno));
+        return Failure{std::strerror(errno)};
     // Without the sticky bit everyone who may write the folder may rename or remove what others
     // made there, and put what they like in its place.
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
-        return std::string("others may write this temporary folder and it has no sticky bit, so they could put "
-                           "their own files in place of this tool's; name another one in TMPDIR, or give this "
-                           "one the sticky bit (chmod +t)");
+        return Failure{"others may write this temporary folder and it has no sticky bit, so they could put "
+                       "their own files in place of this tool's; name another one in TMPDIR, or give this "
+                       "one the sticky bit (chmod +t)"};
     // Its owner may rename or remove every entry in it, sticky bit or not, and may change its
     // mode at any time; root may anyway.
     if (status.st_uid != geteuid() && status.st_uid != 0)
-        return "it belongs to another user (uid " + std::to_string(status.st_uid)
-               + "), who could put their own files in place of this tool's; name another one in TMPDIR";
-    return std::nullopt;
+        return Failure{"it belongs to another user (uid " + std::to_string(status.st_uid)
+                       + "), who could put their own files in place of this tool's; name another one in TMPDIR"};
+    return {};
 }
 
 Result<bool> makeFolder(const Folder &temporary, const std::string &name)
@@ -48,14 +48,14 @@ Result<bool> makeFolder(const Folder &temporary, const std::string &name)
     return Failure{std::strerror(errno)};
 }
 
-std::optional<std::string> notPrivate(const Folder &own)
+Result<> isPrivate(const Folder &own)
 {
     struct stat status;
     if (fstat(int(own.nativeHandle()), &status) != 0)
-        return std::string(std::strerror(errno));
+        return Failure{std::strerror(errno)};
     if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 077))
-        return std::string("it is not a folder of this user's alone");
-    return std::nullopt;
+        return Failure{"it is not a folder of this user's alone"};
+    return {};
 }
 
 Result<> makeProgram(int fileDescriptor)

@@ -69,19 +69,21 @@ Result<> replaceHive(const std::string &path, const std::string &text)
     const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
     const std::size_t slash = path.rfind('/');
     // The folder wherever a link leads to it, as the hive's path always went.
-    const host::Folder folder(path.substr(0, slash) + "/.");
+    const Result<host::Folder> folder = host::Folder::open(path.substr(0, slash) + "/.");
+    if (!folder)
+        return folder.failure();
     const std::string name = path.substr(slash + 1), newName = newHiveName(name);
     // Private until it has the hive's own mode: nobody can open it meanwhile and read on.
-    const int file = folder.createFile(newName, true);
-    if (file < 0)
-        return Failure{folder.lastError()};
-    if (fchmod(file, mode) != 0) {
+    const Result<int> file = folder->createFile(newName, true);
+    if (!file)
+        return file.failure();
+    if (fchmod(*file, mode) != 0) {
         const Failure failure{std::strerror(errno)};
-        close(file);
-        folder.removeFile(newName);
+        close(*file);
+        (void)folder->removeFile(newName);
         return failure;
     }
-    return host::completeReplacement(folder, file, newName, name, text);
+    return host::completeReplacement(*folder, *file, newName, name, text);
 }
 
 // Removes the new hive files that a killed update left beside the hive. Called under the lock,
@@ -149,18 +151,18 @@ std::string hostRoot()
     return root;
 }
 
-std::optional<std::string> hostRootProblem()
+Result<> hostRootUsable()
 {
     const std::string root = hostRoot();
     struct stat status;
     const bool exists = stat(root.c_str(), &status) == 0;
     if (exists && S_ISDIR(status.st_mode))
-        return std::nullopt;
+        return {};
     const std::string reason = exists ? std::string("it is not a folder") : std::strerror(errno);
     if (chosenHostRoot())
-        return "the simulated host KVX_HOST_ROOT=\"" + root + "\" cannot be used: " + reason
-               + ". Nothing was done; make the folder first for a new, empty PC.";
-    return "the simulated host \"" + root + "\" cannot be created: " + reason + ".";
+        return Failure{"the simulated host KVX_HOST_ROOT=\"" + root + "\" cannot be used: " + reason
+                       + ". Nothing was done; make the folder first for a new, empty PC."};
+    return Failure{"the simulated host \"" + root + "\" cannot be created: " + reason + "."};
 }
 
 std::optional<regedit4::Hive> loadHive(const std::string &rootName)
@@ -184,14 +186,14 @@ Result<HiveUpdate> updateHive(const std::string &rootName, const std::vector<reg
     if (mkdir(registryFolder().c_str(), 0777) != 0 && errno != EEXIST)
         return HiveUpdate::LeftAlone;
     const std::string lockPath = path + ".lock";
-    const HiveLock lock(lockPath, LockWaitMilliseconds);
-    if (!lock.isHeld()) {
+    const Result<HiveLock> lock = HiveLock::take(lockPath, LockWaitMilliseconds);
+    if (!lock) {
         const std::string failure = "the registry hive " + path + " was left alone: its lock " + lockPath
-                                    + " could not be taken (" + lock.failure() + ")";
+                                    + " could not be taken (" + lock.failure().reason + ")";
         std::fprintf(stderr, "kvxtool: %s\n", failure.c_str());
         // A folder that takes no lock file takes no new hive either: a registry this program
         // may not write, which the read-back tells, as it tells regedit's.
-        if (lock.isDenied())
+        if (lock.failure().kind == Failure::Kind::Denied)
             return HiveUpdate::LeftAlone;
         return Failure{failure};
     }

@@ -19,9 +19,9 @@ Result<std::string> readWholeFile(int fileDescriptor);
 
 // The host root folder (KVX_HOST_ROOT, or the per-user default, created on first use).
 std::string hostRoot();
-// Why the host root cannot be used, as a message for the user; nullopt when it can. A
-// KVX_HOST_ROOT that names no folder is an error, never a new empty PC.
-std::optional<std::string> hostRootProblem();
+// Whether the host root can be used; the failure is a message for the user. A KVX_HOST_ROOT
+// that names no folder is an error, never a new empty PC.
+Result<> hostRootUsable();
 
 // The hive as the program reads it; nullopt when its file exists but cannot be read (its
 // keys cannot be opened). A missing file, or one that is no REGEDIT4 text, is an empty hive.

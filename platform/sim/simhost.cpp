@@ -42,7 +42,10 @@ std::wstring widen(const std::string &text)
 
 } // namespace
 
-std::optional<std::string> unusableReason() { return sim::hostRootProblem(); }
+Result<> hostUsable()
+{
+    return sim::hostRootUsable();
+}
 
 LocalPath localPath(const WindowsPath &windowsPath)
 {
@@ -161,15 +164,15 @@ Result<RegistryImport> importRegistryFile(const Folder &folder, const std::strin
                                         : Result<std::string>(Failure{std::strerror(errno)}));
 }
 
-std::optional<std::string> machineKeyWriteProblem(const std::wstring &)
+Result<> machineKeyWritable(const std::wstring &)
 {
     // Every key lies in the one hive file, replaced whole through its folder: what keeps the
     // file or its folder from being written keeps every key from it.
     const std::string folder = sim::hostRoot() + "/registry", hive = folder + "/" + MachineHive + ".reg";
     for (const std::string &path : {hive, folder})
         if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-            return std::string(std::strerror(errno));
-    return std::nullopt;
+            return Failure{std::strerror(errno)};
+    return {};
 }
 
 bool isLink(const std::string &path)
@@ -197,7 +200,7 @@ std::optional<FileStamp> stampOf(int fileDescriptor)
 Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::uint64_t written,
                             const std::function<void(const char *, std::size_t)> &consume)
 {
-    if (!folder.isOpen() || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return Failure{"\"" + name + "\" is no name of a folder entry"};
     // O_NONBLOCK: a FIFO put there does not wait for a writer.
     const int file = openat(int(folder.nativeHandle()), name.c_str(),

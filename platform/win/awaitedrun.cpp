@@ -155,7 +155,7 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
 {
     // CreateProcessW returns once the process is made: its start takes no wait of its own.
     const std::string &at = folder.path();
-    const auto path = folder.isOpen() ? entryWidePath(at, name) : std::nullopt;
+    const auto path = entryWidePath(at, name);
     if (!path)
         return Failure{"\"" + name + "\" is no name of a folder entry"};
     const auto directory = widePath(at);

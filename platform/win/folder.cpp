@@ -79,13 +79,13 @@ constexpr LONG StatusCannotDelete = LONG(0xC0000121);
 // attributes where it is read-only): its deletion is asked for and taken back at once, so that
 // one mapped into a program's memory (a program running from the stick) is found, which no open
 // handle shows. A read-only file's attribute is cleared for the question and set back, as the
-// deletion would need it cleared. Empty when it would; else why not.
-std::optional<std::string> deletionRefused(HANDLE entry, DWORD attributes)
+// deletion would need it cleared.
+Result<> deletionAccepted(HANDLE entry, DWORD attributes)
 {
     const auto setInformation = reinterpret_cast<SetInformationFile>(
         reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
     if (!setInformation)
-        return std::nullopt; // nothing more to ask: the open for deletion is the answer
+        return {}; // nothing more to ask: the open for deletion is the answer
     IoStatus io{};
     const auto setAttributes = [&](DWORD to) {
         BasicInformation basic{};
@@ -99,7 +99,7 @@ std::optional<std::string> deletionRefused(HANDLE entry, DWORD attributes)
                               | FILE_ATTRIBUTE_OFFLINE);
     const bool readOnly = attributes & FILE_ATTRIBUTE_READONLY;
     if (readOnly && !setAttributes(settable & ~DWORD(FILE_ATTRIBUTE_READONLY)))
-        return std::string("its read-only attribute cannot be cleared");
+        return Failure{"its read-only attribute cannot be cleared"};
     DispositionInformation disposition{TRUE};
     const LONG status = setInformation(entry, &io, &disposition, sizeof disposition, FileDispositionInformationClass);
     if (status >= 0) {
@@ -109,12 +109,12 @@ std::optional<std::string> deletionRefused(HANDLE entry, DWORD attributes)
     if (readOnly)
         setAttributes(settable);
     if (status >= 0)
-        return std::nullopt;
+        return {};
     if (status == StatusCannotDelete)
-        return std::string("a program has it mapped into its memory (one running from the stick, say)");
+        return Failure{"a program has it mapped into its memory (one running from the stick, say)"};
     char text[64];
     snprintf(text, sizeof text, "Windows refuses to delete it (status 0x%08lX)", static_cast<unsigned long>(status));
-    return std::string(text);
+    return Failure{text};
 }
 
 // True when no entry is at path any more; one whose deletion is pending is still there.
@@ -125,152 +125,159 @@ bool isGone(const std::wstring &path)
 }
 
 // Why an operation on name was refused.
-std::string notAName(const std::string &name) { return "\"" + name + "\" is no name of a folder entry"; }
+Failure notAName(const std::string &name)
+{
+    return Failure{"\"" + name + "\" is no name of a folder entry"};
+}
+
+// The system's words for the calling thread's last error, with the kind of failure it is.
+Failure lastFailure()
+{
+    const DWORD why = GetLastError();
+    const Failure::Kind kind = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? Failure::Kind::NotThere
+                               : why == ERROR_ACCESS_DENIED || why == ERROR_WRITE_PROTECT ? Failure::Kind::Denied
+                                                                                          : Failure::Kind::Other;
+    return Failure{lastErrorText(), kind};
+}
+
+// The entry name's full path for the wide functions.
+Result<std::wstring> entryPath(const std::string &folder, const std::string &name)
+{
+    if (auto wide = entryWidePath(folder, name))
+        return std::move(*wide);
+    return notAName(name);
+}
 
 } // namespace
 
-Folder::Folder(const std::string &path) : folderPath(path) { open(nullptr, ownPath(path)); }
-
-Folder::Folder(const Folder &parent, const std::string &name)
-    : folderPath(entryOf(parent.path(), name)), folderName(name)
+Result<Folder> Folder::open(const std::string &path)
 {
-    if (isSingleName(name))
-        open(&parent, folderPath);
-    else
-        error = notAName(name);
+    Folder folder(path, std::string());
+    if (const Result<> opened = folder.openIn(nullptr, ownPath(path)); !opened)
+        return opened.failure();
+    return folder;
 }
 
-void Folder::open(const Folder *parent, const std::string &path)
+Result<Folder> Folder::open(const Folder &parent, const std::string &name)
+{
+    if (!isSingleName(name))
+        return notAName(name);
+    Folder folder(entryOf(parent.path(), name), name);
+    if (const Result<> opened = folder.openIn(&parent, folder.path()); !opened)
+        return opened.failure();
+    return folder;
+}
+
+Result<> Folder::openIn(const Folder *, const std::string &path)
 {
     // By its path, within the parent or not: Win32 opens nothing relative to a folder handle.
     const auto wide = widePath(path);
-    if (!wide || (parent && !parent->isOpen())) {
-        error = "the folder cannot be named";
-        return;
-    }
+    if (!wide)
+        return Failure{"the folder cannot be named"};
     // Without FILE_SHARE_DELETE nobody can rename, move or delete the folder while it is held.
     const HANDLE handle = CreateFileW(wide->c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     BY_HANDLE_FILE_INFORMATION information;
+    Failure failure;
     if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) {
-        missing = GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
-        error = lastErrorText();
+        failure = lastFailure();
     } else if ((information.dwFileAttributes | GetFileAttributesW(wide->c_str())) & FILE_ATTRIBUTE_REPARSE_POINT) {
         // The entry as the path names it counts too: Wine opens the target of a Unix link.
-        error = "it is a link, not a folder";
+        failure = Failure{"it is a link, not a folder", Failure::Kind::Link};
     } else if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = "it is not a folder";
+        failure = Failure{"it is not a folder", Failure::Kind::WrongType};
     } else {
         native = reinterpret_cast<std::intptr_t>(handle);
-        return;
+        return {};
     }
     if (handle != INVALID_HANDLE_VALUE)
         CloseHandle(handle);
+    return failure;
 }
 
 Folder::~Folder()
 {
-    if (isOpen())
+    if (handleOf(native) != INVALID_HANDLE_VALUE)
         CloseHandle(handleOf(native));
 }
-
-bool Folder::isOpen() const { return handleOf(native) != INVALID_HANDLE_VALUE; }
 
 bool Folder::isStillAtPath() const
 {
     const auto wide = widePath(ownPath(folderPath));
     const auto opened = identityOf(handleOf(native));
-    return isOpen() && wide && opened && identityOf(*wide, true) == opened;
+    return wide && opened && identityOf(*wide, true) == opened;
 }
 
-bool Folder::flushEntries() const
+Result<> Folder::flushEntries() const
 {
     // A folder's entries are flushed through a handle of the folder that may write (FAT writes
     // the folder and its allocation table then). XP cannot reopen the held handle for writing:
     // the folder is opened again by its path, where it stays while it is held without delete
     // sharing, and checked to be the one held.
     const auto wide = widePath(ownPath(folderPath));
-    const HANDLE handle = wide ? CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                             nullptr)
-                               : INVALID_HANDLE_VALUE;
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = wide ? lastErrorText() : "the folder cannot be named";
-        return false;
-    }
+    if (!wide)
+        return Failure{"the folder cannot be named"};
+    const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return lastFailure();
     const auto held = identityOf(handleOf(native));
-    bool flushed = held && identityOf(handle) == held;
-    if (!flushed)
-        error = "the folder was replaced";
-    else if (!(flushed = FlushFileBuffers(handle) != FALSE))
-        error = lastErrorText();
+    Result<> flushed;
+    if (!(held && identityOf(handle) == held))
+        flushed = Failure{"the folder was replaced"};
+    else if (!FlushFileBuffers(handle))
+        flushed = lastFailure();
     CloseHandle(handle);
     return flushed;
 }
 
-// The entry name's full path for the wide functions, or nullopt with error set.
-static std::optional<std::wstring> entryPath(const std::string &folder, const std::string &name, std::string &error)
+Result<> Folder::makeFolder(const std::string &name) const
 {
-    const auto wide = entryWidePath(folder, name);
-    if (!wide)
-        error = notAName(name);
-    return wide;
-}
-
-bool Folder::makeFolder(const std::string &name) const
-{
-    const auto path = entryPath(folderPath, name, error);
-    if (path && CreateDirectoryW(path->c_str(), nullptr))
-        return true;
-    if (path)
-        error = lastErrorText();
-    return false;
-}
-
-int Folder::createFile(const std::string &name, bool /*privateFile: the folder's access rights hold*/) const
-{
-    const auto path = entryPath(folderPath, name, error);
+    const auto path = entryPath(folderPath, name);
     if (!path)
-        return -1;
+        return path.failure();
+    if (!CreateDirectoryW(path->c_str(), nullptr))
+        return lastFailure();
+    return {};
+}
+
+Result<int> Folder::createFile(const std::string &name, bool /*privateFile: the folder's access rights hold*/) const
+{
+    const auto path = entryPath(folderPath, name);
+    if (!path)
+        return path.failure();
     // A file opened where it is would be written through every other name it has: a hard link
     // in the folder leads to a file elsewhere. So the entry goes, and the file is made new.
     const DWORD attributes = GetFileAttributesW(path->c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            error = "it is a folder";
-            return -1;
-        }
-        if (!removeEntry(*path, attributes)) {
-            error = lastErrorText();
-            return -1;
-        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return Failure{"it is a folder", Failure::Kind::WrongType};
+        if (!removeEntry(*path, attributes))
+            return lastFailure();
     }
     // CREATE_NEW: an entry that appeared since fails the creation rather than being written.
     const HANDLE file = CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        error = lastErrorText();
-        return -1;
-    }
+    if (file == INVALID_HANDLE_VALUE)
+        return lastFailure();
     const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
-        error = "no file descriptor is left";
         CloseHandle(file);
+        return Failure{"no file descriptor is left"};
     }
     return descriptor;
 }
 
-std::vector<FolderEntry> Folder::entries() const
+Result<std::vector<FolderEntry>> Folder::entries() const
 {
     std::vector<FolderEntry> listed;
     const auto pattern = widePath(entryOf(folderPath, "*"));
     WIN32_FIND_DATAW found;
-    const HANDLE search = pattern && isOpen() ? FindFirstFileW(pattern->c_str(), &found) : INVALID_HANDLE_VALUE;
-    if (search == INVALID_HANDLE_VALUE) {
-        error = lastErrorText();
-        return listed;
-    }
+    const HANDLE search = pattern ? FindFirstFileW(pattern->c_str(), &found) : INVALID_HANDLE_VALUE;
+    if (search == INVALID_HANDLE_VALUE)
+        return lastFailure();
     do {
         FolderEntry entry;
         entry.name = utf8Of(found.cFileName);
@@ -288,62 +295,55 @@ std::vector<FolderEntry> Folder::entries() const
     return listed;
 }
 
-bool Folder::removeFile(const std::string &name, ReadOnly readOnly) const
+Result<> Folder::removeFile(const std::string &name, ReadOnly readOnly) const
 {
-    const auto path = entryPath(folderPath, name, error);
+    const auto path = entryPath(folderPath, name);
     if (!path)
-        return false;
+        return path.failure();
     const DWORD attributes = GetFileAttributesW(path->c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = lastErrorText();
-        return false;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastFailure();
     // As "del /f": the attribute goes first, and comes back should the file stay.
     const bool clear = readOnly == ReadOnly::Cleared && (attributes & FILE_ATTRIBUTE_READONLY)
                        && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
     const DWORD others = attributes & ~DWORD(FILE_ATTRIBUTE_READONLY); // none is said as "normal"
-    if (clear && !SetFileAttributesW(path->c_str(), others ? others : FILE_ATTRIBUTE_NORMAL)) {
-        error = lastErrorText();
-        return false;
-    }
+    if (clear && !SetFileAttributesW(path->c_str(), others ? others : FILE_ATTRIBUTE_NORMAL))
+        return lastFailure();
     if (!removeEntry(*path, attributes)) {
-        error = lastErrorText();
+        const Failure failure = lastFailure();
         if (clear)
             SetFileAttributesW(path->c_str(), attributes);
-        return false;
+        return failure;
     }
     // A file another program holds open with delete sharing is only marked for deletion: its
     // name and its room stay until that program lets go, and no new file of its name is made.
-    if (!isGone(*path)) {
-        error = "it is open in another program and goes only when that program closes it";
-        return false;
-    }
-    return true;
+    if (!isGone(*path))
+        return Failure{"it is open in another program and goes only when that program closes it"};
+    return {};
 }
 
-bool Folder::canRemoveFile(const std::string &name) const
+Result<> Folder::canRemoveFile(const std::string &name) const
 {
-    const auto path = entryPath(folderPath, name, error);
+    const auto path = entryPath(folderPath, name);
     if (!path)
-        return false;
+        return path.failure();
     const LastStatus lastStatus = lastStatusFunction();
     // Why the last call failed, read before anything else changes the thread's last error.
-    const auto refused = [&] {
+    const auto refused = [&]() -> Result<> {
         const DWORD why = GetLastError();
         const bool pending = why == ERROR_ACCESS_DENIED && lastStatus && lastStatus() == StatusDeletePending;
         SetLastError(why);
-        error = why == ERROR_SHARING_VIOLATION ? "it is open in another program"
-                : pending ? "it is being deleted and goes only when the program that holds it open closes it"
-                          : lastErrorText();
-        return false;
+        if (why == ERROR_SHARING_VIOLATION)
+            return Failure{"it is open in another program"};
+        if (pending)
+            return Failure{"it is being deleted and goes only when the program that holds it open closes it"};
+        return lastFailure();
     };
     const DWORD attributes = GetFileAttributesW(path->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return GetLastError() == ERROR_FILE_NOT_FOUND || refused();
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        error = "it is a folder";
-        return false;
-    }
+        return GetLastError() == ERROR_FILE_NOT_FOUND ? Result<>() : refused();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return Failure{"it is a folder", Failure::Kind::WrongType};
     // Opened for deletion and to clear its read-only attribute, sharing nothing: another
     // program's handle to it, whatever it shares, fails the open, as does a deletion pending.
     const DWORD access = DELETE | (attributes & FILE_ATTRIBUTE_READONLY ? FILE_WRITE_ATTRIBUTES : 0);
@@ -351,63 +351,56 @@ bool Folder::canRemoveFile(const std::string &name) const
                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (entry == INVALID_HANDLE_VALUE)
         return refused();
-    const auto why = deletionRefused(entry, attributes);
+    const Result<> accepted = deletionAccepted(entry, attributes);
     CloseHandle(entry);
-    if (why)
-        error = *why;
-    return !why;
+    return accepted;
 }
 
-bool Folder::removeLink(const std::string &name) const
+Result<> Folder::removeLink(const std::string &name) const
 {
-    const auto path = entryPath(folderPath, name, error);
+    const auto path = entryPath(folderPath, name);
     if (!path)
-        return false;
+        return path.failure();
     const DWORD attributes = GetFileAttributesW(path->c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         || removeEntry(*path, attributes))
-        return true;
-    error = lastErrorText();
-    return false;
+        return {};
+    return lastFailure();
 }
 
-bool Folder::removeFolder(const std::string &name) const
+Result<> Folder::removeFolder(const std::string &name) const
 {
-    const auto path = entryPath(folderPath, name, error);
+    const auto path = entryPath(folderPath, name);
     if (!path)
-        return false;
+        return path.failure();
     const DWORD attributes = GetFileAttributesW(path->c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        error = lastErrorText();
-        return false;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        error = "it is not a folder";
-        return false;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastFailure();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return Failure{"it is not a folder", Failure::Kind::WrongType};
     // A junction swapped in after this look is removed itself, as an entry of this held folder:
     // RemoveDirectoryW never reaches what one points to.
-    if (RemoveDirectoryW(path->c_str()))
-        return true;
-    error = lastErrorText();
-    return false;
+    if (!RemoveDirectoryW(path->c_str()))
+        return lastFailure();
+    return {};
 }
 
-bool Folder::rename(const std::string &from, const std::string &to) const
+Result<> Folder::rename(const std::string &from, const std::string &to) const
 {
-    const auto source = entryPath(folderPath, from, error);
-    const auto target = entryPath(folderPath, to, error);
-    if (source && target && MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    if (source && target)
-        error = lastErrorText();
-    return false;
+    const auto source = entryPath(folderPath, from);
+    const auto target = entryPath(folderPath, to);
+    if (!target)
+        return target.failure();
+    if (!source)
+        return source.failure();
+    if (!MoveFileExW(source->c_str(), target->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return lastFailure();
+    return {};
 }
 
 bool Folder::holdsSameFile(const std::string &name, int fileDescriptor) const
 {
-    std::string ignored;
-    const auto path = entryPath(folderPath, name, ignored);
+    const auto path = entryWidePath(folderPath, name);
     const auto entry = path ? identityOf(*path, true) : std::nullopt;
     return entry && identityOf(reinterpret_cast<HANDLE>(_get_osfhandle(fileDescriptor))) == entry;
 }
@@ -423,8 +416,7 @@ std::int64_t Folder::roomFreedByRemoving(const std::vector<std::string> &names) 
     };
     std::vector<Going> files;
     for (const std::string &name : names) {
-        std::string ignored;
-        const auto path = entryPath(folderPath, name, ignored);
+        const auto path = entryWidePath(folderPath, name);
         const DWORD attributes = path ? GetFileAttributesW(path->c_str()) : INVALID_FILE_ATTRIBUTES;
         if (attributes == INVALID_FILE_ATTRIBUTES
             || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))

@@ -36,9 +36,9 @@ Result<std::string> temporaryPath()
 }
 
 // On Windows the private folder's own access list keeps others out, wherever it lies.
-std::optional<std::string> unsafeTemporaryFolder(const Folder &)
+Result<> isSafeTemporaryFolder(const Folder &)
 {
-    return std::nullopt;
+    return {};
 }
 
 Result<bool> makeFolder(const Folder &temporary, const std::string &name)
@@ -57,9 +57,9 @@ Result<bool> makeFolder(const Folder &temporary, const std::string &name)
 // The folder was made new (CreateDirectoryW fails on any entry there), with an access list that
 // lets no one else rename or replace it, and Folder opened it as a folder, not a reparse point,
 // held without delete sharing: it is the one made.
-std::optional<std::string> notPrivate(const Folder &)
+Result<> isPrivate(const Folder &)
 {
-    return std::nullopt;
+    return {};
 }
 
 // A file takes the folder's access list, which lets this user run it.

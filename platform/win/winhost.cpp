@@ -100,7 +100,10 @@ bool underWow64()
 
 } // namespace
 
-std::optional<std::string> unusableReason() { return std::nullopt; }
+Result<> hostUsable()
+{
+    return {};
+}
 
 // Fixed paths are used as they are, but for the system folder of a 32-bit build on a 64-bit
 // Windows (the OEM file is read there): that reads where the 64-bit program read.
@@ -200,7 +203,7 @@ Result<RegistryImport> importRegistryFile(const Folder &folder, const std::strin
     return importRegistryFile(at + (!at.empty() && at.back() == '\\' ? "" : "\\") + name);
 }
 
-std::optional<std::string> machineKeyWriteProblem(const std::wstring &key)
+Result<> machineKeyWritable(const std::wstring &key)
 {
     // The values are set, then read back through a key opened with full access (MachineKey): a
     // key that denies either keeps the configuration from arriving as this tool reads it.
@@ -212,11 +215,12 @@ std::optional<std::string> machineKeyWriteProblem(const std::wstring &key)
             continue;
         }
         if (error == ERROR_FILE_NOT_FOUND)
-            return std::nullopt;
+            return {};
         SetLastError(DWORD(error));
-        return access == KEY_ALL_ACCESS ? "it does not grant full access: " + lastErrorText() : lastErrorText();
+        return Failure{access == KEY_ALL_ACCESS ? "it does not grant full access: " + lastErrorText()
+                                                : lastErrorText()};
     }
-    return std::nullopt;
+    return {};
 }
 
 bool isLink(const std::string &path)
@@ -285,7 +289,7 @@ Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::
                             const std::function<void(const char *, std::size_t)> &consume)
 {
     // The folder is held without delete sharing, so its path leads to it while it is used.
-    const auto wide = folder.isOpen() ? entryWidePath(folder.path(), name) : std::nullopt;
+    const auto wide = entryWidePath(folder.path(), name);
     if (!wide)
         return Failure{"its name cannot be given to Windows"};
     // Without the system cache: reads go to the medium, in whole sectors, into memory aligned

@@ -40,6 +40,30 @@ void check(bool ok, const std::string &what)
         std::printf("FAIL: %s\n", what.c_str());
 }
 
+// Why an operation failed, for a check's message; empty when it succeeded.
+template <typename T>
+std::string reasonOf(const Result<T> &result)
+{
+    return result ? std::string() : result.failure().reason;
+}
+
+// The descriptor a file was created at; -1 when it was not.
+int descriptorOf(const Result<int> &created)
+{
+    return created ? *created : -1;
+}
+
+// The folder at path, for the checks that follow: one that does not open ends the test.
+host::Folder openedFolder(const std::string &path)
+{
+    Result<host::Folder> opened = host::Folder::open(path);
+    if (!opened) {
+        std::printf("FAIL: %s does not open: %s\n", path.c_str(), opened.failure().reason.c_str());
+        std::exit(1);
+    }
+    return std::move(*opened);
+}
+
 const wchar_t *const Processor = L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
 const wchar_t *const WindowsVersion = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 
@@ -206,9 +230,10 @@ void keyWithoutFullAccess()
     }
     check(!host::readMachineDword(L"SOFTWARE\\KvxLocked", L"v"), "a key without full access is missing");
     // The commit names why such a key did not take its values, which regedit keeps to itself.
-    const auto problem = host::machineKeyWriteProblem(L"SOFTWARE\\KvxLocked");
-    check(problem && !problem->empty(), "a key that cannot be written says why: " + problem.value_or(""));
-    check(!host::machineKeyWriteProblem(L"SOFTWARE\\Microsoft"), "a key that can be written has no problem");
+    const auto writable = host::machineKeyWritable(L"SOFTWARE\\KvxLocked");
+    check(!writable && !writable.failure().reason.empty(),
+          "a key that cannot be written says why: " + reasonOf(writable));
+    check(bool(host::machineKeyWritable(L"SOFTWARE\\Microsoft")), "a key that can be written has no problem");
 }
 
 void textMode()
@@ -254,10 +279,9 @@ void heldFolder()
     const std::string base = temporaryFile("kvx-folder");
     CreateDirectoryW(wide(base).c_str(), nullptr);
     {
-        const host::Folder folder(base);
-        check(folder.isOpen(), "a folder opens");
-        check(folder.makeFolder("sub"), "a subfolder is made through it");
-        const int file = folder.createFile("setup.exe");
+        const host::Folder folder = openedFolder(base);
+        check(bool(folder.makeFolder("sub")), "a subfolder is made through it");
+        const int file = descriptorOf(folder.createFile("setup.exe"));
         check(file >= 0 && _write(file, "abc", 3) == 3, "a file is created through it");
         if (file >= 0)
             _close(file);
@@ -275,7 +299,7 @@ void heldFolder()
         if (opened >= 0)
             _close(opened);
         // Created new: a hard link of the name is not written through.
-        const int fresh = folder.createFile("linked.exe");
+        const int fresh = descriptorOf(folder.createFile("linked.exe"));
         check(fresh >= 0 && _write(fresh, "new!", 4) == 4, "a file is created anew over a hard link");
         if (fresh >= 0)
             _close(fresh);
@@ -288,21 +312,23 @@ void heldFolder()
         check(folder.roomFreedByRemoving({"sub"}) == 0 && folder.roomFreedByRemoving({"missing"}) == 0,
               "removing a folder or nothing frees nothing");
         DeleteFileW(wide(base + "\\linked.exe").c_str());
-        check(folder.createFile("sub\\..\\..\\escape.exe") < 0 && folder.createFile("..") < 0,
+        check(!folder.createFile("sub\\..\\..\\escape.exe") && !folder.createFile(".."),
               "a name that is no single entry is refused");
         check(!MoveFileW(wide(base).c_str(), wide(base + "-moved").c_str()), "the held folder cannot be renamed");
         check(folder.isStillAtPath(), "the held folder is where it was opened");
-        check(folder.rename("setup.exe", "final.exe"), "an entry is renamed through it");
+        check(bool(folder.rename("setup.exe", "final.exe")), "an entry is renamed through it");
         check(!folder.removeFile("sub"), "a subfolder is not removed as a file");
         check(!folder.removeFolder("final.exe"), "a file is not removed as a folder");
         check(folder.removeFile("final.exe") && folder.removeLink("final.exe"), "a file is removed through it");
-        const int kept = folder.makeFolder("full") ? host::Folder(folder, "full").createFile("kept.txt") : -1;
+        const auto full = folder.makeFolder("full") ? host::Folder::open(folder, "full")
+                                                    : Result<host::Folder>(Failure{});
+        const int kept = full ? descriptorOf(full->createFile("kept.txt")) : -1;
         if (kept >= 0)
             _close(kept);
         check(kept >= 0 && !folder.removeFolder("full"), "a folder that is not empty is not removed");
         {
-            const host::Folder held(folder, "sub");
-            check(held.isOpen() && !folder.removeFolder("sub"), "a folder held open is not removed");
+            const auto held = host::Folder::open(folder, "sub");
+            check(held && !folder.removeFolder("sub"), "a folder held open is not removed");
         }
         check(folder.removeFolder("sub") && GetFileAttributesW(wide(base + "\\sub").c_str()) == INVALID_FILE_ATTRIBUTES,
               "an empty folder is removed through it once let go");
@@ -310,16 +336,20 @@ void heldFolder()
     DeleteFileW(wide(base + "\\full\\kept.txt").c_str());
     RemoveDirectoryW(wide(base + "\\full").c_str());
     check(RemoveDirectoryW(wide(base).c_str()), "a folder no longer held can be removed");
-    const host::Folder links("C:\\kvx-links");
-    check(host::Folder(links, "target").isOpen(), "a subfolder opens through its parent");
-    check(!host::Folder(links, "link").isOpen() && !host::Folder("C:\\kvx-links\\link").isOpen(),
-          "a link does not open as a folder");
-    check(!links.removeFolder("link") && host::isLink("C:\\kvx-links\\link") && host::Folder(links, "target").isOpen(),
+    const host::Folder links = openedFolder("C:\\kvx-links");
+    check(bool(host::Folder::open(links, "target")), "a subfolder opens through its parent");
+    const auto link = host::Folder::open(links, "link");
+    check(!link && link.failure().kind == Failure::Kind::Link && !host::Folder::open("C:\\kvx-links\\link"),
+          "a link does not open as a folder: " + reasonOf(link));
+    check(!links.removeFolder("link") && host::isLink("C:\\kvx-links\\link") && host::Folder::open(links, "target"),
           "a link is not removed as a folder, nor the folder it points to");
-    const host::Folder withSeparator("C:/kvx-links/link/");
-    check(!withSeparator.isOpen() && withSeparator.lastError() == "it is a link, not a folder",
-          "a link with a separator after it does not open either: " + withSeparator.lastError());
-    check(host::Folder("C:/kvx-links/target/").isOpen() && host::Folder("C:/").isOpen(),
+    const auto withSeparator = host::Folder::open("C:/kvx-links/link/");
+    check(!withSeparator && withSeparator.failure().reason == "it is a link, not a folder"
+              && withSeparator.failure().kind == Failure::Kind::Link,
+          "a link with a separator after it does not open either: " + reasonOf(withSeparator));
+    const auto missing = host::Folder::open(links, "missing");
+    check(!missing && missing.failure().kind == Failure::Kind::NotThere, "a missing folder is told as not there");
+    check(host::Folder::open("C:/kvx-links/target/") && host::Folder::open("C:/"),
           "a folder or a drive with a separator after it opens");
 }
 
@@ -346,32 +376,36 @@ void removableEntries()
                                        0, nullptr);
     const bool markedForDeletion = DeleteFileW(entry("pending.exe").c_str());
     {
-        const host::Folder folder(base);
-        check(folder.canRemoveFile("readonly.exe"), "a read-only file can go: " + folder.lastError());
+        const host::Folder folder = openedFolder(base);
+        const auto readOnlyCan = folder.canRemoveFile("readonly.exe");
+        check(bool(readOnlyCan), "a read-only file can go: " + reasonOf(readOnlyCan));
         const auto readOnly = [&] {
             const DWORD attributes = GetFileAttributesW(entry("readonly.exe").c_str());
             return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
         };
         check(readOnly(), "the check leaves its attribute as it was");
         check(!folder.removeFile("readonly.exe") && readOnly(), "a plain removal leaves a read-only file as it was");
-        check(folder.removeFile("readonly.exe", host::ReadOnly::Cleared)
-                  && GetFileAttributesW(entry("readonly.exe").c_str()) == INVALID_FILE_ATTRIBUTES,
-              "a read-only file goes as del /f removes it: " + folder.lastError());
-        check(held != INVALID_HANDLE_VALUE && !folder.canRemoveFile("held.exe")
-                  && folder.lastError() == "it is open in another program",
-              "a file held open without delete sharing cannot go: " + folder.lastError());
+        const auto readOnlyRemoved = folder.removeFile("readonly.exe", host::ReadOnly::Cleared);
+        check(readOnlyRemoved && GetFileAttributesW(entry("readonly.exe").c_str()) == INVALID_FILE_ATTRIBUTES,
+              "a read-only file goes as del /f removes it: " + reasonOf(readOnlyRemoved));
+        const auto heldCan = folder.canRemoveFile("held.exe");
+        check(held != INVALID_HANDLE_VALUE && !heldCan && heldCan.failure().reason == "it is open in another program",
+              "a file held open without delete sharing cannot go: " + reasonOf(heldCan));
         check(!folder.removeFile("held.exe", host::ReadOnly::Cleared), "nor is it removed");
-        check(shared != INVALID_HANDLE_VALUE && !folder.canRemoveFile("shared.exe")
-                  && folder.lastError() == "it is open in another program",
-              "a file held open with delete sharing cannot go: " + folder.lastError());
-        check(!folder.removeFile("shared.exe", host::ReadOnly::Cleared)
-                  && GetFileAttributesW(entry("shared.exe").c_str()) != INVALID_FILE_ATTRIBUTES,
-              "its removal is not told as done while its name stays: " + folder.lastError());
-        check(markedForDeletion && !folder.canRemoveFile("pending.exe"),
-              "a file whose deletion is pending cannot go: " + folder.lastError());
-        check(folder.canRemoveFile("missing.exe"), "a missing entry is no obstacle");
+        const auto sharedCan = folder.canRemoveFile("shared.exe");
+        check(shared != INVALID_HANDLE_VALUE && !sharedCan
+                  && sharedCan.failure().reason == "it is open in another program",
+              "a file held open with delete sharing cannot go: " + reasonOf(sharedCan));
+        const auto sharedRemoved = folder.removeFile("shared.exe", host::ReadOnly::Cleared);
+        check(!sharedRemoved && GetFileAttributesW(entry("shared.exe").c_str()) != INVALID_FILE_ATTRIBUTES,
+              "its removal is not told as done while its name stays: " + reasonOf(sharedRemoved));
+        const auto pendingCan = folder.canRemoveFile("pending.exe");
+        check(markedForDeletion && !pendingCan, "a file whose deletion is pending cannot go: " + reasonOf(pendingCan));
+        check(bool(folder.canRemoveFile("missing.exe")), "a missing entry is no obstacle");
         bool system = false, hidden = false, listedHidden = false;
-        for (const host::FolderEntry &listed : folder.entries()) {
+        const auto entries = folder.entries();
+        check(bool(entries), "the folder is listed: " + reasonOf(entries));
+        for (const host::FolderEntry &listed : entries ? *entries : std::vector<host::FolderEntry>()) {
             if (listed.name == "system.exe")
                 system = listed.system && !listed.hidden && listed.kind == host::FolderEntry::Kind::File;
             if (listed.name == "hidden.exe")
@@ -405,12 +439,12 @@ void mappedEntry()
     CloseHandle(mapping);
     CloseHandle(file);
     {
-        const host::Folder folder(base);
-        const bool can = folder.canRemoveFile("mapped.exe");
-        const bool removed = folder.removeFile("mapped.exe", host::ReadOnly::Cleared);
-        check(view != nullptr && can == removed, std::string("the check foretells the removal of a mapped file: can ")
-                                                     + (can ? "1" : "0") + ", removed " + (removed ? "1" : "0") + " ("
-                                                     + folder.lastError() + ")");
+        const host::Folder folder = openedFolder(base);
+        const auto can = folder.canRemoveFile("mapped.exe");
+        const auto removed = folder.removeFile("mapped.exe", host::ReadOnly::Cleared);
+        check(view != nullptr && bool(can) == bool(removed),
+              std::string("the check foretells the removal of a mapped file: can ") + (can ? "1" : "0") + ", removed "
+                  + (removed ? "1" : "0") + " (" + reasonOf(can) + reasonOf(removed) + ")");
     }
     if (view)
         UnmapViewOfFile(view);
@@ -425,12 +459,13 @@ void flushedEntries()
     const std::string base = temporaryFile("kvx-flush");
     CreateDirectoryW(wide(base).c_str(), nullptr);
     {
-        const host::Folder folder(base);
-        const int file = folder.createFile("new.exe");
+        const host::Folder folder = openedFolder(base);
+        const int file = descriptorOf(folder.createFile("new.exe"));
         if (file >= 0)
             _close(file);
-        check(file >= 0 && folder.removeFile("new.exe") && folder.flushEntries(),
-              "a folder's entries are written through: " + folder.lastError());
+        const auto flushed = file >= 0 && folder.removeFile("new.exe") ? folder.flushEntries()
+                                                                       : Failure{"the file was not made and removed"};
+        check(bool(flushed), "a folder's entries are written through: " + reasonOf(flushed));
     }
     RemoveDirectoryW(wide(base).c_str());
 }
@@ -442,18 +477,23 @@ void folderChain()
     const std::string base = temporaryFile("kvx-chain");
     CreateDirectoryW(wide(base).c_str(), nullptr);
     {
-        host::FolderChain chain = host::openFolderChain(base, {"autorun", "inner"}, true);
-        check(chain.size() == 3 && chain.back()->isOpen(), "a missing chain is made and opened");
-        check(bool(host::replaceFile(*chain.back(), "autorun.cmd", "old")), "a file is written through the chain");
-        const auto replaced = host::replaceFile(*chain.back(), "autorun.cmd", "new\r\n");
+        auto opened = host::openFolderChain(base, {"autorun", "inner"}, true);
+        if (!opened) {
+            std::printf("FAIL: a missing chain is made and opened: %s\n", opened.failure().reason.c_str());
+            std::exit(1);
+        }
+        host::FolderChain &chain = *opened;
+        check(chain.size() == 3, "a missing chain is made and opened");
+        check(bool(host::replaceFile(chain.back(), "autorun.cmd", "old")), "a file is written through the chain");
+        const auto replaced = host::replaceFile(chain.back(), "autorun.cmd", "new\r\n");
         check(replaced && readFile(base + "\\autorun\\inner\\autorun.cmd") == "new\r\n",
               "and replaced whole");
         check(GetFileAttributesW(wide(base + "\\autorun\\inner\\autorun.cmd.new").c_str()) == INVALID_FILE_ATTRIBUTES,
               "the new file is renamed over the old one");
-        const int kept = chain[1]->createFile("kept.txt");
+        const int kept = descriptorOf(chain[1].createFile("kept.txt"));
         if (kept >= 0)
             _close(kept);
-        chain.back()->removeFile("autorun.cmd");
+        check(bool(chain.back().removeFile("autorun.cmd")), "a file is removed through the chain");
         host::removeFolders(chain);
         check(chain.size() == 1 && GetFileAttributesW(wide(base + "\\autorun\\inner").c_str()) == INVALID_FILE_ATTRIBUTES
                   && GetFileAttributesW(wide(base + "\\autorun\\kept.txt").c_str()) != INVALID_FILE_ATTRIBUTES,
@@ -462,9 +502,10 @@ void folderChain()
     DeleteFileW(wide(base + "\\autorun\\kept.txt").c_str());
     RemoveDirectoryW(wide(base + "\\autorun").c_str());
     check(RemoveDirectoryW(wide(base).c_str()), "the chain lets go of its first folder");
-    const host::FolderChain throughLink = host::openFolderChain("C:\\kvx-links", {"link", "inner"}, true);
-    check(throughLink.size() == 2 && throughLink.back()->lastError() == "it is a link, not a folder",
-          "a link on the way ends the chain in it, with the reason");
+    const auto throughLink = host::openFolderChain("C:\\kvx-links", {"link", "inner"}, true);
+    check(!throughLink && throughLink.failure().reason == "it is a link, not a folder"
+              && throughLink.failure().kind == Failure::Kind::Link,
+          "a link on the way ends the chain, with the reason: " + reasonOf(throughLink));
 }
 
 // A setup opened only as a file, and whether it changed since it was opened.
@@ -517,9 +558,9 @@ void fatVolume()
 {
     const std::string stick = "S:\\autorun";
     CreateDirectoryW(wide(stick).c_str(), nullptr);
-    const auto room = host::Folder(stick).volume();
+    const auto room = openedFolder(stick).volume();
     check(room && room->fileSystem == "FAT32", "a FAT32 stick is told as one: " + (room ? room->fileSystem : "no volume"));
-    const auto system = host::Folder(systemRoot()).volume();
+    const auto system = openedFolder(systemRoot()).volume();
     check(system && system->fileSystem == "NTFS", "the system drive is NTFS");
     RemoveDirectoryW(wide(stick).c_str());
 }
@@ -530,7 +571,7 @@ void readBackFromMedium()
     // second block, and a name beyond the ANSI code page (UTF-8 in, UTF-16 to Windows).
     const std::string name = "kvx-read-back-\xC3\x9C\xE2\x82\xAC.bin", path = temporaryFile(name.c_str());
     const std::wstring widePath = wide(path);
-    const host::Folder folder(temporaryFile(""));
+    const host::Folder folder = openedFolder(temporaryFile(""));
     for (const std::size_t size : {std::size_t(0), std::size_t(1000), host::ReadBackBlockSize + 513}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
@@ -804,7 +845,7 @@ void logFiles()
 {
     const std::string folder = "C:\\kvx-logs";
     {
-        const host::Folder opened(folder);
+        const host::Folder opened = openedFolder(folder);
         auto created = host::LogFile::createNew(opened, "run", ".log");
         check(bool(created) && created->path() == folder + "\\run-4.log" && created->wasEmpty(),
               "a new log takes the first name nothing stands under: "
