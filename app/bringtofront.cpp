@@ -5,10 +5,10 @@
 
 void bringToFront(QWidget *widget)
 {
-    const host::ForegroundThreads threads = host::foregroundThreads();
+    const platform::ForegroundThreads threads = platform::foregroundThreads();
     const auto window = static_cast<std::uintptr_t>(widget->winId());
     widget->show();
     widget->raise();
     widget->activateWindow();
-    host::bringWindowToTop(window, threads);
+    platform::bringWindowToTop(window, threads);
 }

@@ -348,7 +348,7 @@ int runCheck(const RunSwitches &switches)
 int runMode(const RunSwitches &switches)
 {
     // A host the program cannot use is reported and left alone.
-    if (const Result<> usable = host::hostUsable(); !usable) {
+    if (const Result<> usable = platform::hostUsable(); !usable) {
         std::fprintf(stderr, "kvxtool: %s\n", usable.failure().reason.c_str());
         runlog::note(reasonText(usable.failure()));
         return switches.quiet || switches.check ? RunExit::NotAnOption : RunExit::Committed;

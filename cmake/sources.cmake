@@ -1,11 +1,11 @@
-# The sources of the host layer and of the embedded analyzer, listed once for the three builds
+# The sources of the platform layer and of the embedded analyzer, listed once for the three builds
 # that compile them: the programs' (CMakeLists.txt), and two with compilers of their own and
 # without Qt, the Windows backend's test under Wine (tests/win) and the fuzzers of the readers
 # of outside input (tests/fuzz). Included after project(), which tells whether the build is
 # for Windows. Paths are absolute, from the repository root, KVX_SOURCE_DIR.
 get_filename_component(KVX_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-# The host layer in plain C++ on every backend, then its Qt-side helper.
+# The platform layer in plain C++ on every backend, then its Qt-side helper.
 set(KVX_PLATFORM_COMMON platform/textmode.cpp platform/wholewrite.cpp platform/folder.cpp platform/privatefolder.cpp)
 set(KVX_PLATFORM_QT platform/safewrite.cpp)
 if(WIN32)

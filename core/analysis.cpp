@@ -18,8 +18,8 @@ namespace core {
 
 namespace {
 
-const host::WindowsPath ProgramFiles{"C:\\Program Files"};
-const host::WindowsPath OldFirmwareStartFile{"C:\\KVA\\bin\\Startup.exe"};
+const platform::WindowsPath ProgramFiles{"C:\\Program Files"};
+const platform::WindowsPath OldFirmwareStartFile{"C:\\KVA\\bin\\Startup.exe"};
 const char *const Firmware318StartFile = "\\Tarvik-Olm\\KVX\\3.18\\Startup.exe"; // below ProgramFiles
 
 const char *const DeinstallOldWithBaseSuite =
@@ -47,22 +47,22 @@ const char *const DeinstallFramework =
     "2) install the 'T&O VORTAN 3.1.18.21' software\n"
     "before you can use the new KVA firmware!";
 
-host::WindowsPath serviceBrokerPath(const QString &programFiles)
+platform::WindowsPath serviceBrokerPath(const QString &programFiles)
 {
     return windowsPath(programFiles + "\\Tarvik&Olm\\BaseSuite\\bin" + "\\ServiceBroker.exe");
 }
 
-host::WindowsPath gpibDriverPath(const QString &programFiles)
+platform::WindowsPath gpibDriverPath(const QString &programFiles)
 {
     return windowsPath(programFiles + "\\Tarvik-Olm\\KVX\\3.18\\Drivers\\TvGpib\\i386" + "\\TvGpib.sys");
 }
 
-bool exists(const host::WindowsPath &path)
+bool exists(const platform::WindowsPath &path)
 {
     return QFileInfo::exists(hostPath(path));
 }
 
-std::optional<QDateTime> lastModified(const host::WindowsPath &path)
+std::optional<QDateTime> lastModified(const platform::WindowsPath &path)
 {
     const QFileInfo file(hostPath(path));
     return file.exists() ? std::optional<QDateTime>(file.lastModified()) : std::nullopt;
@@ -175,7 +175,7 @@ AnalysisFacts readAnalysisFacts()
     facts.firmware318 = exists(windowsPath(programFiles + QLatin1String(Firmware318StartFile)));
     facts.masterFileExists = exists(InstalledOptions::MasterPath);
     // Opened as the regeneration opens it: a FIFO in its place must not block the start.
-    facts.masterFileOpens = TextModeReader(host::localPath(InstalledOptions::MasterPath).text()).isOpen();
+    facts.masterFileOpens = TextModeReader(platform::localPath(InstalledOptions::MasterPath).text()).isOpen();
     return facts;
 }
 

@@ -30,7 +30,7 @@ namespace core {
 
 namespace {
 
-const host::WindowsPath TestBench{"C:\\KVA\\Testbench\\"};
+const platform::WindowsPath TestBench{"C:\\KVA\\Testbench\\"};
 
 // A box of the commit: the warning icon whatever the title.
 void warn(const Tell &tell, const char *title, const QString &text)
@@ -61,7 +61,7 @@ void tellRegistryFileNotWritten(const Tell &tell, const QString &reason)
 void tellNotInRegistry(const Tell &tell, const QString &key)
 {
     const QString below = key.section(QLatin1Char('\\'), 1);
-    if (const Result<> writable = host::machineKeyWritable(below.toStdWString()); !writable) {
+    if (const Result<> writable = platform::machineKeyWritable(below.toStdWString()); !writable) {
         warn(tell, "warning",
              QStringLiteral("The configuration did not arrive whole: %1 cannot be written (%2). Nothing further "
                             "was changed.\n\nPlease run this tool as administrator, or give the administrators full "
@@ -77,18 +77,18 @@ void tellNotInRegistry(const Tell &tell, const QString &key)
 
 // Imports the registry file with the registry editor, then reads back what it sets: "regedit /s"
 // tells nothing of its outcome, and without administrator rights the configuration never arrives.
-StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
+StepOutcome importRegistryFile(platform::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
 {
-    const auto imported = host::importRegistryFile(folder.folder(), RegistryFileName);
+    const auto imported = platform::importRegistryFile(folder.folder(), RegistryFileName);
     // An editor that may still run may still read the file: it stays, named with its folder.
-    if (imported && *imported == host::RegistryImport::EditorStillRunning) {
+    if (imported && *imported == platform::RegistryImport::EditorStillRunning) {
         folder.keep(RegistryFileName);
         runlog::note(QStringLiteral("registry editor: still running after 60 s, could not be ended"));
         warn(tell, "warning",
              QStringLiteral("The configuration may not be in the registry: the registry editor %1 did not end "
                             "within 60 seconds and could not be ended. The registry file stays in %2.\n\n"
                             "Please end it, remove that folder, and run this tool again.")
-                 .arg(QString::fromStdString(host::registryEditorPath().value_or("")),
+                 .arg(QString::fromStdString(platform::registryEditorPath().value_or("")),
                       QString::fromStdString(folder.folder().path())));
         return StepOutcome::Failed;
     }
@@ -103,13 +103,13 @@ StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecord
         return StepOutcome::Failed;
     }
     // Where there was no editor to run, nothing arrived, and no right would have mended it.
-    if (*imported == host::RegistryImport::NoEditor) {
+    if (*imported == platform::RegistryImport::NoEditor) {
         runlog::note(QStringLiteral("registry editor: not found: ")
-                     + QString::fromStdString(host::registryEditorNotFound()));
+                     + QString::fromStdString(platform::registryEditorNotFound()));
         warn(tell, "warning",
              QStringLiteral("The configuration is not in the registry: the registry editor was not found (%1).\n\n"
                             "Please mend that and run this tool again.")
-                 .arg(QString::fromStdString(host::registryEditorNotFound())));
+                 .arg(QString::fromStdString(platform::registryEditorNotFound())));
         return StepOutcome::Failed;
     }
     runlog::note(QStringLiteral("registry editor: ran"));
@@ -123,7 +123,7 @@ StepOutcome importRegistryFile(host::PrivateFolder &folder, const RegistryRecord
 }
 
 // Writes and imports the registry file in the private folder, then removes it.
-StepOutcome recordConfiguration(host::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
+StepOutcome recordConfiguration(platform::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
 {
     runlog::note(QStringLiteral("registry file, in %1:\n").arg(QString::fromStdString(folder.folder().path()))
                  + QString::fromUtf8(registryFileText(records)).trimmed());
@@ -149,7 +149,7 @@ void tellAnalyzerDidNotRun(const Tell &tell, const QString &why, const QString &
 
 // Extracts the embedded analyzer into the private folder and runs it there, awaited within its
 // limits; every end but its own within them is told. Its copy goes once the process is gone.
-StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
+StepOutcome runEmbeddedAnalyzer(platform::PrivateFolder &folder, const Tell &tell)
 {
     const QString temporaryPath = QString::fromStdString(folder.temporaryPath());
     QFile resource(QStringLiteral(":/AUDIOANALYZER.EXE"));
@@ -165,13 +165,13 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
     runlog::note(QStringLiteral("analyzer: extracted to ")
                  + QDir::toNativeSeparators(QString::fromStdString(folder.folder().path()) + QLatin1Char('/')
                                             + QLatin1String(AnalyzerName)));
-    const auto run = host::runProgramAwaited(folder.folder(), AnalyzerName, AnalyzerLimitMs, AnalyzerLimitMs);
+    const auto run = platform::runProgramAwaited(folder.folder(), AnalyzerName, AnalyzerLimitMs, AnalyzerLimitMs);
     if (!run)
         runlog::note(QStringLiteral("analyzer: not started: ") + reasonText(run.failure()));
-    else if (run->end == host::ProgramEnd::Ended)
+    else if (run->end == platform::ProgramEnd::Ended)
         runlog::note(QStringLiteral("analyzer: started, ended with exit code %1").arg(run->exitCode));
     else
-        runlog::note(run->end == host::ProgramEnd::EndedAtLimit
+        runlog::note(run->end == platform::ProgramEnd::EndedAtLimit
                          ? QStringLiteral("analyzer: started, still running after 30 s, ended")
                          : QStringLiteral("analyzer: started, still running after 30 s, could not be ended"));
     // Where what it started could not be held with it, only its own end was awaited.
@@ -182,7 +182,7 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
                                : QString();
     if (!unheld.isEmpty())
         runlog::note(QStringLiteral("analyzer: what it started could not be held with it, and may still run"));
-    if (run && run->end == host::ProgramEnd::StillRunning) {
+    if (run && run->end == platform::ProgramEnd::StillRunning) {
         // A program that may still run keeps its copy.
         folder.keep(AnalyzerName);
         warn(tell, "warning",
@@ -209,7 +209,7 @@ StepOutcome runEmbeddedAnalyzer(host::PrivateFolder &folder, const Tell &tell)
             leftBehind);
         return StepOutcome::Failed;
     }
-    if (run->end == host::ProgramEnd::EndedAtLimit) {
+    if (run->end == platform::ProgramEnd::EndedAtLimit) {
         warn(tell, "warning",
              QStringLiteral("The analyzer did not finish within 30 seconds and was ended.\n\n"
                             "Please run this tool again.")
@@ -257,7 +257,8 @@ StepOutcome clearTestBench()
     std::vector<std::string> names; // below the drive
     for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\')))
         names.push_back(name.toStdString());
-    Result<host::FolderChain> chain = host::openFolderChain(host::localPath(windowsPath(bench.left(3))).text(), names, false);
+    Result<platform::FolderChain> chain = platform::openFolderChain(
+        platform::localPath(windowsPath(bench.left(3))).text(), names, false);
     if (!chain) {
         const QFileInfo entry(hostPath(windowsPath(bench.chopped(1))));
         if (!entry.exists() && !entry.isSymLink()) {
@@ -267,14 +268,14 @@ StepOutcome clearTestBench()
         runlog::note(QStringLiteral("test bench %1: left alone: %2").arg(bench, reasonText(chain.failure())));
         return StepOutcome::Failed;
     }
-    const host::Folder &opened = chain->back();
+    const platform::Folder &opened = chain->back();
     StepOutcome cleared = StepOutcome::Done;
     // A test bench that cannot be listed is cleared of nothing, and stays.
     const auto entries = opened.entries();
-    for (const host::FolderEntry &entry : entries ? *entries : std::vector<host::FolderEntry>()) {
+    for (const platform::FolderEntry &entry : entries ? *entries : std::vector<platform::FolderEntry>()) {
         const QString name = QString::fromStdString(entry.name);
         if (entry.hidden || entry.system
-            || (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)) {
+            || (entry.kind != platform::FolderEntry::Kind::File && entry.kind != platform::FolderEntry::Kind::Link)) {
             runlog::note(QStringLiteral("test bench: %1 stays (a folder, or hidden or a system entry)").arg(name));
         } else if (const Result<> removed = opened.removeFile(entry.name); removed) {
             runlog::note(QStringLiteral("test bench: removed %1").arg(name));
@@ -283,7 +284,7 @@ StepOutcome clearTestBench()
             cleared = StepOutcome::Failed;
         }
     }
-    host::removeFolders(*chain);
+    platform::removeFolders(*chain);
     runlog::note(QFileInfo::exists(hostPath(TestBench)) ? QStringLiteral("test bench %1: stays").arg(bench)
                                                         : QStringLiteral("test bench %1: removed").arg(bench));
     return cleared;
@@ -296,8 +297,8 @@ CommitOutcome commitConfiguration(const Configuration &configuration, const Comm
     CommitOutcome outcome;
     // The registry file and the analyzer are written, checked and used in a private folder,
     // through what was made and opened: nobody else can swap them between writing and using.
-    auto made = host::PrivateFolder::make();
-    std::unique_ptr<host::PrivateFolder> privateFolder = made ? std::move(*made) : nullptr;
+    auto made = platform::PrivateFolder::make();
+    std::unique_ptr<platform::PrivateFolder> privateFolder = made ? std::move(*made) : nullptr;
     if (privateFolder) {
         outcome.registry = recordConfiguration(*privateFolder, registryRecords(configuration), tell);
     } else {

@@ -13,7 +13,7 @@ namespace core {
 
 Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration)
 {
-    const host::LocalPath masterPath = host::localPath(InstalledOptions::MasterPath);
+    const platform::LocalPath masterPath = platform::localPath(InstalledOptions::MasterPath);
     TextModeReader master(masterPath.text());
     if (!master.isOpen()) {
         // A folder or a device in its place is a master that cannot be read, not a missing one.

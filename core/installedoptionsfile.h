@@ -6,8 +6,8 @@ namespace core {
 
 // The installed-options file of the analyzer and the master file it is made from.
 namespace InstalledOptions {
-inline const host::WindowsPath Path{"c:\\KVA\\Config\\installedOptions.txt"};
-inline const host::WindowsPath MasterPath{"c:\\KVA\\Config\\installedOptions.tx_"};
+inline const platform::WindowsPath Path{"c:\\KVA\\Config\\installedOptions.txt"};
+inline const platform::WindowsPath MasterPath{"c:\\KVA\\Config\\installedOptions.tx_"};
 } // namespace InstalledOptions
 
 } // namespace core

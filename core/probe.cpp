@@ -15,18 +15,18 @@ namespace {
 
 // "SystemRoot" followed by "\system32" and below (which begins with "\"); just "\system32" and
 // below when the variable is missing.
-host::WindowsPath inSystemDirectory(const char *below)
+platform::WindowsPath inSystemDirectory(const char *below)
 {
-    return host::WindowsPath(host::environmentVariable("SystemRoot").value_or("") + "\\system32" + below);
+    return platform::WindowsPath(platform::environmentVariable("SystemRoot").value_or("") + "\\system32" + below);
 }
 
 } // namespace
 
 Host::Code probeHost()
 {
-    const std::uint32_t megahertz =
-        host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz")
-            .value_or(0xFFFFFFFFu);
+    const std::uint32_t megahertz = platform::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                                                               L"~MHz")
+                                        .value_or(0xFFFFFFFFu);
     const QString clock = megahertz == 0xFFFFFFFFu ? QStringLiteral("processor clock (~MHz): not readable")
                                                    : QStringLiteral("processor clock (~MHz): %1 MHz").arg(megahertz);
     if (const auto host = hostForClock(megahertz)) {
@@ -34,8 +34,8 @@ Host::Code probeHost()
         return *host;
     }
 
-    const host::WindowsPath oemPath = inSystemDirectory("\\OEMINFO.INI");
-    const host::LocalPath oemFile = host::localPath(oemPath);
+    const platform::WindowsPath oemPath = inSystemDirectory("\\OEMINFO.INI");
+    const platform::LocalPath oemFile = platform::localPath(oemPath);
     const QString oemName = windowsText(oemPath);
     if (!QFileInfo::exists(hostPath(oemFile))) {
         runlog::note(clock
@@ -64,8 +64,8 @@ Host::Code probeHost()
 
 WindowsVersion probeWindows()
 {
-    const auto version =
-        host::readMachineString(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", L"CurrentVersion");
+    const auto version = platform::readMachineString(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                                                     L"CurrentVersion");
     // The value is taken as a zero-terminated string.
     const bool windows7 = version && version->substr(0, version->find(L'\0')) == L"6.1";
     runlog::note(QStringLiteral("Windows version (CurrentVersion): %1: %2")

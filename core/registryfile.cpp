@@ -112,14 +112,14 @@ QByteArray registryFileText(const RegistryRecords &records)
 
 std::optional<QString> keyNotInRegistry(const RegistryRecords &records)
 {
-    std::vector<host::MachineValue> values;
+    std::vector<platform::MachineValue> values;
     std::vector<QString> keys; // the key of each value
     for (const RegistryKey &key : records)
         for (const RegistryValue &value : key.values) {
             values.push_back({key.path.toStdWString(), value.name.toStdWString(), value.dword, value.text.toStdWString()});
             keys.push_back(key.path);
         }
-    const auto missing = host::firstValueNotAsSet(values);
+    const auto missing = platform::firstValueNotAsSet(values);
     return missing ? std::optional<QString>(fullKey(keys[*missing])) : std::nullopt;
 }
 

@@ -17,7 +17,7 @@ namespace core {
 namespace runlog {
 namespace {
 
-std::optional<host::LogFile> file;
+std::optional<platform::LogFile> file;
 bool firstWrite = false;
 bool echo = false;
 
@@ -62,14 +62,14 @@ void open(const QString &path)
     // The temporary folder as the commit's private folder takes it: the one the system names,
     // never one put in its place (Qt 5 takes C:\tmp, which any user may make, for a long TMP),
     // opened once and refused where others could swap its entries.
-    const auto newLog = [&]() -> Result<host::LogFile> {
-        const auto temporary = host::openTemporaryFolder();
+    const auto newLog = [&]() -> Result<platform::LogFile> {
+        const auto temporary = platform::openTemporaryFolder();
         if (!temporary)
             return temporary.failure();
-        return host::LogFile::createNew(
+        return platform::LogFile::createNew(
             *temporary, "kvxtool-" + now.toString(QStringLiteral("yyyyMMdd-hhmmss")).toStdString(), ".log");
     };
-    Result<host::LogFile> opened = path.isEmpty() ? newLog() : host::LogFile::openForAppend(path.toStdString());
+    Result<platform::LogFile> opened = path.isEmpty() ? newLog() : platform::LogFile::openForAppend(path.toStdString());
     if (!opened) {
         giveUp(QStringLiteral("no log of this run is written: %1").arg(reasonText(opened.failure())));
         return;

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace host {
+namespace platform {
 
 // How a program that started came to its end.
 enum class ProgramEnd {
@@ -42,4 +42,4 @@ constexpr unsigned long EndingLimitMs = 5000;
 Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
                                      unsigned long endLimitMs);
 
-} // namespace host
+} // namespace platform

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace host {
+namespace platform {
 
 Result<FolderChain> openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing)
 {
@@ -80,4 +80,4 @@ Result<> completeReplacement(const Folder &folder, int newFile, const std::strin
     return done;
 }
 
-} // namespace host
+} // namespace platform

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 // What the volume a folder lies on tells of itself.
 struct Volume
@@ -176,4 +176,4 @@ Result<> replaceFile(const Folder &folder, const std::string &name, const std::s
 Result<> completeReplacement(const Folder &folder, int newFile, const std::string &newName, const std::string &name,
                              const std::string &bytes);
 
-} // namespace host
+} // namespace platform

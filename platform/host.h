@@ -1,6 +1,6 @@
 #pragma once
 
-// The host layer: everything the program needs from Windows, behind plain C++ types so
+// The platform layer: everything the program needs from Windows, behind plain C++ types so
 // that the Windows backend builds without Qt. One backend is linked: win/ on Windows,
 // sim/ (a simulated Windows host below a folder) everywhere else.
 
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 class Folder;
 
@@ -146,4 +146,4 @@ struct ForegroundThreads
 ForegroundThreads foregroundThreads();
 void bringWindowToTop(std::uintptr_t nativeWindow, const ForegroundThreads &threads);
 
-} // namespace host
+} // namespace platform

@@ -9,29 +9,29 @@
 // the run's log as Windows names it; only a local path is opened, by Qt's file classes.
 
 // Text the program holds as a Windows path, and a Windows path as the text that names it.
-inline host::WindowsPath windowsPath(const QString &text)
+inline platform::WindowsPath windowsPath(const QString &text)
 {
-    return host::WindowsPath(text.toStdString());
+    return platform::WindowsPath(text.toStdString());
 }
-inline QString windowsText(const host::WindowsPath &path)
+inline QString windowsText(const platform::WindowsPath &path)
 {
     return QString::fromStdString(path.text());
 }
 
 // A local path as Qt's file classes open it.
-inline QString hostPath(const host::LocalPath &localPath)
+inline QString hostPath(const platform::LocalPath &localPath)
 {
     return QString::fromStdString(localPath.text());
 }
 
 // A fixed Windows path as a path Qt's file classes can open on this host.
-inline QString hostPath(const host::WindowsPath &path)
+inline QString hostPath(const platform::WindowsPath &path)
 {
-    return hostPath(host::localPath(path));
+    return hostPath(platform::localPath(path));
 }
 
 // True when the local path is a symbolic link, a junction or any other reparse point.
 inline bool isLink(const QString &localPath)
 {
-    return host::isLink(QDir::cleanPath(localPath).toStdString());
+    return platform::isLink(QDir::cleanPath(localPath).toStdString());
 }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace host {
+namespace platform {
 
 class LogFile
 {
@@ -45,4 +45,4 @@ private:
     bool empty = true;
 };
 
-} // namespace host
+} // namespace platform

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace host {
+namespace platform {
 
 PrivateFolder::PrivateFolder(std::unique_ptr<Folder> temporary, std::unique_ptr<Folder> own)
     : temporary(std::move(temporary)), own(std::move(own))
@@ -112,4 +112,4 @@ void PrivateFolder::keep(const std::string &name)
     kept = true;
 }
 
-} // namespace host
+} // namespace platform

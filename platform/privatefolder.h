@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 // Opens the system's temporary folder (Linux: TMPDIR, else /tmp; Windows: the folder GetTempPath
 // names, nothing in its place) and checks that no one else can swap its entries. A Failure names
@@ -86,4 +86,4 @@ std::string newFolderName();
 // file opened within the folder.
 Result<RegistryImport> importRegistryFile(const Folder &folder, const std::string &name);
 
-} // namespace host
+} // namespace platform

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace host {
+namespace platform {
 
 // The registry editor's command buffer holds 2052 bytes, its terminator included.
 constexpr std::size_t EditorPathLimit = 2051;
@@ -35,4 +35,4 @@ inline std::string registryEditorNotFound()
            + std::to_string(EditorPathLimit) + " bytes the editor's command takes";
 }
 
-} // namespace host
+} // namespace platform

@@ -7,11 +7,11 @@
 
 #include <string>
 
-namespace host {
+namespace platform {
 
 // Whether values can be set under the key below HKEY_LOCAL_MACHINE and read back as this tool
 // reads them, or the key is not there; the failure says why not in the system's words (its access
 // list denies it, or denies full access; the hive is read-only).
 Result<> machineKeyWritable(const std::wstring &key);
 
-} // namespace host
+} // namespace platform

@@ -2,7 +2,7 @@
 
 // How every layer of this program says that something did not happen: a Result holds what an
 // operation gives back, or the Failure that kept it from giving it. Plain C++, so that the
-// Windows host layer, which builds without Qt, says it the same way (docs/coding.md).
+// Windows platform layer, which builds without Qt, says it the same way (docs/coding.md).
 
 #include <optional>
 #include <string>

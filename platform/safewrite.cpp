@@ -13,7 +13,7 @@ namespace {
 bool writeAll(QFileDevice &file, const char *data, qint64 size)
 {
     const auto writeSome = [&file](const char *rest, std::size_t left) { return file.write(rest, qint64(left)); };
-    return host::writeWhole(data, std::size_t(size), writeSome) == std::size_t(size);
+    return platform::writeWhole(data, std::size_t(size), writeSome) == std::size_t(size);
 }
 
 Failure writeFailure(const QFileDevice &file)
@@ -37,7 +37,7 @@ Result<> writeInPlace(const QString &path, const QByteArray &bytes)
         bool reserved = file.seek(oldSize);
         for (qint64 left = bytes.size() - oldSize; reserved && left > 0; left -= zeros.size())
             reserved = writeAll(file, zeros.constData(), qMin<qint64>(left, zeros.size()));
-        reserved = reserved && bool(host::flushToMedium(file.handle()));
+        reserved = reserved && bool(platform::flushToMedium(file.handle()));
         if (!reserved) {
             const Failure failure = writeFailure(file);
             file.resize(oldSize);
@@ -46,7 +46,7 @@ Result<> writeInPlace(const QString &path, const QByteArray &bytes)
     }
     if (!file.seek(0) || !writeAll(file, bytes.constData(), bytes.size()) || !file.resize(bytes.size()))
         return writeFailure(file);
-    if (!host::flushToMedium(file.handle()))
+    if (!platform::flushToMedium(file.handle()))
         return Failure{"The file could not be written through to the medium."};
     return {};
 }

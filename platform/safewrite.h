@@ -13,5 +13,5 @@
 // to length; a failure after that may leave it half written. For the installed options: a user
 // without administrator rights may be allowed to write that file in a folder where no new file
 // may be made. A file of a folder that was opened and checked is replaced all or nothing with
-// host::replaceFile (platform/folder.h).
+// platform::replaceFile (platform/folder.h).
 Result<> replaceOrOverwriteFile(const QString &path, const QByteArray &bytes);

@@ -20,7 +20,7 @@ constexpr long Replacement = 0xFFFD;
 // forever.
 std::FILE *openRegularStream(const std::string &localPath)
 {
-    const auto descriptor = host::openRegularFile(localPath);
+    const auto descriptor = platform::openRegularFile(localPath);
     if (!descriptor)
         return nullptr;
 #ifdef _WIN32

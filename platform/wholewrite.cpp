@@ -9,7 +9,7 @@
 #include <unistd.h>
 #endif
 
-namespace host {
+namespace platform {
 
 std::size_t writeWhole(const char *data, std::size_t size, const WriteSome &writeSome)
 {
@@ -42,4 +42,4 @@ Result<> writeWhole(int fileDescriptor, const std::string &bytes, const char *to
     return Failure{error != 0 ? std::strerror(error) : tookNoMore};
 }
 
-} // namespace host
+} // namespace platform

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace host {
+namespace platform {
 
 // Writes some of the size bytes at data, at the file's position (its end where it appends):
 // how many it took, or zero or less where it took none, its device then telling why.
@@ -28,4 +28,4 @@ std::size_t writeWhole(const char *data, std::size_t size, const WriteSome &writ
 // took no more bytes without an error.
 Result<> writeWhole(int fileDescriptor, const std::string &bytes, const char *tookNoMore);
 
-} // namespace host
+} // namespace platform

@@ -1,6 +1,6 @@
 // Imports COUNT REGEDIT4 files one after another into the simulated host of KVX_HOST_ROOT,
 // the i-th setting "TAG i" under HKEY_LOCAL_MACHINE\SOFTWARE\Imports: one of the programs
-// that import at once in the host layer's test.
+// that import at once in the platform layer's test.
 // Usage: hiveimporter TAG COUNT
 
 #include "platform/host.h"
@@ -24,7 +24,7 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return 1;
         file.close();
-        if (!host::importRegistryFile(importFile.toStdString()))
+        if (!platform::importRegistryFile(importFile.toStdString()))
             return 1;
     }
     return 0;

@@ -28,14 +28,14 @@ ReadBack readBack(const QString &path, qint64 written = -1)
 {
     ReadBack result;
     const QFileInfo file(path);
-    const Result<host::Folder> folder = host::Folder::open(file.absolutePath().toStdString());
+    const Result<platform::Folder> folder = platform::Folder::open(file.absolutePath().toStdString());
     const quint64 told = quint64(written < 0 ? qMax<qint64>(file.size(), 0) : written);
     result.ok = folder
-                && host::readBackFromMedium(*folder, file.fileName().toStdString(), told,
-                                            [&](const char *data, std::size_t size) {
-                                                result.bytes.append(data, qsizetype(size));
-                                                result.blocks << int(size);
-                                            });
+                && platform::readBackFromMedium(*folder, file.fileName().toStdString(), told,
+                                                [&](const char *data, std::size_t size) {
+                                                    result.bytes.append(data, qsizetype(size));
+                                                    result.blocks << int(size);
+                                                });
     return result;
 }
 
@@ -53,7 +53,7 @@ void writeFlushed(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     QCOMPARE(file.write(bytes), bytes.size());
-    QVERIFY(host::flushToMedium(file.handle()));
+    QVERIFY(platform::flushToMedium(file.handle()));
 }
 
 } // namespace

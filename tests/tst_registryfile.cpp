@@ -175,8 +175,8 @@ void TestRegistryFile::readBackOfTheImportedRecords()
     QVERIFY(text.open(QIODevice::WriteOnly));
     text.write(QByteArray::fromStdString(toTextModeBytes(registryFileText(records).toStdString())));
     text.close();
-    const Result<host::RegistryImport> imported = host::importRegistryFile(file.toStdString());
-    QVERIFY(imported && *imported == host::RegistryImport::Ran);
+    const Result<platform::RegistryImport> imported = platform::importRegistryFile(file.toStdString());
+    QVERIFY(imported && *imported == platform::RegistryImport::Ran);
     if (!hiveAfterImport.isEmpty())
         host.addMachineValue(key, hiveAfterImport);
     QCOMPARE(keyNotInRegistry(records).value_or(QString()), notInRegistry);

@@ -393,7 +393,7 @@ void TestRunModes::quietRuns()
     QCOMPARE(target == "-" ? QString("-") : target + '/' + hostName, committed);
     QCOMPARE(host.hiveString("HKEY_CURRENT_USER", UserAppKey, "T&O AutoInstall").has_value(), autoInstallStays);
     // Every line on standard error is one message, or the program's own word on why nothing was
-    // done, that there is no log, or what the host layer left alone.
+    // done, that there is no log, or what the platform layer left alone.
     const QStringList lines = error.split('\n', Qt::SkipEmptyParts);
     if (told.isEmpty())
         QVERIFY2(lines.isEmpty(), qPrintable(error));

@@ -41,7 +41,7 @@ QString writeTemporary(const QString &folder, const QByteArray &bytes)
 // Imports a REGEDIT4 text through the host's registry editor.
 void importText(const HostFixture &host, const QByteArray &text)
 {
-    QVERIFY(host::importRegistryFile(writeTemporary(host.root(), text).toStdString()));
+    QVERIFY(platform::importRegistryFile(writeTemporary(host.root(), text).toStdString()));
 }
 
 void writeMachineHive(const HostFixture &host, const QByteArray &text)
@@ -113,12 +113,12 @@ private slots:
 
 // Neither kind of path becomes the other, nor is one made of a bare string or read as one,
 // without saying so: a Windows path is opened only once mapped.
-static_assert(!std::is_convertible_v<host::WindowsPath, host::LocalPath>);
-static_assert(!std::is_convertible_v<host::LocalPath, host::WindowsPath>);
-static_assert(!std::is_convertible_v<std::string, host::WindowsPath>);
-static_assert(!std::is_convertible_v<std::string, host::LocalPath>);
-static_assert(!std::is_convertible_v<host::WindowsPath, std::string>);
-static_assert(!std::is_convertible_v<host::LocalPath, std::string>);
+static_assert(!std::is_convertible_v<platform::WindowsPath, platform::LocalPath>);
+static_assert(!std::is_convertible_v<platform::LocalPath, platform::WindowsPath>);
+static_assert(!std::is_convertible_v<std::string, platform::WindowsPath>);
+static_assert(!std::is_convertible_v<std::string, platform::LocalPath>);
+static_assert(!std::is_convertible_v<platform::WindowsPath, std::string>);
+static_assert(!std::is_convertible_v<platform::LocalPath, std::string>);
 
 void TestSimulatedHost::pathMapping_data()
 {
@@ -130,7 +130,7 @@ void TestSimulatedHost::pathMapping_data()
     QTest::newRow("no drive is drive C") << QString("\\system32\\OEMINFO.INI") << QString("/drive_c/system32/OEMINFO.INI");
     QTest::newRow("trailing separator") << QString("C:\\KVA\\Testbench\\") << QString("/drive_c/KVA/Testbench/");
     // A name listed in a folder may hold "\\" on Linux: it must not lead out of the host.
-    const QString refused = host::RefusedPath;
+    const QString refused = platform::RefusedPath;
     QTest::newRow("a .. component is refused") << QString("C:\\KVA\\Testbench\\x\\..\\..\\..\\victim.txt") << refused;
     QTest::newRow("a . component is refused") << QString("C:\\KVA\\.\\Testbench") << refused;
     QTest::newRow("a component holding / is refused") << QString("C:\\KVA\\Testbench\\sub/keep.txt") << refused;
@@ -142,20 +142,21 @@ void TestSimulatedHost::pathMapping()
     QFETCH(QString, windowsPath);
     QFETCH(QString, relative);
     HostFixture host;
-    const QString local = QString::fromStdString(host::localPath(host::WindowsPath(windowsPath.toStdString())).text());
-    QCOMPARE(local, relative == host::RefusedPath ? relative : host.root() + relative);
-    if (relative == host::RefusedPath) // names nothing, and nothing can be made there
+    const QString local = QString::fromStdString(
+        platform::localPath(platform::WindowsPath(windowsPath.toStdString())).text());
+    QCOMPARE(local, relative == platform::RefusedPath ? relative : host.root() + relative);
+    if (relative == platform::RefusedPath) // names nothing, and nothing can be made there
         QVERIFY(!QFileInfo::exists(local) && !QDir().mkpath(local) && !QFile(local).open(QIODevice::WriteOnly));
 }
 
 void TestSimulatedHost::systemRootDefaultsToWindowsFolder()
 {
     HostFixture host;
-    QCOMPARE(host::environmentVariable("SystemRoot").value_or("none"), std::string("C:\\Windows"));
+    QCOMPARE(platform::environmentVariable("SystemRoot").value_or("none"), std::string("C:\\Windows"));
     qputenv("SystemRoot", "D:\\WINNT");
-    QCOMPARE(host::environmentVariable("SystemRoot").value_or("none"), std::string("D:\\WINNT"));
+    QCOMPARE(platform::environmentVariable("SystemRoot").value_or("none"), std::string("D:\\WINNT"));
     qputenv("SystemRoot", "");
-    QVERIFY(!host::environmentVariable("SystemRoot"));
+    QVERIFY(!platform::environmentVariable("SystemRoot"));
     qunsetenv("SystemRoot");
 }
 
@@ -208,9 +209,10 @@ void TestSimulatedHost::hiveReading()
     HostFixture host;
     writeMachineHive(host, hive);
 
-    const auto clock = host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz");
+    const auto clock = platform::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz");
     QCOMPARE(clock ? qint64(*clock) : qint64(-1), megahertz);
-    const auto current = host::readMachineString(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", L"CurrentVersion");
+    const auto current = platform::readMachineString(L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion",
+                                                     L"CurrentVersion");
     QCOMPARE(current ? QString::fromStdWString(*current) : QStringLiteral("<none>"), version);
 }
 
@@ -230,7 +232,7 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened()
     const QString hive = host.root() + "/registry/HKEY_LOCAL_MACHINE.reg";
     QVERIFY(makeNonFile(kind, hive));
     host.setUserSetting("T&O Target", "KVA");
-    QVERIFY(!host::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz"));
+    QVERIFY(!platform::readMachineDword(L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", L"~MHz"));
     QCOMPARE(SettingsStore().value("T&O Target"), QString("KVA"));
     importText(host, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
     QVERIFY(QFileInfo::exists(hive) && !QFileInfo(hive).isFile());
@@ -239,8 +241,8 @@ void TestSimulatedHost::unreadableHiveCannotBeOpened()
     const QByteArray userHive = host.hiveText("HKEY_CURRENT_USER");
     const QString importFile = host.root() + "/import.reg";
     QVERIFY(makeNonFile(kind, importFile));
-    const auto imported = host::importRegistryFile(importFile.toStdString());
-    QVERIFY(imported && *imported == host::RegistryImport::Ran);
+    const auto imported = platform::importRegistryFile(importFile.toStdString());
+    QVERIFY(imported && *imported == platform::RegistryImport::Ran);
     QCOMPARE(host.hiveText("HKEY_CURRENT_USER"), userHive);
 }
 
@@ -511,7 +513,7 @@ void TestSimulatedHost::hiveLockIsTakenWithoutWaitingOnIt()
     const QStringList before = fileTree(registry);
 
     const QString file = writeTemporary(host.root(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n");
-    const auto result = host::importRegistryFile(file.toStdString());
+    const auto result = platform::importRegistryFile(file.toStdString());
     QCOMPARE(bool(result), imported);
     const std::string failure = result ? std::string() : result.failure().reason;
     if (imported) {
@@ -671,7 +673,7 @@ void TestSimulatedHost::hostRootMustBeAFolder()
     else
         qputenv("KVX_HOST_ROOT", QFile::encodeName(scratch.filePath(chosen)));
 
-    const Result<> hostUsable = host::hostUsable();
+    const Result<> hostUsable = platform::hostUsable();
     qunsetenv("KVX_HOST_ROOT");
     qputenv("XDG_DATA_HOME", dataHome);
     QCOMPARE(bool(hostUsable), usable);
@@ -717,10 +719,11 @@ void TestSimulatedHost::folderOpensNoLink()
     QVERIFY(QDir(scratch.path()).mkdir("folder"));
     QVERIFY(QFile::link(scratch.filePath("folder"), scratch.filePath("link")));
     QVERIFY(QFile(scratch.filePath("file")).open(QIODevice::WriteOnly));
-    const Result<host::Folder> parent = host::Folder::open(scratch.path().toStdString());
+    const Result<platform::Folder> parent = platform::Folder::open(scratch.path().toStdString());
     QVERIFY(parent);
-    const Result<host::Folder> folder = throughParent ? host::Folder::open(*parent, path.toStdString())
-                                                      : host::Folder::open(scratch.filePath(path).toStdString());
+    const Result<platform::Folder> folder = throughParent
+                                                ? platform::Folder::open(*parent, path.toStdString())
+                                                : platform::Folder::open(scratch.filePath(path).toStdString());
     QCOMPARE(bool(folder), reason.isEmpty());
     QCOMPARE(folder ? QString() : reasonText(folder.failure()), reason);
     QCOMPARE(folder ? Failure::Kind::Other : folder.failure().kind, kind);
@@ -753,7 +756,7 @@ void TestSimulatedHost::fileSystemAsWindowsNamesIt()
     QCOMPARE(QString::fromStdString(sim::reportedFileSystem(magic)), name);
     // What a folder's volume reports: a scratch folder is on tmpfs or a disk, never FAT here.
     QTemporaryDir scratch;
-    const auto volume = host::Folder::open(scratch.path().toStdString())->volume();
+    const auto volume = platform::Folder::open(scratch.path().toStdString())->volume();
     qunsetenv("KVX_SIM_FILE_SYSTEM");
     QVERIFY(volume && volume->freeBytes > 0 && volume->clusterBytes > 0);
     QCOMPARE(QString::fromStdString(volume->fileSystem), simulated);
@@ -776,11 +779,11 @@ void TestSimulatedHost::importWithoutAnEditorImportsNothing()
     HostFixture host;
     const QByteArray machine = host.hiveText("HKEY_LOCAL_MACHINE");
     qputenv("SystemRoot", systemRoot);
-    const auto imported = host::importRegistryFile(
+    const auto imported = platform::importRegistryFile(
         writeTemporary(host.root(), "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n\"v\"=\"1\"\n").toStdString());
     qunsetenv("SystemRoot");
     QVERIFY(imported);
-    QCOMPARE(*imported, ran ? host::RegistryImport::Ran : host::RegistryImport::NoEditor);
+    QCOMPARE(*imported, ran ? platform::RegistryImport::Ran : platform::RegistryImport::NoEditor);
     if (ran)
         QCOMPARE(host.hiveString("HKEY_LOCAL_MACHINE", "SOFTWARE\\A", "v").value_or("<none>"), QString("1"));
     else
@@ -818,8 +821,8 @@ void TestSimulatedHost::folderChainOpensNoLink()
     else if (atA == "file")
         QVERIFY(QFile(scratch.filePath("a")).open(QIODevice::WriteOnly));
 
-    const Result<host::FolderChain> chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b"},
-                                                                  makeMissing);
+    const Result<platform::FolderChain> chain = platform::openFolderChain(scratch.path().toStdString(), {"a", "b"},
+                                                                          makeMissing);
     QCOMPARE(bool(chain), reason.isEmpty());
     QCOMPARE(chain ? QString() : reasonText(chain.failure()), reason);
     QCOMPARE(chain ? Failure::Kind::Other : chain.failure().kind, kind);
@@ -835,9 +838,10 @@ void TestSimulatedHost::folderChainRemovesEmptyFoldersInnermostFirst()
     QTemporaryDir scratch;
     QVERIFY(QDir(scratch.path()).mkpath("a/b/c"));
     QVERIFY(QFile(scratch.filePath("a/kept")).open(QIODevice::WriteOnly));
-    Result<host::FolderChain> chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b", "c"}, false);
+    Result<platform::FolderChain> chain = platform::openFolderChain(scratch.path().toStdString(), {"a", "b", "c"},
+                                                                    false);
     QVERIFY(chain);
-    host::removeFolders(*chain);
+    platform::removeFolders(*chain);
     // c and b go; a holds a file and stays, and the removal ends there.
     QCOMPARE(chain->size(), std::size_t(1));
     QCOMPARE(fileTree(scratch.path()), (QStringList{"a/", "a/kept:0"}));
@@ -848,10 +852,10 @@ void TestSimulatedHost::folderChainRemovesEmptyFoldersInnermostFirst()
     QVERIFY(QDir(elsewhere.path()).mkpath("b"));
     QVERIFY(QFile::remove(scratch.filePath("a/kept")));
     QVERIFY(QDir(scratch.path()).mkpath("a/b"));
-    chain = host::openFolderChain(scratch.path().toStdString(), {"a", "b"}, false);
+    chain = platform::openFolderChain(scratch.path().toStdString(), {"a", "b"}, false);
     QVERIFY(chain);
     QVERIFY(QDir(scratch.path()).rename("a", "moved") && QFile::link(elsewhere.path(), scratch.filePath("a")));
-    host::removeFolders(*chain);
+    platform::removeFolders(*chain);
     QVERIFY(QFileInfo(elsewhere.filePath("b")).isDir());
     QVERIFY(!QFileInfo::exists(scratch.filePath("moved/b")));
     QVERIFY(QFileInfo(scratch.filePath("a")).isSymLink());
@@ -891,9 +895,9 @@ void TestSimulatedHost::replaceFileThroughFolder()
     else if (inTheWay == "folder")
         QVERIFY(QDir().mkpath(target + ".new/kept"));
 
-    const Result<host::Folder> folder = host::Folder::open(scratch.path().toStdString());
+    const Result<platform::Folder> folder = platform::Folder::open(scratch.path().toStdString());
     QVERIFY(folder);
-    const Result<> result = host::replaceFile(*folder, "autorun.cmd", "new\r\n");
+    const Result<> result = platform::replaceFile(*folder, "autorun.cmd", "new\r\n");
     QCOMPARE(bool(result), replaced);
     QVERIFY(result || !result.failure().reason.empty());
     QFile written(target);
@@ -911,7 +915,7 @@ void TestSimulatedHost::replaceFileThroughFolder()
 void TestSimulatedHost::privateFileIsPrivateFromItsCreation()
 {
     QTemporaryDir folder;
-    const Result<host::Folder> opened = host::Folder::open(folder.path().toStdString());
+    const Result<platform::Folder> opened = platform::Folder::open(folder.path().toStdString());
     QVERIFY(opened);
     const mode_t usualMask = umask(0); // the widest mode a creation can give
     const Result<int> privateCreated = opened->createFile("private", true);

@@ -185,7 +185,7 @@ void TestTextMode::byteOrderMarks()
 
 void TestTextMode::textModeOpensOnlyRegularFiles_data()
 {
-    // What lies where the file is read, and why host::openRegularFile, which every reader of a
+    // What lies where the file is read, and why platform::openRegularFile, which every reader of a
     // file from outside opens it with, does not open it (empty: it opens).
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
@@ -206,7 +206,7 @@ void TestTextMode::textModeOpensOnlyRegularFiles()
         QVERIFY(QFile::link(writeFile(folder.path(), "-dkva\n"), path));
     else if (kind != "nothing")
         QVERIFY(makeNonFile(kind, path));
-    const auto opened = host::openRegularFile(path.toStdString());
+    const auto opened = platform::openRegularFile(path.toStdString());
     QCOMPARE(opened ? QString() : reasonText(opened.failure()), reason);
     if (opened)
         ::close(*opened);

@@ -63,7 +63,7 @@ Result<std::optional<QString>> readInstalledOptions(const QString &path)
     if (!QFileInfo::exists(path))
         return std::optional<QString>();
     // Only a regular file is read: a FIFO or a device in its place would be read forever.
-    const Result<int> descriptor = host::openRegularFile(path.toStdString());
+    const Result<int> descriptor = platform::openRegularFile(path.toStdString());
     if (!descriptor)
         return descriptor.failure();
     QFile file;

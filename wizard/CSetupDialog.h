@@ -43,7 +43,7 @@ protected slots:
 private:
     // Lets the user choose a file for the row whose choice is shown by label and held in chosen;
     // true when one was chosen.
-    bool chooseSource(QLabel *label, QString &chosen, const host::WindowsPath &startDirectory);
+    bool chooseSource(QLabel *label, QString &chosen, const platform::WindowsPath &startDirectory);
     // Sets the bar up for total bytes; the bar's range is an int, so large totals are shown
     // scaled down.
     void startProgress(qint64 total);

@@ -7,14 +7,14 @@
 
 namespace {
 
-const host::WindowsPath FirmwareSetups{"X:\\PROJECT\\KVA\\Firmware\\CurrentVersion\\VORTAN_3_x"};
-const host::WindowsPath AddonSetups{"X:\\PROJECT\\KVB\\KVB-Dolby\\Setups"};
+const platform::WindowsPath FirmwareSetups{"X:\\PROJECT\\KVA\\Firmware\\CurrentVersion\\VORTAN_3_x"};
+const platform::WindowsPath AddonSetups{"X:\\PROJECT\\KVB\\KVB-Dolby\\Setups"};
 
 } // namespace
 
 CSetupDialog::CSetupDialog() : copiedBytes(0), addonSelected(false) {}
 
-bool CSetupDialog::chooseSource(QLabel *label, QString &chosen, const host::WindowsPath &startDirectory)
+bool CSetupDialog::chooseSource(QLabel *label, QString &chosen, const platform::WindowsPath &startDirectory)
 {
     // The chooser's caption is what the row shows: the form's "---", or the path chosen before.
     const QString path = QFileDialog::getOpenFileName(this, label->text(), hostPath(startDirectory), QString());

@@ -42,13 +42,13 @@ bool CSetupDialog::copyFile(const QString &source, const QString &destination, Q
     if (source == QLatin1String(NeverChosenName))
         return true;
     // An empty source names no file; to the core it would be a row never chosen.
-    Result<SetupFile> setup = isNeverChosen(source) ? Result<SetupFile>(failureOf(
-                                                          setupUnreadableText(source, QStringLiteral("it is not there any more"))))
+    Result<SetupFile> setup = isNeverChosen(source) ? Result<SetupFile>(
+                                  failureOf(setupUnreadableText(source, QStringLiteral("it is not there any more"))))
                                                     : SetupFile::open(source);
     if (!setup)
         return failed(setup.failure());
     const QFileInfo target(destination);
-    const Result<host::Folder> folder = host::Folder::open(target.absolutePath().toStdString());
+    const Result<platform::Folder> folder = platform::Folder::open(target.absolutePath().toStdString());
     if (!folder)
         return failed(failureOf(copyNotCreatedText(target.absolutePath() + QLatin1Char('/') + target.fileName(),
                                                    reasonText(folder.failure()))));

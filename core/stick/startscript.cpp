@@ -61,7 +61,8 @@ const char *whyNotCallable(const QString &name)
         return "ends in a dot or a space, which Windows drops, so the stick would hold another name";
     if (name.compare(QLatin1String("autorun.cmd"), Qt::CaseInsensitive) == 0)
         return "is that of the start script, which would replace the setup";
-    if (name.compare(QLatin1String("autorun.cmd") + QLatin1String(host::ReplacementSuffix), Qt::CaseInsensitive) == 0)
+    if (name.compare(QLatin1String("autorun.cmd") + QLatin1String(platform::ReplacementSuffix), Qt::CaseInsensitive)
+        == 0)
         return "is the one the start script is written under before it takes its place, which would replace the setup";
     return nullptr;
 }

@@ -48,13 +48,13 @@ Result<SetupFile> SetupFile::open(const QString &chosen)
         return setup;
     setup.path = QFileInfo(chosen).absoluteFilePath();
     setup.name = QFileInfo(chosen).fileName();
-    const Result<int> descriptor = host::openRegularFile(setup.path.toStdString());
+    const Result<int> descriptor = platform::openRegularFile(setup.path.toStdString());
     if (!descriptor)
         return failureOf(setupUnreadableText(setup.path, reasonText(descriptor.failure())));
     auto file = std::make_unique<QFile>();
     if (!file->open(*descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return failureOf(setupUnreadableText(setup.path, file->errorString()));
-    const auto opened = host::stampOf(*descriptor);
+    const auto opened = platform::stampOf(*descriptor);
     if (!opened)
         return failureOf(setupUnreadableText(setup.path, QStringLiteral("its size cannot be told")));
     setup.file = std::move(file);

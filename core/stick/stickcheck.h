@@ -43,7 +43,7 @@ public:
     std::unique_ptr<QFile> file;
     // The file as it was opened: its size is what the copy takes, and the copy is the setup only
     // while the stamp stays the same.
-    host::FileStamp stamp;
+    platform::FileStamp stamp;
     // Set by a copy that found the setup unreadable or changed since it was opened: a fault of
     // the source, which no room on the stick mends.
     bool foundFaulty = false;

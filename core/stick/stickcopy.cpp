@@ -26,7 +26,7 @@ QString copyNotCreatedText(const QString &destination, const QString &reason)
         .arg(QDir::toNativeSeparators(destination), reason);
 }
 
-Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, const QString &name,
+Result<WrittenFile> copySetup(SetupFile &setup, const platform::Folder &folder, const QString &name,
                               const std::function<void(qint64 bytes)> &blockCopied)
 {
     QFile &in = *setup.file;
@@ -60,7 +60,7 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
         sourceHash.addData(copyBuffer, read);
         // Written whole, or up to the error that stopped it (a full stick, a file too large, a
         // failing medium): the one told.
-        const qint64 taken = qint64(host::writeWhole(copyBuffer, std::size_t(read), writeSome));
+        const qint64 taken = qint64(platform::writeWhole(copyBuffer, std::size_t(read), writeSome));
         written += taken;
         if (taken < read && writeError.isEmpty())
             writeError = out.errorString();
@@ -72,10 +72,10 @@ Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, cons
         changed = beyond > 0;
     }
     // Written in place with its size kept, or its time set back: the change time still tells.
-    const auto now = host::stampOf(in.handle());
+    const auto now = platform::stampOf(in.handle());
     changed = changed || !now || *now != setup.stamp;
     // The stick may be pulled as soon as the user is told it is ready: the data must be on it.
-    const bool onMedium = written == copied && bool(host::flushToMedium(out.handle()));
+    const bool onMedium = written == copied && bool(platform::flushToMedium(out.handle()));
     out.close();
     if (readFailed || changed || written < copied || !onMedium) {
         (void)folder.removeFile(entry);

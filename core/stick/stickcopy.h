@@ -24,7 +24,7 @@ struct WrittenFile
 // and, after a failure, removed through it. It goes in 5 MiB blocks through one buffer; after
 // each, blockCopied is given the bytes read. Succeeds only when the whole setup, unchanged since
 // it was opened, reached the medium; the failure is the text of the "copy error" box.
-Result<WrittenFile> copySetup(SetupFile &setup, const host::Folder &folder, const QString &name,
+Result<WrittenFile> copySetup(SetupFile &setup, const platform::Folder &folder, const QString &name,
                               const std::function<void(qint64 bytes)> &blockCopied);
 
 // The text of the "copy error" box for a copy that could not be created at destination, the

@@ -25,7 +25,8 @@ Message critical(const QString &title, const QString &text) { return Message{Mes
 // start script's final name. A file's own flush does not write them on FAT, and the stick may be
 // pulled as soon as it is called ready. A failure is told as a copy's that did not reach the
 // medium.
-bool entriesReachedTheStick(const QString &stickRoot, const host::Folder &stickDirectory, const StickFeedback &feedback)
+bool entriesReachedTheStick(const QString &stickRoot, const platform::Folder &stickDirectory,
+                            const StickFeedback &feedback)
 {
     const Result<> flushed = stickDirectory.flushEntries();
     if (flushed)
@@ -41,7 +42,7 @@ bool entriesReachedTheStick(const QString &stickRoot, const host::Folder &stickD
 
 // On Linux the folder could be swapped for a link meanwhile: what was written went into the
 // folder that was checked, but the stick the user pulls out is what the path now shows.
-bool stillAtItsPath(const host::Folder &stickDirectory, const StickFeedback &feedback)
+bool stillAtItsPath(const platform::Folder &stickDirectory, const StickFeedback &feedback)
 {
     if (stickDirectory.isStillAtPath())
         return true;
@@ -54,8 +55,8 @@ bool stillAtItsPath(const host::Folder &stickDirectory, const StickFeedback &fee
 
 // Copies the opened setups into the checked stick directory, writes the start script and reads
 // everything back.
-StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirectory, std::vector<SetupFile> &setups,
-                        const QByteArray &script, const StickFeedback &feedback)
+StickOutcome writeStick(const QString &stickRoot, const platform::Folder &stickDirectory,
+                        std::vector<SetupFile> &setups, const QByteArray &script, const StickFeedback &feedback)
 {
     qint64 total = 0;
     for (const SetupFile &setup : setups)
@@ -88,7 +89,7 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
     if (!stillAtItsPath(stickDirectory, feedback))
         return StickOutcome::NotReady;
     const QString scriptPath = stickPath + QStringLiteral("/autorun.cmd");
-    const Result<> replaced = host::replaceFile(stickDirectory, "autorun.cmd", script.toStdString());
+    const Result<> replaced = platform::replaceFile(stickDirectory, "autorun.cmd", script.toStdString());
     if (!replaced) {
         feedback.tell(critical(QStringLiteral("copy error"),
                                QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
@@ -106,7 +107,7 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
         // Without its start script a stick that failed runs nothing on the target PC; a script
         // that stays would call what is damaged, so the user must know.
         (void)stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        Result<> scriptGone = stickDirectory.removeFile("autorun.cmd", host::ReadOnly::Cleared);
+        Result<> scriptGone = stickDirectory.removeFile("autorun.cmd", platform::ReadOnly::Cleared);
         if (scriptGone)
             scriptGone = stickDirectory.flushEntries();
         QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "
@@ -128,8 +129,8 @@ StickOutcome writeStick(const QString &stickRoot, const host::Folder &stickDirec
 
 // Opens the setups and checks them and the stick; only then empties the stick directory and
 // writes the stick. Nothing on the stick changes while a check fails.
-StickOutcome prepareStick(const QString &stickRoot, const host::Folder &stickDirectory, const QStringList &setupPaths,
-                          const QByteArray &script, const StickFeedback &feedback)
+StickOutcome prepareStick(const QString &stickRoot, const platform::Folder &stickDirectory,
+                          const QStringList &setupPaths, const QByteArray &script, const StickFeedback &feedback)
 {
     // Every setup is opened as it is chosen now, before the stick changes: a setup that cannot
     // be read leaves a working stick alone, and a choice made while the copies run changes
@@ -231,7 +232,7 @@ StickOutcome createStick(const QString &stickRoot, const QStringList &setupPaths
         feedback.tell(critical(QStringLiteral("warning"), reasonText(script.failure())));
         return StickOutcome::NotReady;
     }
-    const Result<host::FolderChain> folders = openStickDirectory(stickRoot, stickPath);
+    const Result<platform::FolderChain> folders = openStickDirectory(stickRoot, stickPath);
     if (!folders) {
         feedback.tell(critical(QStringLiteral("warning"), reasonText(folders.failure())));
         return StickOutcome::NotReady;

@@ -9,7 +9,7 @@
 
 namespace core {
 
-using host::FolderChain;
+using platform::FolderChain;
 
 QString stickDirectoryPath(const QString &stickRoot)
 {
@@ -53,16 +53,16 @@ Failure notOpened(const QString &stickRoot, const QStringList &names, int below,
 Result<FolderChain> openStickDirectory(const QString &stickRoot, const QString &stickPath)
 {
     const QStringList names = stickPath.split(QLatin1Char('/'));
-    Result<FolderChain> chain = host::openFolderChain(stickRoot.toStdString(), {}, false);
+    Result<FolderChain> chain = platform::openFolderChain(stickRoot.toStdString(), {}, false);
     if (!chain)
         return notOpened(stickRoot, names, 0, chain.failure());
     for (int below = 0; below < names.size(); ++below)
-        if (const Result<> opened = host::openWithin(*chain, names[below].toStdString(), true); !opened)
+        if (const Result<> opened = platform::openWithin(*chain, names[below].toStdString(), true); !opened)
             return notOpened(stickRoot, names, below + 1, opened.failure());
     return chain;
 }
 
-const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
+const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const platform::Folder &stickDirectory)
 {
     for (const SetupFile &setup : setups)
         if (setup.isChosen() && stickDirectory.holdsSameFile(setup.name.toStdString(), setup.file->handle()))
@@ -70,14 +70,14 @@ const SetupFile *setupOnItsOwnPlace(const std::vector<SetupFile> &setups, const 
     return nullptr;
 }
 
-const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups, const host::Folder &stickDirectory)
+const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups, const platform::Folder &stickDirectory)
 {
     // A folder that cannot be listed shows no script.
     const auto entries = stickDirectory.entries();
     if (!entries)
         return nullptr;
-    for (const host::FolderEntry &entry : *entries) {
-        if (entry.kind != host::FolderEntry::Kind::File
+    for (const platform::FolderEntry &entry : *entries) {
+        if (entry.kind != platform::FolderEntry::Kind::File
             || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String("autorun.cmd"))
             continue;
         for (const SetupFile &setup : setups)
@@ -87,9 +87,10 @@ const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups,
     return nullptr;
 }
 
-std::optional<QString> folderInTheWay(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
+std::optional<QString> folderInTheWay(const platform::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
-    QStringList names{QStringLiteral("autorun.cmd"), QStringLiteral("autorun.cmd") + QLatin1String(host::ReplacementSuffix)};
+    QStringList names{QStringLiteral("autorun.cmd"),
+                      QStringLiteral("autorun.cmd") + QLatin1String(platform::ReplacementSuffix)};
     for (const SetupFile &setup : setups)
         if (setup.isChosen())
             names << setup.name;
@@ -100,10 +101,10 @@ std::optional<QString> folderInTheWay(const host::Folder &stickDirectory, const 
     return std::nullopt;
 }
 
-QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups)
+QStringList entriesThatGo(const platform::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
     const QString script = QStringLiteral("autorun.cmd");
-    QStringList written{script, script + QLatin1String(host::ReplacementSuffix)};
+    QStringList written{script, script + QLatin1String(platform::ReplacementSuffix)};
     for (const SetupFile &setup : setups)
         if (setup.isChosen())
             written << windowsSpelling(setup.name);
@@ -112,9 +113,9 @@ QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<
     const auto entries = stickDirectory.entries();
     if (!entries)
         return scripts;
-    for (const host::FolderEntry &entry : *entries) {
+    for (const platform::FolderEntry &entry : *entries) {
         const QString name = QString::fromStdString(entry.name);
-        if (entry.kind != host::FolderEntry::Kind::File && entry.kind != host::FolderEntry::Kind::Link)
+        if (entry.kind != platform::FolderEntry::Kind::File && entry.kind != platform::FolderEntry::Kind::Link)
             continue;
         // The old script goes whatever else it is: kept, it would call what the clean-up removed.
         if (windowsSpelling(name) == script) {
@@ -135,7 +136,7 @@ QStringList entriesThatGo(const host::Folder &stickDirectory, const std::vector<
     return scripts + others;
 }
 
-Result<> entriesCanGo(const host::Folder &stickDirectory, const QStringList &going)
+Result<> entriesCanGo(const platform::Folder &stickDirectory, const QStringList &going)
 {
     for (const QString &name : going)
         if (const Result<> can = stickDirectory.canRemoveFile(name.toStdString()); !can)
@@ -148,10 +149,10 @@ Result<> entriesCanGo(const host::Folder &stickDirectory, const QStringList &goi
     return {};
 }
 
-Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringList &going)
+Result<> emptyStickDirectory(const platform::Folder &stickDirectory, const QStringList &going)
 {
     for (int i = 0; i < going.size(); ++i) {
-        const Result<> removed = stickDirectory.removeFile(going[i].toStdString(), host::ReadOnly::Cleared);
+        const Result<> removed = stickDirectory.removeFile(going[i].toStdString(), platform::ReadOnly::Cleared);
         if (removed)
             continue;
         const QString path = QDir::toNativeSeparators(QString::fromStdString(stickDirectory.path()) + QLatin1Char('/')
@@ -165,7 +166,7 @@ Result<> emptyStickDirectory(const host::Folder &stickDirectory, const QStringLi
     return {};
 }
 
-Result<> stickHasRoom(const host::Folder &stickDirectory, const std::vector<SetupFile> &setups,
+Result<> stickHasRoom(const platform::Folder &stickDirectory, const std::vector<SetupFile> &setups,
                       const QStringList &going, const QByteArray &script)
 {
     const auto volume = stickDirectory.volume();

@@ -25,8 +25,8 @@ Result<> removeFromStick(const QString &stickRoot, const QString &chosen)
     std::vector<std::string> folders;
     for (int i = 0; i + 1 < below.size(); ++i)
         folders.push_back(below[i].toStdString());
-    const Result<host::FolderChain> chain = host::openFolderChain(stickRoot.toStdString(), folders, false);
-    const Result<> removed = chain ? chain->back().removeFile(below.last().toStdString(), host::ReadOnly::Cleared)
+    const Result<platform::FolderChain> chain = platform::openFolderChain(stickRoot.toStdString(), folders, false);
+    const Result<> removed = chain ? chain->back().removeFile(below.last().toStdString(), platform::ReadOnly::Cleared)
                                    : chain.failure();
     if (!removed)
         return failureOf(QStringLiteral("%1 could not be removed: %2.").arg(shown, reasonText(removed.failure())));

@@ -7,7 +7,7 @@
 
 namespace core {
 
-std::optional<QString> firstDamagedFile(const host::Folder &stickDirectory, const QList<WrittenFile> &files,
+std::optional<QString> firstDamagedFile(const platform::Folder &stickDirectory, const QList<WrittenFile> &files,
                                         const StickFeedback &feedback)
 {
     qint64 total = 0;
@@ -18,12 +18,13 @@ std::optional<QString> firstDamagedFile(const host::Folder &stickDirectory, cons
     qint64 verified = 0;
     for (const WrittenFile &file : files) {
         Checksum readBack;
-        const Result<> read = host::readBackFromMedium(stickDirectory, QFileInfo(file.path).fileName().toStdString(),
-                                                       quint64(file.size), [&](const char *data, std::size_t size) {
-                                                           readBack.addData(data, qint64(size));
-                                                           verified += qint64(size);
-                                                           feedback.blockVerified(qMin(verified, total));
-                                                       });
+        const Result<> read = platform::readBackFromMedium(stickDirectory,
+                                                           QFileInfo(file.path).fileName().toStdString(),
+                                                           quint64(file.size), [&](const char *data, std::size_t size) {
+                                                               readBack.addData(data, qint64(size));
+                                                               verified += qint64(size);
+                                                               feedback.blockVerified(qMin(verified, total));
+                                                           });
         if (!read || readBack.result() != file.checksum) {
             damaged = file.path;
             break;

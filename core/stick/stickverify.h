@@ -18,7 +18,7 @@ namespace core {
 // Reads every written file back from the medium through the stick directory they were written
 // into (by name, never through a link), telling feedback how far it is, and compares it with what
 // was written. The path of the first file that differs or cannot be read; nullopt when all match.
-std::optional<QString> firstDamagedFile(const host::Folder &stickDirectory, const QList<WrittenFile> &files,
+std::optional<QString> firstDamagedFile(const platform::Folder &stickDirectory, const QList<WrittenFile> &files,
                                         const StickFeedback &feedback);
 
 } // namespace core

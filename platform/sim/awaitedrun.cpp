@@ -21,7 +21,7 @@
 
 extern char **environ;
 
-namespace host {
+namespace platform {
 namespace {
 
 // The descriptor, moved above the standard channels if it is one of their numbers (a tool
@@ -194,4 +194,4 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
     return endChild(child);
 }
 
-} // namespace host
+} // namespace platform

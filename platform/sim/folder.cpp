@@ -41,7 +41,7 @@ std::string reportedFileSystem(unsigned long statfsMagic)
 
 } // namespace sim
 
-namespace host {
+namespace platform {
 namespace {
 
 bool isSingleName(const std::string &name)
@@ -289,4 +289,4 @@ std::optional<Volume> Folder::volume() const
     return volume;
 }
 
-} // namespace host
+} // namespace platform

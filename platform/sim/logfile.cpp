@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace host {
+namespace platform {
 
 LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
     : native(native), filePath(std::move(path)), empty(wasEmpty)
@@ -83,4 +83,4 @@ Result<> LogFile::append(const std::string &bytes) const
     return writeWhole(int(native), bytes, "the medium takes no more");
 }
 
-} // namespace host
+} // namespace platform

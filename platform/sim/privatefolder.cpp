@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace host::privatefolder {
+namespace platform::privatefolder {
 
 Result<std::string> temporaryPath()
 {
@@ -78,4 +78,4 @@ std::string newFolderName()
     return name;
 }
 
-} // namespace host::privatefolder
+} // namespace platform::privatefolder

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace host {
+namespace platform {
 
 Result<int> openRegularFile(const std::string &path)
 {
@@ -30,4 +30,4 @@ Result<int> openRegularFile(const std::string &path)
     return file;
 }
 
-} // namespace host
+} // namespace platform

@@ -69,7 +69,7 @@ Result<> replaceHive(const std::string &path, const std::string &text)
     const mode_t mode = stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0644;
     const std::size_t slash = path.rfind('/');
     // The folder wherever a link leads to it, as the hive's path always went.
-    const Result<host::Folder> folder = host::Folder::open(path.substr(0, slash) + "/.");
+    const Result<platform::Folder> folder = platform::Folder::open(path.substr(0, slash) + "/.");
     if (!folder)
         return folder.failure();
     const std::string name = path.substr(slash + 1), newName = newHiveName(name);
@@ -83,7 +83,7 @@ Result<> replaceHive(const std::string &path, const std::string &text)
         (void)folder->removeFile(newName);
         return failure;
     }
-    return host::completeReplacement(*folder, *file, newName, name, text);
+    return platform::completeReplacement(*folder, *file, newName, name, text);
 }
 
 // Removes the new hive files that a killed update left beside the hive. Called under the lock,
@@ -108,7 +108,7 @@ void removeLeftOverCopies(const std::string &hivePath)
 
 Result<std::string> readWholeFile(const std::string &path)
 {
-    const auto opened = host::openRegularFile(path);
+    const auto opened = platform::openRegularFile(path);
     if (!opened)
         return opened.failure();
     return readWholeFile(*opened);

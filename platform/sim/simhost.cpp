@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace host {
+namespace platform {
 namespace {
 
 const char *const MachineHive = "HKEY_LOCAL_MACHINE";
@@ -246,4 +246,4 @@ ForegroundThreads foregroundThreads() { return {}; }
 
 void bringWindowToTop(std::uintptr_t, const ForegroundThreads &) {}
 
-} // namespace host
+} // namespace platform

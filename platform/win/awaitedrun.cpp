@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace platform {
 namespace {
 
 // Quotes one argument so that the C runtime of the started program reads it back whole.
@@ -182,4 +182,4 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
     return awaitProgram(started, endLimitMs);
 }
 
-} // namespace host
+} // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace platform {
 
 // A program that startProgram started.
 struct StartedProgram
@@ -33,4 +33,4 @@ StartedProgram startProgram(const std::wstring &program, const std::vector<std::
 // everything in its job) and closes its handles; what still runs then is ended.
 ProgramRun awaitProgram(const StartedProgram &started, unsigned long limitMs);
 
-} // namespace host
+} // namespace platform

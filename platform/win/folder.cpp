@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-namespace host {
+namespace platform {
 namespace {
 
 HANDLE handleOf(std::intptr_t native) { return reinterpret_cast<HANDLE>(native); }
@@ -476,4 +476,4 @@ std::optional<Volume> Folder::volume() const
     return volume;
 }
 
-} // namespace host
+} // namespace platform

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace host {
+namespace platform {
 namespace {
 
 HANDLE handleOf(std::intptr_t native)
@@ -115,4 +115,4 @@ Result<> LogFile::append(const std::string &bytes) const
     return Failure{error.value_or("the medium takes no more")};
 }
 
-} // namespace host
+} // namespace platform

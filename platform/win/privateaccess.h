@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace host {
+namespace platform {
 
 class PrivateAccess
 {
@@ -81,4 +81,4 @@ private:
     bool valid = false;
 };
 
-} // namespace host
+} // namespace platform

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace host::privatefolder {
+namespace platform::privatefolder {
 
 Result<std::string> temporaryPath()
 {
@@ -77,4 +77,4 @@ std::string newFolderName()
            + std::to_string(++counter);
 }
 
-} // namespace host::privatefolder
+} // namespace platform::privatefolder

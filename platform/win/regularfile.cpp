@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
-namespace host {
+namespace platform {
 
 Result<int> openRegularFile(const std::string &path)
 {
@@ -39,4 +39,4 @@ Result<int> openRegularFile(const std::string &path)
     return descriptor;
 }
 
-} // namespace host
+} // namespace platform

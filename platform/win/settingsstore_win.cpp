@@ -78,7 +78,7 @@ Result<> removeValue(const Place &place, const std::wstring &name)
     if (status == ERROR_SUCCESS)
         return {};
     SetLastError(DWORD(status));
-    return Failure{host::lastErrorText()};
+    return Failure{platform::lastErrorText()};
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-namespace host {
+namespace platform {
 
 // The path with its folder "<systemRoot>\system32" named `name`; any other path as it is.
 // Windows compares the names without regard to case and takes "/" for "\\" (Qt's paths have
@@ -49,4 +49,4 @@ inline std::string syswow64Path(const std::string &windowsPath, const std::strin
     return renamedSystemFolder(windowsPath, systemRoot, "SysWOW64");
 }
 
-} // namespace host
+} // namespace platform

@@ -1,4 +1,4 @@
-// The host layer on Windows: the registry, regedit, files on the medium and window
+// The platform layer on Windows: the registry, regedit, files on the medium and window
 // activation themselves.
 
 #include "platform/host.h"
@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-namespace host {
+namespace platform {
 namespace {
 
 // Opens a key below HKEY_LOCAL_MACHINE with full access; a key that cannot be opened so
@@ -354,4 +354,4 @@ void bringWindowToTop(std::uintptr_t nativeWindow, const ForegroundThreads &thre
     AttachThreadInput(threads.foreground, threads.current, FALSE);
 }
 
-} // namespace host
+} // namespace platform

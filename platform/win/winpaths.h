@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace host {
+namespace platform {
 
 // A UTF-8 path in the UTF-16 of the wide Windows functions, which reach every name; the narrow
 // ones reach only names within the ANSI code page. nullopt when it is no valid UTF-8.
@@ -93,4 +93,4 @@ inline std::optional<FileIdentity> identityOf(const std::wstring &path, bool own
     return identity;
 }
 
-} // namespace host
+} // namespace platform

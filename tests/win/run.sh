@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows backend of the host layer and the embedded program, built with mingw-w64 as
+# The Windows backend of the platform layer and the embedded program, built with mingw-w64 as
 # kvxtool.exe is and run under Wine in a fresh 64-bit prefix: for ARCH i686, 32-bit programs as
 # the product, which run there through WoW64 as on a 64-bit Windows; for x86_64, 64-bit programs,
 # where this machine runs no 32-bit code (docs/windows.md).

@@ -1,4 +1,4 @@
-// The Windows backend of the host layer against a real Win32 API (Wine): registry reads, the
+// The Windows backend of the platform layer against a real Win32 API (Wine): registry reads, the
 // import through regedit, text-mode files, reading a file back from its medium. Plain C++:
 // the backend has no Qt.
 
@@ -54,9 +54,9 @@ int descriptorOf(const Result<int> &created)
 }
 
 // The folder at path, for the checks that follow: one that does not open ends the test.
-host::Folder openedFolder(const std::string &path)
+platform::Folder openedFolder(const std::string &path)
 {
-    Result<host::Folder> opened = host::Folder::open(path);
+    Result<platform::Folder> opened = platform::Folder::open(path);
     if (!opened) {
         std::printf("FAIL: %s does not open: %s\n", path.c_str(), opened.failure().reason.c_str());
         std::exit(1);
@@ -67,7 +67,10 @@ host::Folder openedFolder(const std::string &path)
 const wchar_t *const Processor = L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
 const wchar_t *const WindowsVersion = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 
-std::string systemRoot() { return host::environmentVariable("SystemRoot").value_or(""); }
+std::string systemRoot()
+{
+    return platform::environmentVariable("SystemRoot").value_or("");
+}
 
 // Sets a value with Wine's own reg.exe, as an installer would: in the registry's 64-bit view,
 // where a 64-bit Windows keeps the machine's values (a 32-bit reg.exe writes the 32-bit one).
@@ -125,7 +128,7 @@ void clockTable()
     for (const auto &row : rows) {
         regAdd("HKLM\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", "~MHz", "REG_DWORD",
                std::to_string(row.megahertz));
-        const auto clock = host::readMachineDword(Processor, L"~MHz");
+        const auto clock = platform::readMachineDword(Processor, L"~MHz");
         check(clock && *clock == row.megahertz, "~MHz reads back " + std::to_string(row.megahertz));
         check(int(core::hostForClock(clock.value_or(0)).value_or(core::Host::OemFileUnreadable)) == row.host,
               "host for " + std::to_string(row.megahertz) + " MHz");
@@ -136,12 +139,12 @@ void windowsVersion()
 {
     for (const char *version : {"5.1", "6.1"}) {
         regAdd("HKLM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion", "REG_SZ", version);
-        const auto read = host::readMachineString(WindowsVersion, L"CurrentVersion");
+        const auto read = platform::readMachineString(WindowsVersion, L"CurrentVersion");
         check(read && *read == std::wstring(version, version + 3), std::string("CurrentVersion reads back ") + version);
     }
-    check(!host::readMachineString(WindowsVersion, L"NoSuchValue"), "a missing value is missing");
-    check(!host::readMachineDword(L"SOFTWARE\\No\\Such\\Key", L"x"), "a missing key is missing");
-    check(!host::readMachineDword(WindowsVersion, L"CurrentVersion"), "a string is no number");
+    check(!platform::readMachineString(WindowsVersion, L"NoSuchValue"), "a missing value is missing");
+    check(!platform::readMachineDword(L"SOFTWARE\\No\\Such\\Key", L"x"), "a missing key is missing");
+    check(!platform::readMachineDword(WindowsVersion, L"CurrentVersion"), "a string is no number");
 }
 
 void importThroughRegedit()
@@ -152,25 +155,25 @@ void importThroughRegedit()
     writeFile(file, "REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik-Olm\\KVx Firmware]\r\n"
                     "\"T&O Target\"=\"KVB04\"\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm\\Hardware]\r\n"
                     "@=\"1.0\"\r\n\"PCI\\\\VEN_10B5&DEV_5406\"=\"T&O KVA DSP-Modul Driver\"\r\n");
-    const auto ran = host::importRegistryFile(file);
-    check(ran && *ran == host::RegistryImport::Ran, "regedit ran");
-    const auto target = host::readMachineString(L"SOFTWARE\\Tarvik-Olm\\KVx Firmware", L"T&O Target");
+    const auto ran = platform::importRegistryFile(file);
+    check(ran && *ran == platform::RegistryImport::Ran, "regedit ran");
+    const auto target = platform::readMachineString(L"SOFTWARE\\Tarvik-Olm\\KVx Firmware", L"T&O Target");
     check(target && *target == L"KVB04", "the imported value reads back");
-    const auto driver = host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406");
+    const auto driver = platform::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406");
     check(driver && *driver == L"T&O KVA DSP-Modul Driver", "a doubled backslash names one");
 
     writeFile(file, "REGEDIT4\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarvik&Olm]\r\n");
-    check(bool(host::importRegistryFile(file)), "regedit ran again");
-    check(!host::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406"),
+    check(bool(platform::importRegistryFile(file)), "regedit ran again");
+    check(!platform::readMachineString(L"SOFTWARE\\Tarvik&Olm\\Hardware", L"PCI\\VEN_10B5&DEV_5406"),
           "[-KEY] removes the key with its subkeys");
     // The read-back after an import: the first value that is not as the file set it.
     const std::wstring settings = L"SOFTWARE\\Tarvik-Olm\\KVx Firmware";
-    const std::vector<host::MachineValue> imported = {{settings, L"T&O Target", std::nullopt, L"KVB04"},
-                                                       {settings, L"T&O Target", std::nullopt, L"KVB08"},
-                                                       {settings, L"T&O Target", 4u, L""}};
-    check(!host::firstValueNotAsSet({imported[0], {Processor, L"~MHz", 1401u, L""}}), "values as set read back");
-    check(host::firstValueNotAsSet(imported) == std::optional<std::size_t>(1), "other data does not read back");
-    check(host::firstValueNotAsSet({imported[0], imported[2]}) == std::optional<std::size_t>(1),
+    const std::vector<platform::MachineValue> imported = {{settings, L"T&O Target", std::nullopt, L"KVB04"},
+                                                          {settings, L"T&O Target", std::nullopt, L"KVB08"},
+                                                          {settings, L"T&O Target", 4u, L""}};
+    check(!platform::firstValueNotAsSet({imported[0], {Processor, L"~MHz", 1401u, L""}}), "values as set read back");
+    check(platform::firstValueNotAsSet(imported) == std::optional<std::size_t>(1), "other data does not read back");
+    check(platform::firstValueNotAsSet({imported[0], imported[2]}) == std::optional<std::size_t>(1),
           "a string does not read back as a number");
     // Where SystemRoot leads to no editor the start fails and says so; where there is no
     // SystemRoot, or "%SystemRoot%\regedit.exe" is longer than the editor's command buffer takes
@@ -189,13 +192,13 @@ void importThroughRegedit()
     };
     for (const auto &row : outcomes) {
         _putenv(("SystemRoot=" + row.systemRoot).c_str());
-        const auto result = host::importRegistryFile(file);
+        const auto result = platform::importRegistryFile(file);
         const std::string told = result ? std::string() : result.failure().reason;
         if (row.tried)
             check(told.find("the registry editor " + row.systemRoot + "\\regedit.exe could not be started (") == 0,
                   std::string(row.what) + ": the editor that could not start is reported: " + told);
         else
-            check(result && *result == host::RegistryImport::NoEditor, std::string(row.what) + ": no editor runs");
+            check(result && *result == platform::RegistryImport::NoEditor, std::string(row.what) + ": no editor runs");
     }
     _putenv(("SystemRoot=" + windows).c_str());
     check(systemRoot() == windows, "SystemRoot is back");
@@ -206,7 +209,7 @@ void keyWithoutFullAccess()
 {
     // A key whose access list denies everyone full access counts as missing.
     HKEY key = nullptr;
-    // In the 64-bit view, where the host layer reads (a 32-bit build's own lands in Wow6432Node).
+    // In the 64-bit view, where the platform layer reads (a 32-bit build's own lands in Wow6432Node).
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\KvxLocked", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
                     nullptr, &key, nullptr);
     DWORD value = 1;
@@ -228,12 +231,12 @@ void keyWithoutFullAccess()
         std::printf("SKIP: this Windows does not enforce key access lists\n");
         return;
     }
-    check(!host::readMachineDword(L"SOFTWARE\\KvxLocked", L"v"), "a key without full access is missing");
+    check(!platform::readMachineDword(L"SOFTWARE\\KvxLocked", L"v"), "a key without full access is missing");
     // The commit names why such a key did not take its values, which regedit keeps to itself.
-    const auto writable = host::machineKeyWritable(L"SOFTWARE\\KvxLocked");
+    const auto writable = platform::machineKeyWritable(L"SOFTWARE\\KvxLocked");
     check(!writable && !writable.failure().reason.empty(),
           "a key that cannot be written says why: " + reasonOf(writable));
-    check(bool(host::machineKeyWritable(L"SOFTWARE\\Microsoft")), "a key that can be written has no problem");
+    check(bool(platform::machineKeyWritable(L"SOFTWARE\\Microsoft")), "a key that can be written has no problem");
 }
 
 void textMode()
@@ -257,7 +260,7 @@ void flushToMedium()
     FILE *stream = std::fopen(file.c_str(), "wb");
     std::fputs("data", stream);
     std::fflush(stream);
-    check(bool(host::flushToMedium(_fileno(stream))), "a written file flushes to the medium");
+    check(bool(platform::flushToMedium(_fileno(stream))), "a written file flushes to the medium");
     std::fclose(stream);
     DeleteFileA(file.c_str());
 }
@@ -266,10 +269,10 @@ void flushToMedium()
 // reparse point, as Windows shows links and junctions.
 void links()
 {
-    check(host::isLink("C:\\kvx-links\\link"), "a symbolic link is a link");
-    check(host::isLink("C:/kvx-links/link"), "a link named with forward slashes is a link");
-    check(!host::isLink("C:\\kvx-links\\target"), "a plain folder is no link");
-    check(!host::isLink("C:\\kvx-links\\missing"), "a missing entry is no link");
+    check(platform::isLink("C:\\kvx-links\\link"), "a symbolic link is a link");
+    check(platform::isLink("C:/kvx-links/link"), "a link named with forward slashes is a link");
+    check(!platform::isLink("C:\\kvx-links\\target"), "a plain folder is no link");
+    check(!platform::isLink("C:\\kvx-links\\missing"), "a missing entry is no link");
 }
 
 // A folder held open for a stick creation: entries made and removed through it, names that
@@ -279,7 +282,7 @@ void heldFolder()
     const std::string base = temporaryFile("kvx-folder");
     CreateDirectoryW(wide(base).c_str(), nullptr);
     {
-        const host::Folder folder = openedFolder(base);
+        const platform::Folder folder = openedFolder(base);
         check(bool(folder.makeFolder("sub")), "a subfolder is made through it");
         const int file = descriptorOf(folder.createFile("setup.exe"));
         check(file >= 0 && _write(file, "abc", 3) == 3, "a file is created through it");
@@ -287,7 +290,7 @@ void heldFolder()
             _close(file);
         // The identity of an open file, whatever name it was opened by: a hard link's.
         CreateHardLinkW(wide(base + "\\linked.exe").c_str(), wide(base + "\\setup.exe").c_str(), nullptr);
-        const auto openedFile = host::openRegularFile(base + "\\linked.exe");
+        const auto openedFile = platform::openRegularFile(base + "\\linked.exe");
         check(bool(openedFile), "a file opens for reading: " + (openedFile ? std::string() : openedFile.failure().reason));
         const int opened = openedFile ? *openedFile : -1;
         check(folder.holdsSameFile("setup.exe", opened), "an entry is the open file another name of it reached");
@@ -320,14 +323,14 @@ void heldFolder()
         check(!folder.removeFile("sub"), "a subfolder is not removed as a file");
         check(!folder.removeFolder("final.exe"), "a file is not removed as a folder");
         check(folder.removeFile("final.exe") && folder.removeLink("final.exe"), "a file is removed through it");
-        const auto full = folder.makeFolder("full") ? host::Folder::open(folder, "full")
-                                                    : Result<host::Folder>(Failure{});
+        const auto full = folder.makeFolder("full") ? platform::Folder::open(folder, "full")
+                                                    : Result<platform::Folder>(Failure{});
         const int kept = full ? descriptorOf(full->createFile("kept.txt")) : -1;
         if (kept >= 0)
             _close(kept);
         check(kept >= 0 && !folder.removeFolder("full"), "a folder that is not empty is not removed");
         {
-            const auto held = host::Folder::open(folder, "sub");
+            const auto held = platform::Folder::open(folder, "sub");
             check(held && !folder.removeFolder("sub"), "a folder held open is not removed");
         }
         check(folder.removeFolder("sub") && GetFileAttributesW(wide(base + "\\sub").c_str()) == INVALID_FILE_ATTRIBUTES,
@@ -336,20 +339,21 @@ void heldFolder()
     DeleteFileW(wide(base + "\\full\\kept.txt").c_str());
     RemoveDirectoryW(wide(base + "\\full").c_str());
     check(RemoveDirectoryW(wide(base).c_str()), "a folder no longer held can be removed");
-    const host::Folder links = openedFolder("C:\\kvx-links");
-    check(bool(host::Folder::open(links, "target")), "a subfolder opens through its parent");
-    const auto link = host::Folder::open(links, "link");
-    check(!link && link.failure().kind == Failure::Kind::Link && !host::Folder::open("C:\\kvx-links\\link"),
+    const platform::Folder links = openedFolder("C:\\kvx-links");
+    check(bool(platform::Folder::open(links, "target")), "a subfolder opens through its parent");
+    const auto link = platform::Folder::open(links, "link");
+    check(!link && link.failure().kind == Failure::Kind::Link && !platform::Folder::open("C:\\kvx-links\\link"),
           "a link does not open as a folder: " + reasonOf(link));
-    check(!links.removeFolder("link") && host::isLink("C:\\kvx-links\\link") && host::Folder::open(links, "target"),
+    check(!links.removeFolder("link") && platform::isLink("C:\\kvx-links\\link")
+              && platform::Folder::open(links, "target"),
           "a link is not removed as a folder, nor the folder it points to");
-    const auto withSeparator = host::Folder::open("C:/kvx-links/link/");
+    const auto withSeparator = platform::Folder::open("C:/kvx-links/link/");
     check(!withSeparator && withSeparator.failure().reason == "it is a link, not a folder"
               && withSeparator.failure().kind == Failure::Kind::Link,
           "a link with a separator after it does not open either: " + reasonOf(withSeparator));
-    const auto missing = host::Folder::open(links, "missing");
+    const auto missing = platform::Folder::open(links, "missing");
     check(!missing && missing.failure().kind == Failure::Kind::NotThere, "a missing folder is told as not there");
-    check(host::Folder::open("C:/kvx-links/target/") && host::Folder::open("C:/"),
+    check(platform::Folder::open("C:/kvx-links/target/") && platform::Folder::open("C:/"),
           "a folder or a drive with a separator after it opens");
 }
 
@@ -376,7 +380,7 @@ void removableEntries()
                                        0, nullptr);
     const bool markedForDeletion = DeleteFileW(entry("pending.exe").c_str());
     {
-        const host::Folder folder = openedFolder(base);
+        const platform::Folder folder = openedFolder(base);
         const auto readOnlyCan = folder.canRemoveFile("readonly.exe");
         check(bool(readOnlyCan), "a read-only file can go: " + reasonOf(readOnlyCan));
         const auto readOnly = [&] {
@@ -385,18 +389,18 @@ void removableEntries()
         };
         check(readOnly(), "the check leaves its attribute as it was");
         check(!folder.removeFile("readonly.exe") && readOnly(), "a plain removal leaves a read-only file as it was");
-        const auto readOnlyRemoved = folder.removeFile("readonly.exe", host::ReadOnly::Cleared);
+        const auto readOnlyRemoved = folder.removeFile("readonly.exe", platform::ReadOnly::Cleared);
         check(readOnlyRemoved && GetFileAttributesW(entry("readonly.exe").c_str()) == INVALID_FILE_ATTRIBUTES,
               "a read-only file goes as del /f removes it: " + reasonOf(readOnlyRemoved));
         const auto heldCan = folder.canRemoveFile("held.exe");
         check(held != INVALID_HANDLE_VALUE && !heldCan && heldCan.failure().reason == "it is open in another program",
               "a file held open without delete sharing cannot go: " + reasonOf(heldCan));
-        check(!folder.removeFile("held.exe", host::ReadOnly::Cleared), "nor is it removed");
+        check(!folder.removeFile("held.exe", platform::ReadOnly::Cleared), "nor is it removed");
         const auto sharedCan = folder.canRemoveFile("shared.exe");
         check(shared != INVALID_HANDLE_VALUE && !sharedCan
                   && sharedCan.failure().reason == "it is open in another program",
               "a file held open with delete sharing cannot go: " + reasonOf(sharedCan));
-        const auto sharedRemoved = folder.removeFile("shared.exe", host::ReadOnly::Cleared);
+        const auto sharedRemoved = folder.removeFile("shared.exe", platform::ReadOnly::Cleared);
         check(!sharedRemoved && GetFileAttributesW(entry("shared.exe").c_str()) != INVALID_FILE_ATTRIBUTES,
               "its removal is not told as done while its name stays: " + reasonOf(sharedRemoved));
         const auto pendingCan = folder.canRemoveFile("pending.exe");
@@ -405,9 +409,9 @@ void removableEntries()
         bool system = false, hidden = false, listedHidden = false;
         const auto entries = folder.entries();
         check(bool(entries), "the folder is listed: " + reasonOf(entries));
-        for (const host::FolderEntry &listed : entries ? *entries : std::vector<host::FolderEntry>()) {
+        for (const platform::FolderEntry &listed : entries ? *entries : std::vector<platform::FolderEntry>()) {
             if (listed.name == "system.exe")
-                system = listed.system && !listed.hidden && listed.kind == host::FolderEntry::Kind::File;
+                system = listed.system && !listed.hidden && listed.kind == platform::FolderEntry::Kind::File;
             if (listed.name == "hidden.exe")
                 hidden = listed.hidden && !listed.system;
             listedHidden |= listed.name == "held.exe" && (listed.hidden || listed.system);
@@ -439,9 +443,9 @@ void mappedEntry()
     CloseHandle(mapping);
     CloseHandle(file);
     {
-        const host::Folder folder = openedFolder(base);
+        const platform::Folder folder = openedFolder(base);
         const auto can = folder.canRemoveFile("mapped.exe");
-        const auto removed = folder.removeFile("mapped.exe", host::ReadOnly::Cleared);
+        const auto removed = folder.removeFile("mapped.exe", platform::ReadOnly::Cleared);
         check(view != nullptr && bool(can) == bool(removed),
               std::string("the check foretells the removal of a mapped file: can ") + (can ? "1" : "0") + ", removed "
                   + (removed ? "1" : "0") + " (" + reasonOf(can) + reasonOf(removed) + ")");
@@ -459,7 +463,7 @@ void flushedEntries()
     const std::string base = temporaryFile("kvx-flush");
     CreateDirectoryW(wide(base).c_str(), nullptr);
     {
-        const host::Folder folder = openedFolder(base);
+        const platform::Folder folder = openedFolder(base);
         const int file = descriptorOf(folder.createFile("new.exe"));
         if (file >= 0)
             _close(file);
@@ -477,15 +481,15 @@ void folderChain()
     const std::string base = temporaryFile("kvx-chain");
     CreateDirectoryW(wide(base).c_str(), nullptr);
     {
-        auto opened = host::openFolderChain(base, {"autorun", "inner"}, true);
+        auto opened = platform::openFolderChain(base, {"autorun", "inner"}, true);
         if (!opened) {
             std::printf("FAIL: a missing chain is made and opened: %s\n", opened.failure().reason.c_str());
             std::exit(1);
         }
-        host::FolderChain &chain = *opened;
+        platform::FolderChain &chain = *opened;
         check(chain.size() == 3, "a missing chain is made and opened");
-        check(bool(host::replaceFile(chain.back(), "autorun.cmd", "old")), "a file is written through the chain");
-        const auto replaced = host::replaceFile(chain.back(), "autorun.cmd", "new\r\n");
+        check(bool(platform::replaceFile(chain.back(), "autorun.cmd", "old")), "a file is written through the chain");
+        const auto replaced = platform::replaceFile(chain.back(), "autorun.cmd", "new\r\n");
         check(replaced && readFile(base + "\\autorun\\inner\\autorun.cmd") == "new\r\n",
               "and replaced whole");
         check(GetFileAttributesW(wide(base + "\\autorun\\inner\\autorun.cmd.new").c_str()) == INVALID_FILE_ATTRIBUTES,
@@ -494,7 +498,7 @@ void folderChain()
         if (kept >= 0)
             _close(kept);
         check(bool(chain.back().removeFile("autorun.cmd")), "a file is removed through the chain");
-        host::removeFolders(chain);
+        platform::removeFolders(chain);
         check(chain.size() == 1 && GetFileAttributesW(wide(base + "\\autorun\\inner").c_str()) == INVALID_FILE_ATTRIBUTES
                   && GetFileAttributesW(wide(base + "\\autorun\\kept.txt").c_str()) != INVALID_FILE_ATTRIBUTES,
               "an empty folder goes, one that is not empty stays, and the first is never removed");
@@ -502,7 +506,7 @@ void folderChain()
     DeleteFileW(wide(base + "\\autorun\\kept.txt").c_str());
     RemoveDirectoryW(wide(base + "\\autorun").c_str());
     check(RemoveDirectoryW(wide(base).c_str()), "the chain lets go of its first folder");
-    const auto throughLink = host::openFolderChain("C:\\kvx-links", {"link", "inner"}, true);
+    const auto throughLink = platform::openFolderChain("C:\\kvx-links", {"link", "inner"}, true);
     check(!throughLink && throughLink.failure().reason == "it is a link, not a folder"
               && throughLink.failure().kind == Failure::Kind::Link,
           "a link on the way ends the chain, with the reason: " + reasonOf(throughLink));
@@ -523,16 +527,16 @@ void regularFiles()
         {"NUL", "it is not a file"},
     };
     for (const auto &row : refused) {
-        const auto opened = host::openRegularFile(row.path);
+        const auto opened = platform::openRegularFile(row.path);
         const std::string reason = opened ? std::string("it opened") : opened.failure().reason;
         check(reason == row.reason, row.path + " does not open: " + reason);
     }
 
     const std::string path = temporaryFile("kvx-setup.exe");
     writeFile(path, "setup");
-    const auto openedSetup = host::openRegularFile(path);
+    const auto openedSetup = platform::openRegularFile(path);
     const int file = openedSetup ? *openedSetup : -1;
-    const auto opened = host::stampOf(file);
+    const auto opened = platform::stampOf(file);
     check(file >= 0 && opened && opened->size == 5 && opened->modified != 0 && opened->changed != 0,
           "a file's stamp tells its size and times");
     // Written in place with its size kept and its time set back: the change time still tells.
@@ -544,7 +548,7 @@ void regularFiles()
     const bool rewritten = GetFileTime(writer, &created, &accessed, &written) && WriteFile(writer, "S", 1, &count, nullptr)
                            && FlushFileBuffers(writer) && SetFileTime(writer, nullptr, nullptr, &written);
     CloseHandle(writer);
-    const auto now = host::stampOf(file);
+    const auto now = platform::stampOf(file);
     check(rewritten && now && now->size == opened->size && now->modified == opened->modified,
           "the rewritten file keeps its size and modification time");
     check(now && now->changed != opened->changed, "the rewritten file's change time tells");
@@ -571,36 +575,37 @@ void readBackFromMedium()
     // second block, and a name beyond the ANSI code page (UTF-8 in, UTF-16 to Windows).
     const std::string name = "kvx-read-back-\xC3\x9C\xE2\x82\xAC.bin", path = temporaryFile(name.c_str());
     const std::wstring widePath = wide(path);
-    const host::Folder folder = openedFolder(temporaryFile(""));
-    for (const std::size_t size : {std::size_t(0), std::size_t(1000), host::ReadBackBlockSize + 513}) {
+    const platform::Folder folder = openedFolder(temporaryFile(""));
+    for (const std::size_t size : {std::size_t(0), std::size_t(1000), platform::ReadBackBlockSize + 513}) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = char(i * 31 + i / 251);
         FILE *stream = _wfopen(widePath.c_str(), L"wb");
         std::fwrite(bytes.data(), 1, bytes.size(), stream);
         std::fflush(stream);
-        check(bool(host::flushToMedium(_fileno(stream))), "the file is on the medium");
+        check(bool(platform::flushToMedium(_fileno(stream))), "the file is on the medium");
         std::fclose(stream);
 
         std::string read;
         std::size_t largestBlock = 0;
-        const bool ok = !!host::readBackFromMedium(folder, name, size, [&](const char *data, std::size_t length) {
+        const bool ok = !!platform::readBackFromMedium(folder, name, size, [&](const char *data, std::size_t length) {
             read.append(data, length);
             largestBlock = std::max(largestBlock, length);
         });
         const std::string what = "a file of " + std::to_string(size) + " bytes reads back";
         check(ok && read == bytes, what);
-        check(largestBlock <= host::ReadBackBlockSize, what + " in blocks of at most 5 MiB");
+        check(largestBlock <= platform::ReadBackBlockSize, what + " in blocks of at most 5 MiB");
         if (size > 10) {
             read.clear();
-            const bool longer = !!host::readBackFromMedium(
+            const bool longer = !!platform::readBackFromMedium(
                 folder, name, 10, [&](const char *data, std::size_t length) { read.append(data, length); });
             check(longer && read == bytes.substr(0, 11), what + " to one byte past what was written");
         }
     }
     DeleteFileW(widePath.c_str());
     bool called = false;
-    const auto missing = host::readBackFromMedium(folder, name, 0, [&](const char *, std::size_t) { called = true; });
+    const auto missing = platform::readBackFromMedium(folder, name, 0,
+                                                      [&](const char *, std::size_t) { called = true; });
     check(!missing && !called && !missing.failure().reason.empty(), "a missing file does not read back, and says why");
 }
 
@@ -622,13 +627,14 @@ void awaitedRun()
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    check(host::awaitProgram(host::startProgram(self, {L"--end"}, L"C:\\"), 30000).end == host::ProgramEnd::Ended,
+    check(platform::awaitProgram(platform::startProgram(self, {L"--end"}, L"C:\\"), 30000).end
+              == platform::ProgramEnd::Ended,
           "a program that ends in time is awaited");
     const std::string marker = temporaryFile("kvx-lingered.txt");
     DeleteFileW(wide(marker).c_str());
     const DWORD start = GetTickCount();
-    check(host::awaitProgram(host::startProgram(self, {L"--linger", wide(marker)}, L"C:\\"), 300).end
-              == host::ProgramEnd::EndedAtLimit,
+    check(platform::awaitProgram(platform::startProgram(self, {L"--linger", wide(marker)}, L"C:\\"), 300).end
+              == platform::ProgramEnd::EndedAtLimit,
           "a program past its limit has not ended in time");
     check(GetTickCount() - start < 1800, "the wait ends at its limit");
     Sleep(3000);
@@ -640,16 +646,16 @@ void awaitedRun()
 // standard channels on the null device; the folder gone afterwards.
 void privateFolder()
 {
-    auto made = host::PrivateFolder::make();
+    auto made = platform::PrivateFolder::make();
     check(bool(made), "a private folder is made in the temporary folder");
     if (!made)
         return;
-    host::PrivateFolder &folder = **made;
+    platform::PrivateFolder &folder = **made;
     const std::string path = folder.folder().path();
     check(path.rfind(temporaryFile(""), 0) == 0, "the private folder lies in the folder GetTempPath names");
 
     // The access list it is made with: protected, full control for the three alone, passed on.
-    host::PrivateAccess access;
+    platform::PrivateAccess access;
     const SECURITY_ATTRIBUTES *attributes = access.securityAttributes();
     check(attributes && !attributes->bInheritHandle, "the private folder's access list is made");
     const auto aclOf = [](PSECURITY_DESCRIPTOR descriptor, SECURITY_DESCRIPTOR_CONTROL &control) {
@@ -711,8 +717,8 @@ void privateFolder()
     const std::string log = temporaryFile("kvx-private-analyzer.log");
     DeleteFileW(wide(log).c_str());
     SetEnvironmentVariableW(L"KVX_ANALYZER_LOG", wide(log).c_str());
-    const auto ran = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 30000);
-    check(ran && ran->end == host::ProgramEnd::Ended && ran->exitCode == 0
+    const auto ran = platform::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 30000);
+    check(ran && ran->end == platform::ProgramEnd::Ended && ran->exitCode == 0
               && readFile(log).rfind("AUDIOANALYZER ran", 0) == 0,
           "the analyzer runs from the private folder and ends by itself");
     // Standard output on a pipe that nobody reads: a program given it would wait there for ever.
@@ -725,18 +731,18 @@ void privateFolder()
     _dup2(_open_osfhandle(reinterpret_cast<std::intptr_t>(writeEnd), 0), 1);
     SetStdHandle(STD_OUTPUT_HANDLE, writeEnd);
     SetEnvironmentVariableW(L"KVX_ANALYZER_OUTPUT", L"1048576");
-    const auto flooded = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 10000);
+    const auto flooded = platform::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 10000);
     SetEnvironmentVariableW(L"KVX_ANALYZER_OUTPUT", nullptr);
     SetStdHandle(STD_OUTPUT_HANDLE, output);
     _dup2(savedOutput, 1);
     CloseHandle(readEnd);
-    check(flooded && flooded->end == host::ProgramEnd::Ended,
+    check(flooded && flooded->end == platform::ProgramEnd::Ended,
           "what the analyzer writes to its output goes to the null device");
     SetEnvironmentVariableW(L"KVX_ANALYZER_LINGER", L"20");
     const DWORD start = GetTickCount();
-    const auto lingered = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 500);
+    const auto lingered = platform::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 500);
     SetEnvironmentVariableW(L"KVX_ANALYZER_LINGER", nullptr);
-    check(lingered && lingered->end == host::ProgramEnd::EndedAtLimit && GetTickCount() - start < 6000,
+    check(lingered && lingered->end == platform::ProgramEnd::EndedAtLimit && GetTickCount() - start < 6000,
           "an analyzer past its limit is ended and gone");
     // It runs in the private folder, and gets no handle of this tool's but the null device: not
     // this one's standard error, which a batch file's redirection gives inheritable.
@@ -746,7 +752,7 @@ void privateFolder()
     SetStdHandle(STD_ERROR_HANDLE, errorWrite);
     SetEnvironmentVariableW(L"KVX_ANALYZER_REPORT",
                             std::to_wstring(reinterpret_cast<std::uintptr_t>(errorWrite)).c_str());
-    const auto reported = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 10000);
+    const auto reported = platform::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 10000);
     SetEnvironmentVariableW(L"KVX_ANALYZER_REPORT", nullptr);
     SetStdHandle(STD_ERROR_HANDLE, error);
     CloseHandle(errorRead);
@@ -756,7 +762,7 @@ void privateFolder()
     const std::string directory = where == std::string::npos
                                       ? std::string()
                                       : report.substr(where + 10, report.find_first_of("\r\n", where) - where - 10);
-    check(reported && reported->end == host::ProgramEnd::Ended
+    check(reported && reported->end == platform::ProgramEnd::Ended
               && report.find("handle not inherited") != std::string::npos
               && report.find("handle inherited") == std::string::npos,
           "the analyzer gets none of this tool's standard handles");
@@ -765,7 +771,7 @@ void privateFolder()
     // It ends at once, but a copy of it that it started lingers: the run is not over until that
     // is gone too, and at the limit both are ended.
     SetEnvironmentVariableW(L"KVX_ANALYZER_CHILD", L"20");
-    const auto parent = host::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 1500);
+    const auto parent = platform::runProgramAwaited(folder.folder(), "AUDIOANALYZER.exe", 30000, 1500);
     SetEnvironmentVariableW(L"KVX_ANALYZER_CHILD", nullptr);
     const std::string told = readFile(log);
     const std::size_t named = told.rfind("child ");
@@ -776,10 +782,11 @@ void privateFolder()
         TerminateProcess(child, 1); // not left to outlive the test
     if (child)
         CloseHandle(child);
-    check(childId && parent && parent->end == host::ProgramEnd::EndedAtLimit && parent->descendantsHeld && !childRuns,
+    check(childId && parent && parent->end == platform::ProgramEnd::EndedAtLimit && parent->descendantsHeld
+              && !childRuns,
           "a child the analyzer started is awaited, and ended with it at the limit");
     SetEnvironmentVariableW(L"KVX_ANALYZER_LOG", nullptr);
-    const auto missing = host::runProgramAwaited(folder.folder(), "missing.exe", 30000, 500);
+    const auto missing = platform::runProgramAwaited(folder.folder(), "missing.exe", 30000, 500);
     check(!missing && !missing.failure().reason.empty(), "a program that is not there does not start, and says why");
     made->reset();
     check(GetFileAttributesW(wide(path).c_str()) == INVALID_FILE_ATTRIBUTES,
@@ -791,7 +798,7 @@ void privateFolder()
     GetEnvironmentVariableW(L"TMP", saved, 32768);
     const std::string longFolder = temporaryFile("") + std::string(300, 'l');
     SetEnvironmentVariableW(L"TMP", std::wstring(longFolder.begin(), longFolder.end()).c_str()); // ASCII
-    const auto longMade = host::PrivateFolder::make();
+    const auto longMade = platform::PrivateFolder::make();
     SetEnvironmentVariableW(L"TMP", *saved ? saved : nullptr);
     check(longMade ? (*longMade)->folder().path().rfind(longFolder, 0) == 0
                    : longMade.failure().reason.find("the temporary folder") != std::string::npos
@@ -819,7 +826,8 @@ void sysnativePaths()
         {"\\system32\\OEMINFO.INI", "", "\\system32\\OEMINFO.INI"},
     };
     for (const auto &row : rows)
-        check(host::sysnativePath(row.path, row.root) == row.read, std::string("under WoW64 ") + row.path + " reads " + row.read);
+        check(platform::sysnativePath(row.path, row.root) == row.read,
+              std::string("under WoW64 ") + row.path + " reads " + row.read);
     // What the native editor is told of the registry file a 32-bit build wrote: the commit names
     // it as Qt does, with "/".
     const struct {
@@ -833,7 +841,8 @@ void sysnativePaths()
         {"C:/Users/a/AppData/Local/Temp/registry.reg", "C:/Users/a/AppData/Local/Temp/registry.reg"},
     };
     for (const auto &row : written)
-        check(host::syswow64Path(row.path, "C:\\Windows") == row.told, std::string("the native editor is told ") + row.told);
+        check(platform::syswow64Path(row.path, "C:\\Windows") == row.told,
+              std::string("the native editor is told ") + row.told);
 }
 
 } // namespace
@@ -845,8 +854,8 @@ void logFiles()
 {
     const std::string folder = "C:\\kvx-logs";
     {
-        const host::Folder opened = openedFolder(folder);
-        auto created = host::LogFile::createNew(opened, "run", ".log");
+        const platform::Folder opened = openedFolder(folder);
+        auto created = platform::LogFile::createNew(opened, "run", ".log");
         check(bool(created) && created->path() == folder + "\\run-4.log" && created->wasEmpty(),
               "a new log takes the first name nothing stands under: "
                   + (created ? created->path() : created.failure().reason));
@@ -854,12 +863,13 @@ void logFiles()
     }
     check(readFile(folder + "\\run-4.log") == "new\r\nmore\r\n", "the new log holds what was written");
     check(readFile(folder + "\\run-1.log") == "planted", "the file planted under the first name stays as it was");
-    check(host::isLink(folder + "\\run-2.log")
+    check(platform::isLink(folder + "\\run-2.log")
               && GetFileAttributesW(L"C:\\kvx-logs\\target\\run-2.log") == INVALID_FILE_ATTRIBUTES,
           "the link to a folder planted under the second name stays, and nothing went where it points");
     check(readFile(folder + "\\target.txt") == "target", "nor through the link to a file under the third");
-    check(!host::LogFile::openForAppend(folder + "\\run-2.log"), "a named log that is a link to a folder is refused");
-    check(!host::LogFile::openForAppend(folder), "a named log that is a folder is refused");
+    check(!platform::LogFile::openForAppend(folder + "\\run-2.log"),
+          "a named log that is a link to a folder is refused");
+    check(!platform::LogFile::openForAppend(folder), "a named log that is a folder is refused");
     // A link to a file, opened as itself, is a reparse point on Windows (Vista and later make one);
     // Wine 8 makes none and shows a Unix one as the file.
     using CreateLink = BOOLEAN(WINAPI *)(LPCWSTR, LPCWSTR, DWORD);
@@ -868,18 +878,18 @@ void logFiles()
     if (createLink && createLink(L"C:\\kvx-logs\\file-link.log", L"C:\\kvx-logs\\target.txt", 0)
         && (GetFileAttributesW(L"C:\\kvx-logs\\file-link.log") & FILE_ATTRIBUTE_REPARSE_POINT)
         && GetFileAttributesW(L"C:\\kvx-logs\\file-link.log") != INVALID_FILE_ATTRIBUTES) {
-        const auto link = host::LogFile::openForAppend(folder + "\\file-link.log");
+        const auto link = platform::LogFile::openForAppend(folder + "\\file-link.log");
         check(!link && link.failure().reason == folder + "\\file-link.log: it is a link, not a file",
               "a named log that is a link to a file is refused");
     } else {
         std::printf("not tested: a named log that is a link to a file (no such link shows as one here)\n");
     }
     {
-        const auto named = host::LogFile::openForAppend(folder + "\\named.log");
+        const auto named = platform::LogFile::openForAppend(folder + "\\named.log");
         check(named && named->wasEmpty() && named->append("one\r\n"), "a named log is made");
     }
     {
-        const auto named = host::LogFile::openForAppend(folder + "\\named.log");
+        const auto named = platform::LogFile::openForAppend(folder + "\\named.log");
         check(named && !named->wasEmpty() && named->append("two\r\n"), "and appended to");
     }
     check(readFile(folder + "\\named.log") == "one\r\ntwo\r\n", "the named log holds both");
@@ -890,12 +900,12 @@ int main(int argc, char **argv)
     if (const auto childResult = runAsChild(argc, argv))
         return *childResult;
     check(!systemRoot().empty(), "SystemRoot is set");
-    check(host::localPath(host::WindowsPath("C:\\KVA\\bin\\Startup.exe")).text() == "C:\\KVA\\bin\\Startup.exe",
+    check(platform::localPath(platform::WindowsPath("C:\\KVA\\bin\\Startup.exe")).text() == "C:\\KVA\\bin\\Startup.exe",
           "fixed paths are used as they are");
     // The system folder by its name, but for a 32-bit build on a 64-bit Windows: through Sysnative.
     BOOL wow64 = FALSE;
     IsWow64Process(GetCurrentProcess(), &wow64);
-    check(host::localPath(host::WindowsPath(systemRoot() + "\\system32\\OEMINFO.INI")).text()
+    check(platform::localPath(platform::WindowsPath(systemRoot() + "\\system32\\OEMINFO.INI")).text()
               == systemRoot() + (wow64 ? "\\Sysnative" : "\\system32") + "\\OEMINFO.INI",
           wow64 ? "a 32-bit build on a 64-bit Windows reads the system folder through Sysnative"
                 : "the system folder is read by its name");
