@@ -1,4 +1,5 @@
 #include "core/stick/stickdirectory.h"
+#include "core/stick/startscript.h"
 #include "platform/failuretext.h"
 #include "platform/hostpath.h"
 
@@ -78,7 +79,7 @@ const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups,
         return nullptr;
     for (const platform::FolderEntry &entry : *entries) {
         if (entry.kind != platform::FolderEntry::Kind::File
-            || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String("autorun.cmd"))
+            || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String(StartScriptName))
             continue;
         for (const SetupFile &setup : setups)
             if (setup.isChosen() && stickDirectory.holdsSameFile(entry.name, setup.file->handle()))
@@ -89,8 +90,8 @@ const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups,
 
 std::optional<QString> folderInTheWay(const platform::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
-    QStringList names{QStringLiteral("autorun.cmd"),
-                      QStringLiteral("autorun.cmd") + QLatin1String(platform::ReplacementSuffix)};
+    const QString script = QLatin1String(StartScriptName);
+    QStringList names{script, script + QLatin1String(platform::ReplacementSuffix)};
     for (const SetupFile &setup : setups)
         if (setup.isChosen())
             names << setup.name;
@@ -103,7 +104,7 @@ std::optional<QString> folderInTheWay(const platform::Folder &stickDirectory, co
 
 QStringList entriesThatGo(const platform::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
-    const QString script = QStringLiteral("autorun.cmd");
+    const QString script = QLatin1String(StartScriptName);
     QStringList written{script, script + QLatin1String(platform::ReplacementSuffix)};
     for (const SetupFile &setup : setups)
         if (setup.isChosen())
@@ -180,7 +181,7 @@ Result<> stickHasRoom(const platform::Folder &stickDirectory, const std::vector<
             continue;
         files << StickFile(setup.name, setup.stamp.size);
     }
-    files << StickFile(QStringLiteral("autorun.cmd"), script.size());
+    files << StickFile(QLatin1String(StartScriptName), script.size());
     std::vector<std::string> names;
     for (const QString &name : going)
         names.push_back(name.toStdString());
