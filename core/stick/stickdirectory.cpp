@@ -1,10 +1,9 @@
 #include "core/stick/stickdirectory.h"
 #include "core/stick/startscript.h"
 #include "platform/failuretext.h"
-#include "platform/hostpath.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 
@@ -95,10 +94,17 @@ std::optional<QString> folderInTheWay(const platform::Folder &stickDirectory, co
     for (const SetupFile &setup : setups)
         if (setup.isChosen())
             names << setup.name;
-    const QString directory = QString::fromStdString(stickDirectory.path()) + QLatin1Char('/');
+    // The folder was opened with the right to list it, so a listing fails only where the medium
+    // does: the copy that meets a folder then tells its own failure.
+    const auto entries = stickDirectory.entries();
+    if (!entries)
+        return std::nullopt;
+    // A link to a folder is no folder in the way: the clean-up removes the link itself.
     for (const QString &name : std::as_const(names))
-        if (QFileInfo(directory + name).isDir() && !isLink(directory + name))
-            return directory + name;
+        for (const platform::FolderEntry &entry : *entries)
+            if (entry.kind == platform::FolderEntry::Kind::Folder
+                && windowsSpelling(QString::fromStdString(entry.name)) == windowsSpelling(name))
+                return QString::fromStdString(stickDirectory.path()) + QLatin1Char('/') + name;
     return std::nullopt;
 }
 
