@@ -229,7 +229,8 @@ Analysis analysePreconditions(const AnalysisFacts &facts, const AnalysisRequest 
             state.showFrameworkHint = true;
     }
 
-    state.windowsText = state.winVersion == WindowsVersion::Older ? QStringLiteral("W-XP") : QStringLiteral("WIN7");
+    state.windowsVersionText = state.winVersion == WindowsVersion::Older ? QStringLiteral("W-XP")
+                                                                         : QStringLiteral("WIN7");
 
     if (request.kind == AnalysisRequest::Kind::Device) {
         state.target = request.target;

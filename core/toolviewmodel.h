@@ -55,9 +55,9 @@ struct ToolViewModel
 
     // What only ever changes one way; nullopt or false: as it was.
     std::optional<FrameworkButton> frameworkChecked;
-    std::optional<Host::Code> hostChecked; // the host shown chosen
-    bool hostButtonsEnabled = false;       // the six hosts were made selectable
-    std::optional<QString> windowsText;    // the Windows version as the dialog shows it
+    std::optional<Host::Code> hostChecked;     // the host shown chosen
+    bool hostButtonsEnabled = false;           // the six hosts were made selectable
+    std::optional<QString> windowsVersionText; // the Windows version as the dialog shows it
 };
 
 } // namespace core

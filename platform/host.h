@@ -47,6 +47,11 @@ private:
     std::string path;
 };
 
+// Whether two local paths that differ only in case name one entry, as on Windows, where drive
+// letters and names compare ignoring case; the simulated host's paths are Linux ones, told
+// apart by case.
+bool localPathsIgnoreCase();
+
 // A fixed Windows path such as "C:\KVA\bin\Startup.exe" as a path of the local file system.
 // The simulated host refuses a path with a component "." or ".." or one holding "/", which
 // would lead elsewhere than Windows goes: it gives RefusedPath instead.

@@ -2,7 +2,6 @@
 
 #include "platform/host.h"
 
-#include <QDir>
 #include <QString>
 
 // The Qt side of the two kinds of path (platform/host.h): a Windows path is named in a box or
@@ -28,10 +27,4 @@ inline QString hostPath(const platform::LocalPath &localPath)
 inline QString hostPath(const platform::WindowsPath &path)
 {
     return hostPath(platform::localPath(path));
-}
-
-// True when the local path is a symbolic link, a junction or any other reparse point.
-inline bool isLink(const QString &localPath)
-{
-    return platform::isLink(QDir::cleanPath(localPath).toStdString());
 }

@@ -256,7 +256,7 @@ void TestAnalysis::preconditions()
         QCOMPARE(analysis.refusal->title, QString("warning"));
         QCOMPARE(analysis.refusal->text, Messages[message]);
         // What comes after the preconditions is left as it was.
-        QVERIFY(!analysis.view.hostChecked && !analysis.view.windowsText);
+        QVERIFY(!analysis.view.hostChecked && !analysis.view.windowsVersionText);
         QVERIFY(analysis.view.stickShown && analysis.view.optionsShown);
     } else {
         QCOMPARE(analysis.view.hostChecked, std::optional<Host::Code>(Host::Code(host)));

@@ -238,8 +238,9 @@ void TestStickCreation::createStick_data()
     // subfolder), "used on 8 MB" (the same on an 8 MB stick), "used on FAT32" (the same where the
     // simulated host reports FAT32), "plain write-protected" and "used write-protected" (on a
     // medium mounted read-only), "file", "link", "image link", "stick link" (the stick folder
-    // chosen is a link), "script link", "hidden setup link", "hidden setup hard link", "pulled"
-    // (the stick folder chosen is gone)
+    // chosen is a link), "script link", "script folder" (a folder "AutoRun.CMD" in the stick
+    // directory), "setup folder link" (a link "tool.exe" to a folder outside), "hidden setup link",
+    // "hidden setup hard link", "pulled" (the stick folder chosen is gone)
     QTest::addColumn<QString>("stickKind");
     // tool, framework, firmware[, add-on]: "name:size", "---" for none, "<stick>name" a file in
     // the stick directory, "<folder>name" a folder where the setup should be, "<gone>name" a
@@ -355,6 +356,16 @@ void TestStickCreation::createStick_data()
         << QStringList{"tool.exe:10", "vortan.exe:20", "sub:30"} << usedTree << QByteArray("xxx")
         << QStringList{"critical|warning|<stick>/autorun/sub is a folder where a file of that name is to be written" + unchanged}
         << false;
+    // The folder is found as Windows finds a name, ignoring case, and is named as it is written.
+    QTest::newRow("a folder Windows takes for the start script leaves the stick alone") << "script folder" << three
+        << QStringList{"autorun/", "autorun/AutoRun.CMD/", "other.txt:1"} << QByteArray()
+        << QStringList{"critical|warning|<stick>/autorun/autorun.cmd is a folder where a file of that name is to be written" + unchanged}
+        << false;
+    // A link is no folder in the way: the clean-up removes the link itself, not what it leads to.
+    QTest::newRow("a link to a folder of a setup's name is replaced, not followed") << "setup folder link" << three
+        << QStringList{"autorun/", "autorun/autorun.cmd:<script>", "autorun/fw.exe:30", "autorun/tool.exe:10",
+                       "autorun/vortan.exe:20", "other.txt:1"}
+        << ScriptStart + threeCalls + ScriptEnd << QStringList{Ready} << true;
     // The check before the stick changes: the working set stays where the setups cannot go. The
     // room counts what the clean-up frees (old.exe); the 8 MB stick holds four pages of files.
     QTest::newRow("an 8 MB stick keeps its working set") << "used on 8 MB"
@@ -430,6 +441,11 @@ void TestStickCreation::createStick()
     } else if (stickKind == "script link") {
         QDir().mkpath(stickDirectory);
         QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/autorun.cmd"));
+    } else if (stickKind == "script folder") {
+        QDir().mkpath(stickDirectory + "/AutoRun.CMD");
+    } else if (stickKind == "setup folder link") {
+        QDir().mkpath(stickDirectory);
+        QVERIFY(QFile::link(outside, stickDirectory + "/tool.exe"));
     } else if (stickKind == "hidden setup link") {
         QDir().mkpath(stickDirectory);
         QVERIFY(QFile::link(outside + "/precious.txt", stickDirectory + "/.tool.exe")); // the clean-up leaves it

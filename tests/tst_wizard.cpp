@@ -12,6 +12,7 @@
 #include "wizard/progressscale.h"
 #include "tests/support/smallmedium.h"
 #include "tests/support/nonfile.h"
+#include "platform/failuretext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -226,14 +227,17 @@ void TestWizard::copyFileUnopened()
     QVERIFY(makeNonFile("fifo", folder.filePath("setups/pipe.exe")));
     QVERIFY(makeNonFile("device", folder.filePath("setups/zero.exe")));
     CSetupDialog wizard;
-    QString reported;
     const bool asShown = source.isEmpty() || source == "---";
-    QCOMPARE(wizard.copyFile(asShown ? source : folder.filePath(source), folder.filePath(destination), &reported),
-             copied);
-    if (copied)
-        QVERIFY(reported.isEmpty());
-    else
+    const QString sourcePath = asShown ? source : folder.filePath(source);
+    const Result<> copy = wizard.copySetupFile(sourcePath, folder.filePath(destination));
+    QCOMPARE(bool(copy), copied);
+    if (!copied) {
+        const QString reported = reasonText(copy.failure());
         QVERIFY2(reported.startsWith(problem.replace("<folder>", folder.path())), qPrintable(reported));
+    }
+    QVERIFY(!QFileInfo::exists(folder.filePath(destination)));
+    // The yes or no of the same copy, tried again: nothing was left to change it.
+    QCOMPARE(wizard.copyFile(sourcePath, folder.filePath(destination)), copied);
     QVERIFY(!QFileInfo::exists(folder.filePath(destination)));
     QCOMPARE(wizard.copiedBytes, qint64(0));
     QCOMPARE(wizard.copyProgress->value(), 0);

@@ -143,8 +143,8 @@ void CToolDialog::showViewModel(const ToolViewModel &s)
     if (s.hostButtonsEnabled)
         for (QWidget *button : {qmb6butt, qmb7butt, qmb9butt, qmb11butt, pnxbutt, simulbutt})
             button->setEnabled(true);
-    if (s.windowsText)
-        winLabel->setText(*s.windowsText);
+    if (s.windowsVersionText)
+        winLabel->setText(*s.windowsVersionText);
 }
 
 void CToolDialog::checkDevice(const Device &device)

@@ -3,6 +3,7 @@
 #include "core/stick/stickfeedback.h"
 #include "forms/CSetupBase.h"
 #include "platform/host.h"
+#include "platform/result.h"
 
 #include <QString>
 
@@ -26,12 +27,14 @@ public:
     QString addonSetup;
 
     // Copies one file in 5 MiB blocks, moving the bar and keeping the window responsive.
-    // True when the whole source, as it was when opened, reached the destination, or when the
-    // source is what a row never chosen shows, "---" (core::NeverChosenName). Otherwise false,
-    // with problem set to what the user is told; a partial destination is removed. The stick's
-    // creation does not call it: it opens every setup before the stick changes and copies each
-    // through the core's copySetup itself (core/stick/stickcreation.h).
-    bool copyFile(const QString &source, const QString &destination, QString *problem = nullptr);
+    // Succeeds when the whole source, as it was when opened, reached the destination, or when
+    // the source is what a row never chosen shows, "---" (core::NeverChosenName). Otherwise the
+    // failure is what the user is told; a partial destination is removed. The stick's creation
+    // does not call it: it opens every setup before the stick changes and copies each through
+    // the core's copySetup itself (core/stick/stickcreation.h).
+    Result<> copySetupFile(const QString &source, const QString &destination);
+    // The same copy as a yes or no, for a caller that tells no reason: true when it succeeded.
+    bool copyFile(const QString &source, const QString &destination);
 
 protected slots:
     void toolSlot() override;

@@ -31,30 +31,35 @@ void CSetupDialog::showCopied(qint64 bytes)
     QCoreApplication::processEvents();
 }
 
-bool CSetupDialog::copyFile(const QString &source, const QString &destination, QString *problem)
+Result<> CSetupDialog::copySetupFile(const QString &source, const QString &destination)
 {
-    const auto failed = [problem](const Failure &failure) {
-        if (problem)
-            *problem = reasonText(failure);
-        return false;
-    };
-    // The source as its row shows it: a row never chosen shows its name, and is left out.
+    // Two sources that name no file, and two situations. "---" is the text of a row never
+    // chosen, the one the stick's creation would give for it: left out, as the creation leaves
+    // such a row out. An empty path is no row's text (a row shows "---" until a choice, and
+    // keeps one); given here, it names no file and fails as one that is not there, where the
+    // core's SetupFile would take it for a row never chosen and hold no file to copy.
     if (source == QLatin1String(NeverChosenName))
-        return true;
-    // An empty source names no file; to the core it would be a row never chosen.
+        return {};
     Result<SetupFile> setup = isNeverChosen(source) ? Result<SetupFile>(
                                   failureOf(setupUnreadableText(source, QStringLiteral("it is not there any more"))))
                                                     : SetupFile::open(source);
     if (!setup)
-        return failed(setup.failure());
+        return setup.failure();
     const QFileInfo target(destination);
     const Result<platform::Folder> folder = platform::Folder::open(target.absolutePath().toStdString());
     if (!folder)
-        return failed(failureOf(copyNotCreatedText(target.absolutePath() + QLatin1Char('/') + target.fileName(),
-                                                   reasonText(folder.failure()))));
+        return failureOf(copyNotCreatedText(target.absolutePath() + QLatin1Char('/') + target.fileName(),
+                                            reasonText(folder.failure())));
     const Result<WrittenFile> copy = copySetup(*setup, *folder, target.fileName(),
                                                [this](qint64 bytes) { showCopied(bytes); });
-    return copy ? true : failed(copy.failure());
+    if (!copy)
+        return copy.failure();
+    return {};
+}
+
+bool CSetupDialog::copyFile(const QString &source, const QString &destination)
+{
+    return bool(copySetupFile(source, destination));
 }
 
 StickFeedback CSetupDialog::stickFeedback()

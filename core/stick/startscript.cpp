@@ -39,32 +39,34 @@ bool isDeviceName(const QString &name)
            && base[3] >= QLatin1Char('1') && base[3] <= QLatin1Char('9');
 }
 
-// Why cmd.exe would not call the file of this name, or nullptr when it would.
-const char *whyNotCallable(const QString &name)
+// Whether cmd.exe would call the file of this name; the failure's reason completes "the name".
+Result<> canBeCalled(const QString &name)
 {
     for (const QChar c : name) {
         if (isControl(c))
-            return "holds a control character such as a line break, which would add lines of its own to the script";
+            return Failure{
+                "holds a control character such as a line break, which would add lines of its own to the script"};
         // cmd.exe reads a batch file in the console's OEM code page, so beyond ASCII the bytes
         // written here would name another file.
         if (c.unicode() > 0x7F)
-            return "holds characters outside ASCII, which cmd.exe reads in another code page";
+            return Failure{"holds characters outside ASCII, which cmd.exe reads in another code page"};
     }
     if (containsAny(name, Unquotable))
-        return "holds %, ^, ! or \", which cmd.exe changes";
+        return Failure{"holds %, ^, ! or \", which cmd.exe changes"};
     if (containsAny(name, NotInWindowsNames))
-        return "holds \\, /, :, *, ?, <, > or |, which a Windows file name cannot hold";
+        return Failure{"holds \\, /, :, *, ?, <, > or |, which a Windows file name cannot hold"};
     if (isDeviceName(name))
-        return "is that of a Windows device (CON, CONIN$, CONOUT$, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), "
-               "not of a file";
+        return Failure{"is that of a Windows device (CON, CONIN$, CONOUT$, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), "
+                       "not of a file"};
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
-        return "ends in a dot or a space, which Windows drops, so the stick would hold another name";
-    if (name.compare(QLatin1String("autorun.cmd"), Qt::CaseInsensitive) == 0)
-        return "is that of the start script, which would replace the setup";
-    if (name.compare(QLatin1String("autorun.cmd") + QLatin1String(platform::ReplacementSuffix), Qt::CaseInsensitive)
+        return Failure{"ends in a dot or a space, which Windows drops, so the stick would hold another name"};
+    if (name.compare(QLatin1String(StartScriptName), Qt::CaseInsensitive) == 0)
+        return Failure{"is that of the start script, which would replace the setup"};
+    if (name.compare(QLatin1String(StartScriptName) + QLatin1String(platform::ReplacementSuffix), Qt::CaseInsensitive)
         == 0)
-        return "is the one the start script is written under before it takes its place, which would replace the setup";
-    return nullptr;
+        return Failure{
+            "is the one the start script is written under before it takes its place, which would replace the setup"};
+    return {};
 }
 
 // The name as a message box can show it: a control character becomes the replacement sign.
@@ -88,10 +90,10 @@ Result<QByteArray> startScript(const QStringList &setupFileNames)
     QByteArray script = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
     for (int i = 0; i < setupFileNames.size(); ++i) {
         const QString &name = setupFileNames[i];
-        if (const char *reason = whyNotCallable(name)) {
+        if (const Result<> callable = canBeCalled(name); !callable) {
             return failureOf(QStringLiteral("The start script cannot call \"%1\": the name %2. "
                                             "Please rename the file and choose it again.")
-                                 .arg(shown(name), QLatin1String(reason)));
+                                 .arg(shown(name), reasonText(callable.failure())));
         }
         const QByteArray called = containsAny(name, NeedsQuotes) ? '"' + name.toLatin1() + '"' : name.toLatin1();
         script += "call " + called + (i == 2 ? " /i0" : " /i") + "\r\n";

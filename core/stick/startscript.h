@@ -8,6 +8,9 @@
 
 namespace core {
 
+// The name the start script is written under in the stick directory.
+inline constexpr char StartScriptName[] = "autorun.cmd";
+
 // The name the start script calls for the setup at path: its file name, or for a row never
 // chosen its NeverChosenName (core/stick/neverchosen.h).
 QString calledName(const QString &path);

@@ -88,8 +88,8 @@ StickOutcome writeStick(const QString &stickRoot, const platform::Folder &stickD
     const QString stickPath = QString::fromStdString(stickDirectory.path());
     if (!stillAtItsPath(stickDirectory, feedback))
         return StickOutcome::NotReady;
-    const QString scriptPath = stickPath + QStringLiteral("/autorun.cmd");
-    const Result<> replaced = platform::replaceFile(stickDirectory, "autorun.cmd", script.toStdString());
+    const QString scriptPath = stickPath + QLatin1Char('/') + QLatin1String(StartScriptName);
+    const Result<> replaced = platform::replaceFile(stickDirectory, StartScriptName, script.toStdString());
     if (!replaced) {
         feedback.tell(critical(QStringLiteral("copy error"),
                                QStringLiteral("the start script %1 cannot be written: %2. The stick is not "
@@ -100,14 +100,15 @@ StickOutcome writeStick(const QString &stickRoot, const platform::Folder &stickD
     if (!entriesReachedTheStick(stickRoot, stickDirectory, feedback))
         return StickOutcome::NotReady;
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
-    runlog::note(QStringLiteral("stick: start script autorun.cmd written, %1 bytes:\n").arg(script.size())
+    runlog::note(QStringLiteral("stick: start script %1 written, %2 bytes:\n")
+                     .arg(QLatin1String(StartScriptName), QString::number(script.size()))
                  + QString::fromLatin1(script).trimmed());
     if (const auto damaged = firstDamagedFile(stickDirectory, written, feedback)) {
         runlog::note(QStringLiteral("stick: read back: %1 is not as written").arg(QDir::toNativeSeparators(*damaged)));
         // Without its start script a stick that failed runs nothing on the target PC; a script
         // that stays would call what is damaged, so the user must know.
         (void)stickDirectory.removeFile(QFileInfo(*damaged).fileName().toStdString());
-        Result<> scriptGone = stickDirectory.removeFile("autorun.cmd", platform::ReadOnly::Cleared);
+        Result<> scriptGone = stickDirectory.removeFile(StartScriptName, platform::ReadOnly::Cleared);
         if (scriptGone)
             scriptGone = stickDirectory.flushEntries();
         QString text = QStringLiteral("the stick returned other data than was written: it may be damaged or smaller "

@@ -1,9 +1,9 @@
 #include "core/stick/stickdirectory.h"
+#include "core/stick/startscript.h"
 #include "platform/failuretext.h"
-#include "platform/hostpath.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 
@@ -78,7 +78,7 @@ const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups,
         return nullptr;
     for (const platform::FolderEntry &entry : *entries) {
         if (entry.kind != platform::FolderEntry::Kind::File
-            || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String("autorun.cmd"))
+            || windowsSpelling(QString::fromStdString(entry.name)) != QLatin1String(StartScriptName))
             continue;
         for (const SetupFile &setup : setups)
             if (setup.isChosen() && stickDirectory.holdsSameFile(entry.name, setup.file->handle()))
@@ -89,21 +89,28 @@ const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups,
 
 std::optional<QString> folderInTheWay(const platform::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
-    QStringList names{QStringLiteral("autorun.cmd"),
-                      QStringLiteral("autorun.cmd") + QLatin1String(platform::ReplacementSuffix)};
+    const QString script = QLatin1String(StartScriptName);
+    QStringList names{script, script + QLatin1String(platform::ReplacementSuffix)};
     for (const SetupFile &setup : setups)
         if (setup.isChosen())
             names << setup.name;
-    const QString directory = QString::fromStdString(stickDirectory.path()) + QLatin1Char('/');
+    // The folder was opened with the right to list it, so a listing fails only where the medium
+    // does: the copy that meets a folder then tells its own failure.
+    const auto entries = stickDirectory.entries();
+    if (!entries)
+        return std::nullopt;
+    // A link to a folder is no folder in the way: the clean-up removes the link itself.
     for (const QString &name : std::as_const(names))
-        if (QFileInfo(directory + name).isDir() && !isLink(directory + name))
-            return directory + name;
+        for (const platform::FolderEntry &entry : *entries)
+            if (entry.kind == platform::FolderEntry::Kind::Folder
+                && windowsSpelling(QString::fromStdString(entry.name)) == windowsSpelling(name))
+                return QString::fromStdString(stickDirectory.path()) + QLatin1Char('/') + name;
     return std::nullopt;
 }
 
 QStringList entriesThatGo(const platform::Folder &stickDirectory, const std::vector<SetupFile> &setups)
 {
-    const QString script = QStringLiteral("autorun.cmd");
+    const QString script = QLatin1String(StartScriptName);
     QStringList written{script, script + QLatin1String(platform::ReplacementSuffix)};
     for (const SetupFile &setup : setups)
         if (setup.isChosen())
@@ -180,7 +187,7 @@ Result<> stickHasRoom(const platform::Folder &stickDirectory, const std::vector<
             continue;
         files << StickFile(setup.name, setup.stamp.size);
     }
-    files << StickFile(QStringLiteral("autorun.cmd"), script.size());
+    files << StickFile(QLatin1String(StartScriptName), script.size());
     std::vector<std::string> names;
     for (const QString &name : going)
         names.push_back(name.toStdString());

@@ -38,8 +38,9 @@ const SetupFile *setupThatIsTheStartScript(const std::vector<SetupFile> &setups,
                                            const platform::Folder &stickDirectory);
 
 // The path of the entry of the stick directory that is a folder where a file is to be written (a
-// setup's copy, the start script or its new copy); nullopt when there is none. No file replaces a
-// folder, so the write would fail only after the clean-up.
+// setup's copy, the start script or its new copy), found in its listing under any name Windows
+// takes for that file's and named as the file is; nullopt when there is none. No file replaces
+// a folder, so the write would fail only after the clean-up.
 std::optional<QString> folderInTheWay(const platform::Folder &stickDirectory, const std::vector<SetupFile> &setups);
 
 // The entries that go before the stick is written, in the order they go: first the old start

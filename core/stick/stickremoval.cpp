@@ -1,6 +1,7 @@
 #include "core/stick/stickremoval.h"
 #include "platform/failuretext.h"
 #include "platform/folder.h"
+#include "platform/host.h"
 
 #include <QDir>
 
@@ -12,12 +13,8 @@ Result<> removeFromStick(const QString &stickRoot, const QString &chosen)
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(chosen));
     const QString shown = QDir::toNativeSeparators(path);
-#ifdef Q_OS_WIN
-    // Drive letters and names compare as Windows compares them.
-    const Qt::CaseSensitivity names = Qt::CaseInsensitive;
-#else
-    const Qt::CaseSensitivity names = Qt::CaseSensitive;
-#endif
+    // Drive letters and names compare as the host compares them.
+    const Qt::CaseSensitivity names = platform::localPathsIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (!path.startsWith(stickRoot, names) || path.size() == stickRoot.size())
         return failureOf(QStringLiteral("%1 is not on the stick %2: only files on the stick are removed here.")
                              .arg(shown, QDir::toNativeSeparators(stickRoot)));

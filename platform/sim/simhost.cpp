@@ -47,6 +47,11 @@ Result<> hostUsable()
     return sim::hostRootUsable();
 }
 
+bool localPathsIgnoreCase()
+{
+    return false;
+}
+
 LocalPath localPath(const WindowsPath &windowsPath)
 {
     const std::string &path = windowsPath.text();

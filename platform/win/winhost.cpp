@@ -105,6 +105,11 @@ Result<> hostUsable()
     return {};
 }
 
+bool localPathsIgnoreCase()
+{
+    return true;
+}
+
 // Fixed paths are used as they are, but for the system folder of a 32-bit build on a 64-bit
 // Windows (the OEM file is read there): that reads where the 64-bit program read.
 LocalPath localPath(const WindowsPath &windowsPath)
