@@ -276,12 +276,15 @@ Result<int> Folder::openFileToOverwrite(const std::string &name) const
     if (!path)
         return path.failure();
     // What the entry is, then the entry itself opened: a link is opened as the link, and refused,
-    // not followed, also one swapped in between. A read-only file does not open for writing.
+    // not followed, also one swapped in between. A read-only file is refused by its attribute,
+    // as Windows refuses to open one for writing (Wine lets an administrator open it).
     const auto kindOf = [](DWORD attributes) -> std::optional<Failure> {
         if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
             return Failure{"it is a link", Failure::Kind::Link};
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             return Failure{"it is not a file", Failure::Kind::WrongType};
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            return Failure{"it is read-only", Failure::Kind::Denied};
         return std::nullopt;
     };
     const DWORD attributes = GetFileAttributesW(path->c_str());
