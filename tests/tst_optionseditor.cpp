@@ -32,6 +32,7 @@ private slots:
     void failedSaveKeepsFileAndText_data();
     void failedSaveKeepsFileAndText();
     void saveReplacesALinkNotWhatItLeadsTo();
+    void readOnlyFileIsNotReplaced();
     void textTheFileCannotHoldIsNotSaved_data();
     void textTheFileCannotHoldIsNotSaved();
     void unreadableFileIsLeftAlone_data();
@@ -209,6 +210,35 @@ void TestOptionsEditor::saveReplacesALinkNotWhatItLeadsTo()
     QVERIFY(!QFileInfo(host.local(Installed)).isSymLink());
     QCOMPARE(host.readFile(Installed), QByteArray("a\r\nb"));
     QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"installedOptions.txt"});
+}
+
+// A file its owner made read-only stays so, although its folder would take a new file in its
+// place: Windows replaces no read-only file.
+void TestOptionsEditor::readOnlyFileIsNotReplaced()
+{
+    HostFixture host;
+    host.writeFile(Installed, "old\n");
+    const QString file = host.local(Installed);
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    ModalAnswerer answerer;
+    int opened = 0;
+    answerer.onDialog = [&](QDialog *editor) { // OK after an edit, then Cancel
+        editor->findChild<QTextEdit *>()->insertPlainText("new");
+        (++opened == 1 ? editor->findChildren<QPushButton *>().last() : editor->findChildren<QPushButton *>().first())
+            ->click();
+    };
+    {
+        WithoutOverridingPermissions user;
+        CToolDialog dialog;
+        dialog.optionsbutt->click();
+    }
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    QCOMPARE(host.readFile(Installed), QByteArray("old\n"));
+    QCOMPARE(QDir(host.local("c:\\KVA\\Config")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"installedOptions.txt"});
+    QCOMPARE(answerer.boxes(), QStringList{"warning|warning|The installed options could not be saved to "
+                                           "c:\\KVA\\Config\\installedOptions.txt:\nPermission denied"});
 }
 
 void TestOptionsEditor::textTheFileCannotHoldIsNotSaved_data()
