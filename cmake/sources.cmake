@@ -5,9 +5,9 @@
 # for Windows. Paths are absolute, from the repository root, KVX_SOURCE_DIR.
 get_filename_component(KVX_SOURCE_DIR "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
-# The platform layer in plain C++ on every backend, then its Qt-side helper.
-set(KVX_PLATFORM_COMMON platform/textmode.cpp platform/wholewrite.cpp platform/folder.cpp platform/privatefolder.cpp)
-set(KVX_PLATFORM_QT platform/safewrite.cpp)
+# The platform layer in plain C++ on every backend.
+set(KVX_PLATFORM_COMMON platform/textmode.cpp platform/wholewrite.cpp platform/folder.cpp platform/privatefolder.cpp
+    platform/safewrite.cpp)
 if(WIN32)
     # The Windows backend in plain C++, then the settings store, which is on Qt.
     set(KVX_PLATFORM_BACKEND platform/win/winhost.cpp platform/win/regularfile.cpp platform/win/awaitedrun.cpp
@@ -30,7 +30,7 @@ else()
     list(APPEND KVX_ANALYZER resources/audioanalyzer_main.c)
 endif()
 
-foreach(list KVX_PLATFORM_COMMON KVX_PLATFORM_QT KVX_PLATFORM_BACKEND KVX_PLATFORM_BACKEND_QT KVX_PLATFORM_HIVE_FILES
+foreach(list KVX_PLATFORM_COMMON KVX_PLATFORM_BACKEND KVX_PLATFORM_BACKEND_QT KVX_PLATFORM_HIVE_FILES
         KVX_ANALYZER)
     list(TRANSFORM ${list} PREPEND "${KVX_SOURCE_DIR}/")
 endforeach()

@@ -3,13 +3,34 @@
 #include "core/installedoptions.h"
 #include "core/installedoptionsfile.h"
 #include "core/optionsfilter.h"
-#include "platform/hostpath.h"
+#include "platform/folder.h"
 #include "platform/safewrite.h"
 #include "platform/textmode.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <vector>
+
 namespace core {
+
+Result<> replaceInstalledOptions(const std::string &bytes)
+{
+    // "c:\KVA\Config\installedOptions.txt": the drive, the folders below it, the file's name.
+    const std::string &path = InstalledOptions::Path.text();
+    std::vector<std::string> names;
+    for (std::size_t start = 3, end; start <= path.size(); start = end + 1) {
+        end = std::min(path.find('\\', start), path.size());
+        names.push_back(path.substr(start, end - start));
+    }
+    const std::string name = names.back();
+    names.pop_back();
+    const Result<platform::FolderChain> folders = platform::openFolderChain(
+        platform::localPath(platform::WindowsPath(path.substr(0, 3))).text(), names, false);
+    if (!folders)
+        return folders.failure();
+    return platform::replaceOrOverwriteFile(folders->back(), name, bytes);
+}
 
 Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration)
 {
@@ -28,8 +49,7 @@ Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &conf
 
     // The user's options are replaced only by a complete new file, or written over in place,
     // once the room for them is had, where their folder takes no new file.
-    const Result<> written = replaceOrOverwriteFile(hostPath(InstalledOptions::Path),
-                                                    QByteArray::fromStdString(toTextModeBytes(options)));
+    const Result<> written = replaceInstalledOptions(toTextModeBytes(options));
     if (!written)
         return written.failure();
     return OptionsRegeneration::Written;

@@ -3,6 +3,7 @@
 #include "platform/failuretext.h"
 #include "platform/logfile.h"
 #include "platform/privatefolder.h"
+#include "platform/textmode.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -28,14 +29,15 @@ void giveUp(const QString &why)
     file.reset();
 }
 
+// Appends text, its lines ended by LF, with the CR LF line ends of a text-mode write.
 void write(const QString &text)
 {
     if (!file)
         return;
-    QByteArray bytes = text.toUtf8();
+    std::string bytes = toTextModeBytes(text.toUtf8().toStdString());
     if (firstWrite)
-        bytes.prepend("\xEF\xBB\xBF");
-    if (const Result<> written = file->append(bytes.toStdString()); !written) {
+        bytes.insert(0, "\xEF\xBB\xBF");
+    if (const Result<> written = file->append(bytes); !written) {
         giveUp(QStringLiteral("the log %1 cannot be written on (%2); the rest of this run is not in it")
                    .arg(QDir::toNativeSeparators(QString::fromStdString(file->path())), reasonText(written.failure())));
         return;
@@ -76,7 +78,7 @@ void open(const QString &path)
     }
     file.emplace(std::move(*opened));
     firstWrite = file->wasEmpty();
-    write(QStringLiteral("==== kvxtool %1, run of %2, process %3 ====\r\n")
+    write(QStringLiteral("==== kvxtool %1, run of %2, process %3 ====\n")
               .arg(QLatin1String(ToolVersion), moment(now))
               .arg(QCoreApplication::applicationPid()));
 }
@@ -96,11 +98,12 @@ void note(const QString &entry)
         return;
     const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz "));
     const QString indent(time.size(), QLatin1Char(' '));
+    // A CR LF of the entry is one line end, as an LF is: written once as CR LF, never as CR CR LF.
     QStringList lines = QString(entry).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i)
         if (!lines[i].isEmpty())
             lines[i].prepend(i == 0 ? time : indent);
-    write(lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n"));
+    write(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
 }
 
 void close()

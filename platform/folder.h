@@ -11,7 +11,9 @@
 // holds a separator is refused, so nothing outside the folder is reached through it.
 //
 // Every file is created new: an entry of its name goes first, so that a hard link or a link in
-// the folder is never written through to a file elsewhere.
+// the folder is never written through to a file elsewhere. Only where the folder takes no new
+// file is one that is there written over in place (openFileToOverwrite), with this user's own
+// rights to it.
 
 #include "platform/result.h"
 
@@ -96,6 +98,11 @@ public:
     // creation on, before a byte is in it (the simulated host's hive; on Windows a file takes
     // its folder's access rights). A C runtime file descriptor that the caller closes.
     Result<int> createFile(const std::string &name, bool privateFile = false) const;
+    // Opens the file name that is there for writing over it in place, never through a link:
+    // nothing is created or cut. A link fails as Link, a folder or anything but a regular file as
+    // WrongType, a missing one as NotThere, one this user may not write as Denied. A C runtime
+    // file descriptor, at the file's start, that the caller closes.
+    Result<int> openFileToOverwrite(const std::string &name) const;
     // Removes the entry name itself when it is a file or a link; a folder stays. Fails also when
     // the name stays after the removal (on Windows a file another program holds open with
     // delete sharing goes only when that program lets go of it).

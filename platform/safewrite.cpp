@@ -1,77 +1,120 @@
+// Replacing a file through its folder, or writing over it in place where the folder takes no
+// new file.
+
 #include "platform/safewrite.h"
-#include "platform/failuretext.h"
 #include "platform/host.h"
 #include "platform/wholewrite.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
+namespace platform {
 namespace {
 
-// Writes bytes whole at the file's position, through the loop every writer shares.
-bool writeAll(QFileDevice &file, const char *data, qint64 size)
+constexpr char TookNoMore[] = "The medium took fewer bytes than were written.";
+
+// The C runtime's calls on a descriptor, as each system names them.
+#ifdef _WIN32
+std::int64_t seekTo(int file, std::int64_t offset, int whence)
 {
-    const auto writeSome = [&file](const char *rest, std::size_t left) { return file.write(rest, qint64(left)); };
-    return platform::writeWhole(data, std::size_t(size), writeSome) == std::size_t(size);
+    return _lseeki64(file, offset, whence);
+}
+// XP's C runtime cuts a file to a length given as a long.
+bool cutTo(int file, std::int64_t size)
+{
+    if (size > LONG_MAX) {
+        errno = EFBIG;
+        return false;
+    }
+    return _chsize(file, long(size)) == 0;
+}
+#else
+std::int64_t seekTo(int file, std::int64_t offset, int whence)
+{
+    return lseek(file, off_t(offset), whence);
+}
+bool cutTo(int file, std::int64_t size)
+{
+    return ftruncate(file, off_t(size)) == 0;
+}
+#endif
+
+Failure systemFailure()
+{
+    return Failure{std::strerror(errno)};
 }
 
-Failure writeFailure(const QFileDevice &file)
+// Writes bytes over the open file and cuts it to their size. The room for the new content is
+// taken first, with zeros after the old end, and made sure on the medium: when it cannot be had,
+// the file is cut back to its old length with every old byte in place.
+Result<> overwriteInPlace(int file, const std::string &bytes)
 {
-    return failureOf(file.error() == QFileDevice::NoError ? QStringLiteral("The medium took fewer bytes than were written.")
-                                                          : file.errorString());
-}
-
-// Overwrites an existing file and cuts it to the new size. Unbuffered and with every count
-// checked, as the atomic way, so that no write error hides in a buffer. The room for the new
-// content is taken first, with zeros after the old end, and made sure on the medium: when it
-// cannot be had, the file is cut back to its old length with every old byte in place.
-Result<> writeInPlace(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered))
-        return failureOf(file.errorString());
-    const qint64 oldSize = file.size();
-    if (bytes.size() > oldSize) {
-        const QByteArray zeros(qMin<qint64>(bytes.size() - oldSize, 65536), '\0');
-        bool reserved = file.seek(oldSize);
-        for (qint64 left = bytes.size() - oldSize; reserved && left > 0; left -= zeros.size())
-            reserved = writeAll(file, zeros.constData(), qMin<qint64>(left, zeros.size()));
-        reserved = reserved && bool(platform::flushToMedium(file.handle()));
+    const std::int64_t oldSize = seekTo(file, 0, SEEK_END), newSize = std::int64_t(bytes.size());
+    if (oldSize < 0)
+        return systemFailure();
+    if (newSize > oldSize) {
+        const std::string zeros(std::size_t(std::min<std::int64_t>(newSize - oldSize, 65536)), '\0');
+        Result<> reserved;
+        for (std::int64_t left = newSize - oldSize; reserved && left > 0; left -= std::int64_t(zeros.size()))
+            reserved = writeWhole(file, zeros.substr(0, std::size_t(std::min<std::int64_t>(left, zeros.size()))),
+                                  TookNoMore);
+        if (reserved)
+            reserved = flushToMedium(file);
         if (!reserved) {
-            const Failure failure = writeFailure(file);
-            file.resize(oldSize);
-            return Failure{"There is no room for the new content (" + failure.reason + "); the old content was kept."};
+            (void)cutTo(file, oldSize);
+            return Failure{"There is no room for the new content (" + reserved.failure().reason
+                           + "); the old content was kept."};
         }
     }
-    if (!file.seek(0) || !writeAll(file, bytes.constData(), bytes.size()) || !file.resize(bytes.size()))
-        return writeFailure(file);
-    if (!platform::flushToMedium(file.handle()))
+    if (seekTo(file, 0, SEEK_SET) != 0)
+        return systemFailure();
+    if (const Result<> written = writeWhole(file, bytes, TookNoMore); !written)
+        return written;
+    if (!cutTo(file, newSize))
+        return systemFailure();
+    if (!flushToMedium(file))
         return Failure{"The file could not be written through to the medium."};
     return {};
 }
 
 } // namespace
 
-Result<> replaceOrOverwriteFile(const QString &path, const QByteArray &bytes)
+Result<> replaceOrOverwriteFile(const Folder &folder, const std::string &name, const std::string &bytes)
 {
-    QSaveFile file(path);
-    // Unbuffered, so that a write error cannot hide in a buffer flushed only by commit().
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        // An open error here means the new file could not be made beside the old one (the
-        // checks of the old file itself report other errors). QSaveFile's own direct-write
-        // fallback covers only Unix systems, so this one serves both.
-        if (file.error() == QFileDevice::OpenError && QFileInfo(path).isFile())
-            return writeInPlace(path, bytes);
-        return failureOf(file.errorString());
+    // The file itself first: one this user may not write stays, and it is what is written over
+    // where the folder takes no new file. A link is no file to write over: it goes, as
+    // replaceFile takes one away.
+    const Result<int> existing = folder.openFileToOverwrite(name);
+    if (!existing && existing.failure().kind != Failure::Kind::NotThere
+        && existing.failure().kind != Failure::Kind::Link)
+        return existing.failure();
+    const std::string newName = name + ReplacementSuffix;
+    const Result<int> newFile = folder.createFile(newName);
+    if (existing && !newFile && newFile.failure().kind == Failure::Kind::Denied) {
+        Result<> written = overwriteInPlace(*existing, bytes);
+        if (::close(*existing) != 0 && written)
+            written = systemFailure();
+        return written;
     }
-    if (!writeAll(file, bytes.constData(), bytes.size())) {
-        const Failure failure = writeFailure(file);
-        file.cancelWriting();
-        file.commit();
-        return failure;
+    if (existing)
+        (void)::close(*existing);
+    if (!newFile)
+        return newFile.failure();
+    if (const Result<> removed = folder.removeLink(name); !removed) {
+        (void)::close(*newFile);
+        (void)folder.removeFile(newName);
+        return removed;
     }
-    if (!file.commit())
-        return failureOf(file.errorString());
-    return {};
+    return completeReplacement(folder, *newFile, newName, name, bytes);
 }
+
+} // namespace platform

@@ -67,6 +67,8 @@ private slots:
     void unwritableTargetKeepsOldFile();
     void optionsFolderTakesNoNewFile_data();
     void optionsFolderTakesNoNewFile();
+    void linkOnTheWayIsNotWrittenThrough_data();
+    void linkOnTheWayIsNotWrittenThrough();
 };
 
 void TestInstalledOptions::filterByDevice_data()
@@ -242,6 +244,61 @@ void TestInstalledOptions::optionsFolderTakesNoNewFile()
         QVERIFY2(boxes.first().startsWith(told + reason) && boxes.first().size() > told.size(), qPrintable(boxes.first()));
         QVERIFY(!answerer.seen.first().hasParent);
     }
+}
+
+void TestInstalledOptions::linkOnTheWayIsNotWrittenThrough_data()
+{
+    QTest::addColumn<QString>("link"); // "file": in the options file's place; "folder": in the place of c:\KVA
+    QTest::addColumn<bool>("folderTakesNewFile");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a link in the file's place goes, and a file is written") << "file" << true << true;
+    QTest::newRow("a link in the file's place stays where the folder takes no new file") << "file" << false << false;
+    QTest::newRow("a link on the way to the folder is refused") << "folder" << true << false;
+}
+
+// An administrator's run writes the options of a user's computer: a link that anybody planted on
+// the way must not lead the new options over a file elsewhere.
+void TestInstalledOptions::linkOnTheWayIsNotWrittenThrough()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, folderTakesNewFile);
+    QFETCH(bool, written);
+    HostFixture host;
+    const QString elsewhere = host.root() + "/elsewhere", target = elsewhere + "/Config/installedOptions.txt";
+    const QByteArray theirs = "a file of somebody else's\r\n";
+    QVERIFY(QDir().mkpath(elsewhere + "/Config"));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(theirs) == theirs.size());
+    file.close();
+    if (link == "folder") {
+        QVERIFY(QDir().mkpath(host.local("c:\\")));
+        QVERIFY(QFile::link(elsewhere, host.local("c:\\KVA")));
+        host.writeFile(Master, "..KVA02..OptA02\r\n");
+    } else {
+        host.writeFile(Master, "..KVA02..OptA02\r\n");
+        QVERIFY(QFile::link(target, host.local(Installed)));
+    }
+    const QString config = host.local("c:\\KVA\\Config");
+    if (!folderTakesNewFile)
+        QVERIFY(QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    std::optional<Result<OptionsRegeneration>> regenerated;
+    {
+        WithoutOverridingPermissions user;
+        regenerated.emplace(regenerateInstalledOptions(kvaOnSimulationPc()));
+    }
+    QFile::setPermissions(config, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QCOMPARE(bool(*regenerated), written);
+    QFile kept(target);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), theirs);
+    if (link == "file") {
+        QCOMPARE(QFileInfo(host.local(Installed)).isSymLink(), !written);
+        // Nothing is left beside them.
+        QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    }
+    if (written)
+        QCOMPARE(host.readFile(Installed), QByteArray("OptA02\r\n"));
 }
 
 QTEST_MAIN(TestInstalledOptions)

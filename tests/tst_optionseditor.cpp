@@ -31,6 +31,8 @@ private slots:
     void editorWindow();
     void failedSaveKeepsFileAndText_data();
     void failedSaveKeepsFileAndText();
+    void saveReplacesALinkNotWhatItLeadsTo();
+    void readOnlyFileIsNotReplaced();
     void textTheFileCannotHoldIsNotSaved_data();
     void textTheFileCannotHoldIsNotSaved();
     void unreadableFileIsLeftAlone_data();
@@ -178,6 +180,65 @@ void TestOptionsEditor::failedSaveKeepsFileAndText()
     QCOMPARE(answerer.boxes().size(), 1);
     QVERIFY(answerer.boxes().first().startsWith("warning|warning|The installed options could not be saved"));
     QVERIFY2(answerer.boxes().first().endsWith(":\nNo space left on device"), qPrintable(answerer.boxes().first()));
+}
+
+// A link in the file's place is read through as any reader does, but the save goes to the file
+// of the options' folder: never over what the link leads to.
+void TestOptionsEditor::saveReplacesALinkNotWhatItLeadsTo()
+{
+    HostFixture host;
+    const QString config = host.local("c:\\KVA\\Config"), elsewhere = host.root() + "/elsewhere.txt";
+    QVERIFY(QDir().mkpath(config));
+    QFile target(elsewhere);
+    QVERIFY(target.open(QIODevice::WriteOnly) && target.write("a\n") == 2);
+    target.close();
+    QVERIFY(QFile::link(elsewhere, host.local(Installed)));
+
+    ModalAnswerer answerer;
+    answerer.onDialog = [&](QDialog *editor) {
+        auto *edit = editor->findChild<QTextEdit *>();
+        edit->moveCursor(QTextCursor::End);
+        edit->insertPlainText("b");
+        editor->findChildren<QPushButton *>().last()->click(); // OK
+    };
+    CToolDialog dialog;
+    dialog.optionsbutt->click();
+
+    QCOMPARE(answerer.boxes(), QStringList());
+    QVERIFY(target.open(QIODevice::ReadOnly));
+    QCOMPARE(target.readAll(), QByteArray("a\n"));
+    QVERIFY(!QFileInfo(host.local(Installed)).isSymLink());
+    QCOMPARE(host.readFile(Installed), QByteArray("a\r\nb"));
+    QCOMPARE(QDir(config).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"installedOptions.txt"});
+}
+
+// A file its owner made read-only stays so, although its folder would take a new file in its
+// place: Windows replaces no read-only file.
+void TestOptionsEditor::readOnlyFileIsNotReplaced()
+{
+    HostFixture host;
+    host.writeFile(Installed, "old\n");
+    const QString file = host.local(Installed);
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner));
+    ModalAnswerer answerer;
+    int opened = 0;
+    answerer.onDialog = [&](QDialog *editor) { // OK after an edit, then Cancel
+        editor->findChild<QTextEdit *>()->insertPlainText("new");
+        (++opened == 1 ? editor->findChildren<QPushButton *>().last() : editor->findChildren<QPushButton *>().first())
+            ->click();
+    };
+    {
+        WithoutOverridingPermissions user;
+        CToolDialog dialog;
+        dialog.optionsbutt->click();
+    }
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    QCOMPARE(host.readFile(Installed), QByteArray("old\n"));
+    QCOMPARE(QDir(host.local("c:\\KVA\\Config")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{"installedOptions.txt"});
+    QCOMPARE(answerer.boxes(), QStringList{"warning|warning|The installed options could not be saved to "
+                                           "c:\\KVA\\Config\\installedOptions.txt:\nPermission denied"});
 }
 
 void TestOptionsEditor::textTheFileCannotHoldIsNotSaved_data()

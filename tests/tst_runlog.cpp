@@ -175,10 +175,11 @@ void TestRunLog::entriesForNotepad()
 {
     const QString path = temporary->filePath("entries.log");
     runlog::open(path);
-    runlog::note(QStringLiteral("message:\nline two\n\nGrüße \"%1\"").arg(runlog::quoted("-a\tb\n\"c\"")));
+    // An entry's CR LF is one line end, as its LF is.
+    runlog::note(QStringLiteral("message:\nline two\r\n\nGrüße \"%1\"").arg(runlog::quoted("-a\tb\n\"c\"")));
     runlog::close();
     const QByteArray log = contentOf(path);
-    // Every line ends in CR LF: no LF without its CR.
+    // Every line ends in CR LF: no LF without its CR, no CR before it.
     QCOMPARE(log.count("\n"), log.count("\r\n"));
     const QList<QByteArray> lines = log.mid(Bom.size()).split('\n');
     QCOMPARE(lines.size(), 6); // header, four lines of the entry, and what follows the last CR LF

@@ -2,11 +2,11 @@
 
 #include "tool/CToolDialog.h"
 #include "platform/hostpath.h"
+#include "core/installedoptions.h"
 #include "core/installedoptionsfile.h"
 #include "platform/bytetext.h"
 #include "platform/failuretext.h"
 #include "platform/host.h"
-#include "platform/safewrite.h"
 #include "platform/textmode.h"
 #include "tool/messagebox.h"
 
@@ -101,7 +101,7 @@ QStringList charactersOutsideLatin1(const QString &text)
 // Writes the editor's text as the file holds it: Latin-1, CR LF line ends. Text with a
 // character Latin-1 cannot hold is not written: it would be saved with "?" in its place; nor
 // is one with a NUL (pasted), which would make a file the editor does not open.
-Result<> saveInstalledOptions(const QString &path, const QString &text)
+Result<> saveInstalledOptions(const QString &text)
 {
     if (const auto nul = text.indexOf(QChar(0)); nul >= 0)
         return failureOf(QStringLiteral("line %1 holds a NUL character, which the editor cannot show: remove it, "
@@ -116,7 +116,7 @@ Result<> saveInstalledOptions(const QString &path, const QString &text)
                                         "replace or remove them, or press Cancel to keep the file as it is")
                              .arg(listed));
     }
-    return replaceOrOverwriteFile(path, QByteArray::fromStdString(toTextModeBytes(text.toLatin1().toStdString())));
+    return replaceInstalledOptions(toTextModeBytes(text.toLatin1().toStdString()));
 }
 
 } // namespace
@@ -165,7 +165,7 @@ void CToolDialog::optionsClicked()
         const QString edited = editedText(*text);
         if (fileRead && edited == shown)
             break;
-        const Result<> saved = saveInstalledOptions(path, edited);
+        const Result<> saved = saveInstalledOptions(edited);
         if (saved)
             break;
         showMessage({Message::Kind::Warning, QStringLiteral("warning"),

@@ -2,6 +2,7 @@
 #include "core/stick/neverchosen.h"
 #include "platform/failuretext.h"
 #include "platform/folder.h"
+#include "platform/textmode.h"
 
 #include <QFileInfo>
 
@@ -87,7 +88,8 @@ QString calledName(const QString &path)
 
 Result<QByteArray> startScript(const QStringList &setupFileNames)
 {
-    QByteArray script = "timeout /t 30\r\nd:\r\ncd autoinstall\r\n";
+    // Its lines end in LF here and in CR LF in the file, as cmd.exe reads a batch file.
+    QByteArray script = "timeout /t 30\nd:\ncd autoinstall\n";
     for (int i = 0; i < setupFileNames.size(); ++i) {
         const QString &name = setupFileNames[i];
         if (const Result<> callable = canBeCalled(name); !callable) {
@@ -96,9 +98,10 @@ Result<QByteArray> startScript(const QStringList &setupFileNames)
                                  .arg(shown(name), reasonText(callable.failure())));
         }
         const QByteArray called = containsAny(name, NeedsQuotes) ? '"' + name.toLatin1() + '"' : name.toLatin1();
-        script += "call " + called + (i == 2 ? " /i0" : " /i") + "\r\n";
+        script += "call " + called + (i == 2 ? " /i0" : " /i") + "\n";
     }
-    return script + "shutdown /f /r /t 0\r\n";
+    script += "shutdown /f /r /t 0\n";
+    return QByteArray::fromStdString(toTextModeBytes(script.toStdString()));
 }
 
 } // namespace core

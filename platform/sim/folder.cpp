@@ -149,6 +149,33 @@ Result<int> Folder::createFile(const std::string &name, bool privateFile) const
     return file;
 }
 
+Result<int> Folder::openFileToOverwrite(const std::string &name) const
+{
+    if (!isSingleName(name))
+        return Failure{notAName(name)};
+    // O_NONBLOCK and O_NOCTTY: a FIFO in the file's place does not hold the open until a reader
+    // comes, nor does a terminal become this process's.
+    const int file = openat(int(native), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int why = errno;
+    struct stat entry;
+    if (file < 0 && fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode))
+        return S_ISLNK(entry.st_mode) ? Failure{"it is a link", Failure::Kind::Link}
+                                      : Failure{"it is not a file", Failure::Kind::WrongType};
+    if (file < 0)
+        return sim::systemFailure(why);
+    Failure failure;
+    if (fstat(file, &entry) != 0)
+        failure = sim::systemFailure(errno);
+    else if (!S_ISREG(entry.st_mode))
+        failure = Failure{"it is not a file", Failure::Kind::WrongType};
+    else if (fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0)
+        failure = sim::systemFailure(errno);
+    else
+        return file;
+    close(file);
+    return failure;
+}
+
 Result<std::vector<FolderEntry>> Folder::entries() const
 {
     std::vector<FolderEntry> listed;

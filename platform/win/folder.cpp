@@ -270,6 +270,46 @@ Result<int> Folder::createFile(const std::string &name, bool /*privateFile: the 
     return descriptor;
 }
 
+Result<int> Folder::openFileToOverwrite(const std::string &name) const
+{
+    const auto path = entryPath(folderPath, name);
+    if (!path)
+        return path.failure();
+    // What the entry is, then the entry itself opened: a link is opened as the link, and refused,
+    // not followed, also one swapped in between. A read-only file is refused by its attribute,
+    // as Windows refuses to open one for writing (Wine lets an administrator open it).
+    const auto kindOf = [](DWORD attributes) -> std::optional<Failure> {
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            return Failure{"it is a link", Failure::Kind::Link};
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            return Failure{"it is not a file", Failure::Kind::WrongType};
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            return Failure{"it is read-only", Failure::Kind::Denied};
+        return std::nullopt;
+    };
+    const DWORD attributes = GetFileAttributesW(path->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && kindOf(attributes))
+        return *kindOf(attributes);
+    const HANDLE file = CreateFileW(path->c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    BY_HANDLE_FILE_INFORMATION information;
+    Failure failure;
+    if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &information)) {
+        failure = lastFailure();
+    } else if (const auto notAFile = kindOf(information.dwFileAttributes | GetFileAttributesW(path->c_str()))) {
+        // The entry as the path names it counts too: Wine opens the target of a Unix link.
+        failure = *notAFile;
+    } else if (const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
+               descriptor >= 0) {
+        return descriptor;
+    } else {
+        failure = Failure{"no file descriptor is left"};
+    }
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    return failure;
+}
+
 Result<std::vector<FolderEntry>> Folder::entries() const
 {
     std::vector<FolderEntry> listed;

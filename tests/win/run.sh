@@ -68,6 +68,7 @@ if ! KVX_ANALYZER_LOG="Z:${work//\//\\}\\analyzer.log" timeout 60 wine "$analyze
 fi
 
 mkdir -p "$WINEPREFIX/drive_c/kvx-links/target" && ln -s target "$WINEPREFIX/drive_c/kvx-links/link"
+printf theirs >"$WINEPREFIX/drive_c/kvx-links/theirs.txt" && ln -s theirs.txt "$WINEPREFIX/drive_c/kvx-links/options.txt"
 # Planted where a run's log is made: a file under the first name, a link to a folder under the
 # second (Wine shows it as a reparse point) and a link to a file under the third (Wine shows it
 # as the file it points to).

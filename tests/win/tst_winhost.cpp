@@ -9,6 +9,7 @@
 #include "platform/textmode.h"
 #include "platform/awaitedrun.h"
 #include "platform/privatefolder.h"
+#include "platform/safewrite.h"
 #include "platform/registrywrite.h"
 #include "platform/win/awaitedrun.h"
 #include "platform/win/privateaccess.h"
@@ -512,6 +513,29 @@ void folderChain()
           "a link on the way ends the chain, with the reason: " + reasonOf(throughLink));
 }
 
+// The installed options' writer, through the folder: run.sh made C:\kvx-links\options.txt a
+// link to theirs.txt beside it (Wine shows a link to a file as the file it points to).
+void replacedOrOverwritten()
+{
+    const platform::Folder links = openedFolder("C:\\kvx-links");
+    const std::string options = "C:\\kvx-links\\options.txt";
+    const auto overLink = platform::replaceOrOverwriteFile(links, "options.txt", "new\r\n");
+    check(overLink && readFile(options) == "new\r\n" && readFile("C:\\kvx-links\\theirs.txt") == "theirs",
+          "a link in the file's place is replaced, and what it leads to stays: " + reasonOf(overLink));
+    const auto replaced = platform::replaceOrOverwriteFile(links, "options.txt", "newer");
+    check(replaced && readFile(options) == "newer", "a file is replaced whole: " + reasonOf(replaced));
+    SetFileAttributesW(wide(options).c_str(), FILE_ATTRIBUTE_READONLY);
+    const auto readOnly = platform::replaceOrOverwriteFile(links, "options.txt", "refused");
+    check(!readOnly && readOnly.failure().kind == Failure::Kind::Denied && readFile(options) == "newer",
+          "a read-only file is kept: " + reasonOf(readOnly));
+    SetFileAttributesW(wide(options).c_str(), FILE_ATTRIBUTE_NORMAL);
+    const auto folder = platform::replaceOrOverwriteFile(links, "target", "x");
+    check(!folder && folder.failure().kind == Failure::Kind::WrongType, "a folder in the file's place stays");
+    check(GetFileAttributesW(wide(options + ".new").c_str()) == INVALID_FILE_ATTRIBUTES
+              && GetFileAttributesW(L"C:\\kvx-links\\target.new") == INVALID_FILE_ATTRIBUTES,
+          "nothing is left beside them");
+}
+
 // A setup opened only as a file, and whether it changed since it was opened.
 void regularFiles()
 {
@@ -924,6 +948,7 @@ int main(int argc, char **argv)
     mappedEntry();
     flushedEntries();
     folderChain();
+    replacedOrOverwritten();
     regularFiles();
     fatVolume();
     readBackFromMedium();
