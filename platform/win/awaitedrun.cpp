@@ -167,7 +167,7 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
     const HANDLE held = CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (held == INVALID_HANDLE_VALUE)
-        return Failure{lastErrorText()};
+        return lastFailure();
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(held, &information)
         || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {

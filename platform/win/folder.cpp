@@ -130,16 +130,6 @@ Failure notAName(const std::string &name)
     return Failure{"\"" + name + "\" is no name of a folder entry"};
 }
 
-// The system's words for the calling thread's last error, with the kind of failure it is.
-Failure lastFailure()
-{
-    const DWORD why = GetLastError();
-    const Failure::Kind kind = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? Failure::Kind::NotThere
-                               : why == ERROR_ACCESS_DENIED || why == ERROR_WRITE_PROTECT ? Failure::Kind::Denied
-                                                                                          : Failure::Kind::Other;
-    return Failure{lastErrorText(), kind};
-}
-
 // The entry name's full path for the wide functions.
 Result<std::wstring> entryPath(const std::string &folder, const std::string &name)
 {

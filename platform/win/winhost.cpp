@@ -217,8 +217,9 @@ Result<> machineKeyWritable(const std::wstring &key)
         if (error == ERROR_FILE_NOT_FOUND)
             return {};
         SetLastError(DWORD(error));
-        return Failure{access == KEY_ALL_ACCESS ? "it does not grant full access: " + lastErrorText()
-                                                : lastErrorText()};
+        if (access == KEY_ALL_ACCESS)
+            return Failure{"it does not grant full access: " + lastErrorText()};
+        return lastFailure();
     }
     return {};
 }
@@ -239,7 +240,7 @@ Result<> flushToMedium(int fileDescriptor)
     if (handle == INVALID_HANDLE_VALUE)
         return Failure{"it is no open file"};
     if (!FlushFileBuffers(handle))
-        return Failure{lastErrorText()};
+        return lastFailure();
     return {};
 }
 
@@ -301,7 +302,7 @@ Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::
                                         | FILE_FLAG_BACKUP_SEMANTICS,
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return Failure{lastErrorText()};
+        return lastFailure();
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)
         || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
@@ -325,7 +326,7 @@ Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::
         left -= taken;
         consume(buffer, taken);
     }
-    const std::optional<Failure> failure = ok ? std::nullopt : std::optional<Failure>(Failure{lastErrorText()});
+    const std::optional<Failure> failure = ok ? std::nullopt : std::optional<Failure>(lastFailure());
     if (buffer)
         VirtualFree(buffer, 0, MEM_RELEASE);
     CloseHandle(file);

@@ -1,7 +1,9 @@
 #pragma once
 
 // What the Windows backend's files share: UTF-8 paths in the UTF-16 of the wide functions,
-// a file's identity, and the reason of a failure in words.
+// a file's identity, and a failure in the system's words with its kind.
+
+#include "platform/result.h"
 
 #include <windows.h>
 
@@ -61,6 +63,17 @@ inline std::string lastErrorText()
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
         out.pop_back();
     return out.empty() ? "error " + std::to_string(GetLastError()) : out;
+}
+
+// The calling thread's last error as a Failure: the system's words, and the kind of failure
+// that callers act on.
+inline Failure lastFailure()
+{
+    const DWORD why = GetLastError();
+    const Failure::Kind kind = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? Failure::Kind::NotThere
+                               : why == ERROR_ACCESS_DENIED || why == ERROR_WRITE_PROTECT ? Failure::Kind::Denied
+                                                                                          : Failure::Kind::Other;
+    return Failure{lastErrorText(), kind};
 }
 
 // The volume and index that tell one file from every other, of an open handle.
