@@ -243,15 +243,17 @@ void textMode()
 {
     const std::string file = temporaryFile("kvx-text.txt");
     writeFile(file, toTextModeBytes("one\ntwo\n") + "x");
-    TextModeReader reader(file);
+    Result<TextModeReader> reader = TextModeReader::open(file);
     std::string piece, all;
-    while (reader.readPiece(piece, 2))
+    for (Result<bool> read = reader ? reader->readPiece(piece, 2) : Result<bool>(false); read && *read;
+         read = reader->readPiece(piece, 2))
         all += piece + "|";
     check(all == "on|e\n|tw|o\n|x|", "text-mode pieces: " + all);
     DeleteFileA(file.c_str());
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    check(!TextModeReader(folder).isOpen(), "a folder does not open as a file");
+    const Result<TextModeReader> opened = TextModeReader::open(folder);
+    check(!opened && opened.failure().kind == Failure::Kind::WrongType, "a folder does not open as a file");
 }
 
 void flushToMedium()
