@@ -44,14 +44,15 @@ Result<> openWithin(FolderChain &chain, const std::string &name, bool makeMissin
     return {};
 }
 
-void removeFolders(FolderChain &chain)
+Result<> removeFolders(FolderChain &chain)
 {
-    while (chain.size() > 1) {
+    for (bool innermost = true; chain.size() > 1; innermost = false) {
         const std::string name = chain.back().name();
         chain.pop_back();
-        if (!chain.back().removeFolder(name))
-            return;
+        if (Result<> removed = chain.back().removeFolder(name); !removed)
+            return innermost ? removed : Result<>();
     }
+    return {};
 }
 
 Result<> replaceFile(const Folder &folder, const std::string &name, const std::string &bytes)

@@ -158,8 +158,9 @@ Result<> openWithin(FolderChain &chain, const std::string &name, bool makeMissin
 // opened folder above it after letting go of it (Windows removes no folder held open), never by
 // its path: a folder above swapped for a link meanwhile does not lead the removal elsewhere.
 // Stops at the first that does not go (one that is not empty, say): the chain then holds the
-// folders above it.
-void removeFolders(FolderChain &chain);
+// folders above it. Fails, with why, only when the innermost does not go; one above it that
+// stays holds something else, and is no failure.
+Result<> removeFolders(FolderChain &chain);
 
 // What the new content's file is named while it is written beside the file it replaces: the
 // file's name with this added.

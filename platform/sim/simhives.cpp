@@ -166,7 +166,7 @@ Result<> hostRootUsable()
     return Failure{"the simulated host \"" + root + "\" cannot be created: " + reason + "."};
 }
 
-std::optional<regedit4::Hive> loadHive(const std::string &rootName)
+Result<regedit4::Hive> loadHive(const std::string &rootName)
 {
     regedit4::Hive hive(rootName);
     const std::string path = hiveFile(rootName);
@@ -174,7 +174,7 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName)
         return hive; // a missing file is an empty hive
     const auto text = readWholeFile(path);
     if (!text)
-        return std::nullopt;
+        return text.failure();
     if (const auto operations = regedit4::parse(*text))
         hive.apply(*operations);
     return hive;

@@ -175,18 +175,15 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
     const auto systemRoot = widePath(environmentVariable("SystemRoot").value_or(""));
     if (!editor || !file || !systemRoot)
         return Failure{"the registry editor " + *editorPath + " cannot be given the file " + regFile};
-    StartedProgram editorProcess;
-    std::string startError;
-    {
+    const Result<StartedProgram> editorProcess = [&] {
         // For the start alone: while redirection is off, this thread's DLL loads fail.
         const NativeFileSystemView nativeView;
-        editorProcess = startProgram(*editor, {L"/s", *file}, *systemRoot);
-        if (!editorProcess.process)
-            startError = lastErrorText();
-    }
-    if (!editorProcess.process)
-        return Failure{"the registry editor " + *editorPath + " could not be started (" + startError + ")"};
-    const ProgramEnd end = awaitProgram(editorProcess, EditorLimitMs).end;
+        return startProgram(*editor, {L"/s", *file}, *systemRoot);
+    }();
+    if (!editorProcess)
+        return Failure{"the registry editor " + *editorPath + " could not be started (" + editorProcess.failure().reason
+                       + ")"};
+    const ProgramEnd end = awaitProgram(*editorProcess, EditorLimitMs).end;
     if (end == ProgramEnd::StillRunning)
         return RegistryImport::EditorStillRunning;
     if (end == ProgramEnd::EndedAtLimit)

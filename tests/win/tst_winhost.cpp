@@ -500,8 +500,8 @@ void folderChain()
         if (kept >= 0)
             _close(kept);
         check(bool(chain.back().removeFile("autorun.cmd")), "a file is removed through the chain");
-        platform::removeFolders(chain);
-        check(chain.size() == 1 && GetFileAttributesW(wide(base + "\\autorun\\inner").c_str()) == INVALID_FILE_ATTRIBUTES
+        check(bool(platform::removeFolders(chain)) && chain.size() == 1
+                  && GetFileAttributesW(wide(base + "\\autorun\\inner").c_str()) == INVALID_FILE_ATTRIBUTES
                   && GetFileAttributesW(wide(base + "\\autorun\\kept.txt").c_str()) != INVALID_FILE_ATTRIBUTES,
               "an empty folder goes, one that is not empty stays, and the first is never removed");
     }
@@ -629,14 +629,14 @@ void awaitedRun()
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    check(platform::awaitProgram(platform::startProgram(self, {L"--end"}, L"C:\\"), 30000).end
-              == platform::ProgramEnd::Ended,
+    const auto ending = platform::startProgram(self, {L"--end"}, L"C:\\");
+    check(ending && platform::awaitProgram(*ending, 30000).end == platform::ProgramEnd::Ended,
           "a program that ends in time is awaited");
     const std::string marker = temporaryFile("kvx-lingered.txt");
     DeleteFileW(wide(marker).c_str());
     const DWORD start = GetTickCount();
-    check(platform::awaitProgram(platform::startProgram(self, {L"--linger", wide(marker)}, L"C:\\"), 300).end
-              == platform::ProgramEnd::EndedAtLimit,
+    const auto lingering = platform::startProgram(self, {L"--linger", wide(marker)}, L"C:\\");
+    check(lingering && platform::awaitProgram(*lingering, 300).end == platform::ProgramEnd::EndedAtLimit,
           "a program past its limit has not ended in time");
     check(GetTickCount() - start < 1800, "the wait ends at its limit");
     Sleep(3000);
