@@ -27,6 +27,29 @@ Result<FolderChain> openFolderChain(const std::string &root, const std::vector<s
     return chain;
 }
 
+Failure notAName(const std::string &name)
+{
+    return Failure{"\"" + name + "\" is no name of a folder entry"};
+}
+
+Result<Folder> Folder::open(const std::string &path)
+{
+    Folder folder(path, std::string());
+    if (const Result<> opened = folder.openIn(nullptr); !opened)
+        return opened.failure();
+    return folder;
+}
+
+Result<Folder> Folder::open(const Folder &parent, const std::string &name)
+{
+    if (!isSingleName(name))
+        return notAName(name);
+    Folder folder(parent.subfolderPath(name), name);
+    if (const Result<> opened = folder.openIn(&parent); !opened)
+        return opened.failure();
+    return folder;
+}
+
 Result<> openWithin(FolderChain &chain, const std::string &name, bool makeMissing)
 {
     const Folder &parent = chain.back();

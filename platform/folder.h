@@ -47,6 +47,12 @@ struct FolderEntry
     bool system = false;
 };
 
+// True when name names one entry of a folder: not empty, "." or "..", and with no separator
+// (nor, on Windows, a drive colon) that would lead elsewhere.
+bool isSingleName(const std::string &name);
+// The failure of an operation asked for a name that is no single entry's.
+Failure notAName(const std::string &name);
+
 // How a removal treats a read-only file: one that stays, as a plain delete leaves it, or one
 // whose attribute is cleared first, as "del /f" does. Linux removes a file without write
 // permission anyway: only the folder's rights count there.
@@ -132,8 +138,10 @@ public:
 
 private:
     Folder(std::string path, std::string name) : folderPath(std::move(path)), folderName(std::move(name)) {}
-    // Opens the folder without a parent, or within parent; each backend names it its own way.
-    Result<> openIn(const Folder *parent, const std::string &name);
+    // The path of this folder's subfolder name, joined as the backend's system joins them.
+    std::string subfolderPath(const std::string &name) const;
+    // Opens the folder at its path, or as its name within parent; each backend its own way.
+    Result<> openIn(const Folder *parent);
 
     std::string folderPath;
     std::string folderName;

@@ -113,8 +113,9 @@ ProgramRun endChild(pid_t child)
 Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
                                      unsigned long endLimitMs)
 {
+    // "." and ".." open as folders, which the check below refuses as no program.
     if (name.empty() || name.find('/') != std::string::npos)
-        return Failure{"\"" + name + "\" is no name of a folder entry"};
+        return notAName(name);
     // O_NONBLOCK: a named pipe put there does not hold the open.
     const int program = aboveStandardChannels(
         openat(int(folder.nativeHandle()), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

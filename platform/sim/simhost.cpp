@@ -200,8 +200,8 @@ std::optional<FileStamp> stampOf(int fileDescriptor)
 Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::uint64_t written,
                             const std::function<void(const char *, std::size_t)> &consume)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        return Failure{"\"" + name + "\" is no name of a folder entry"};
+    if (!isSingleName(name))
+        return notAName(name);
     // O_NONBLOCK: a FIFO put there does not wait for a writer.
     const int file = openat(int(folder.nativeHandle()), name.c_str(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

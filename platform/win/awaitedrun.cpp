@@ -157,7 +157,7 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
     const std::string &at = folder.path();
     const auto path = entryWidePath(at, name);
     if (!path)
-        return Failure{"\"" + name + "\" is no name of a folder entry"};
+        return notAName(name);
     const auto directory = widePath(at);
     if (!directory)
         return Failure{"the folder " + at + " cannot be named to Windows"};

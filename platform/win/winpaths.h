@@ -3,6 +3,7 @@
 // What the Windows backend's files share: UTF-8 paths in the UTF-16 of the wide functions,
 // a file's identity, and a failure in the system's words with its kind.
 
+#include "platform/folder.h"
 #include "platform/result.h"
 
 #include <windows.h>
@@ -24,13 +25,6 @@ inline std::optional<std::wstring> widePath(const std::string &path)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), &wide[0], length);
     return wide;
-}
-
-// True when name names one entry of a folder: not empty, "." or "..", and with no separator or
-// drive colon that would lead Windows elsewhere.
-inline bool isSingleName(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
 }
 
 // The path of the entry name of the folder at path, which may end in either separator.
