@@ -13,25 +13,6 @@
 
 namespace platform {
 
-LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
-    : native(native), filePath(std::move(path)), empty(wasEmpty)
-{
-}
-
-LogFile::LogFile(LogFile &&other) noexcept
-    : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
-{
-    other.native = -1;
-}
-
-LogFile &LogFile::operator=(LogFile &&other) noexcept
-{
-    std::swap(native, other.native);
-    std::swap(filePath, other.filePath);
-    std::swap(empty, other.empty);
-    return *this;
-}
-
 LogFile::~LogFile()
 {
     if (native >= 0)

@@ -24,25 +24,6 @@ HANDLE openLog(const std::wstring &path, DWORD disposition)
 
 } // namespace
 
-LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
-    : native(native), filePath(std::move(path)), empty(wasEmpty)
-{
-}
-
-LogFile::LogFile(LogFile &&other) noexcept
-    : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
-{
-    other.native = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-}
-
-LogFile &LogFile::operator=(LogFile &&other) noexcept
-{
-    std::swap(native, other.native);
-    std::swap(filePath, other.filePath);
-    std::swap(empty, other.empty);
-    return *this;
-}
-
 LogFile::~LogFile()
 {
     if (handleOf(native) != INVALID_HANDLE_VALUE)
