@@ -519,19 +519,23 @@ void regularFiles()
 {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
+    // The kind is what a reader tells a missing file from one that cannot be read by.
     struct
     {
         std::string path;
         const char *reason;
+        Failure::Kind kind;
     } const refused[] = {
-        {temporaryFile("kvx-missing.exe"), "it is not there any more"},
-        {folder, "it is not a file"},
-        {"NUL", "it is not a file"},
+        {temporaryFile("kvx-missing.exe"), "it is not there any more", Failure::Kind::NotThere},
+        {temporaryFile("kvx-missing\\setup.exe"), "it is not there any more", Failure::Kind::NotThere},
+        {folder, "it is not a file", Failure::Kind::WrongType},
+        {"NUL", "it is not a file", Failure::Kind::WrongType},
     };
     for (const auto &row : refused) {
         const auto opened = platform::openRegularFile(row.path);
         const std::string reason = opened ? std::string("it opened") : opened.failure().reason;
-        check(reason == row.reason, row.path + " does not open: " + reason);
+        check(reason == row.reason && !opened && opened.failure().kind == row.kind,
+              row.path + " does not open: " + reason + ", of the kind it is");
     }
 
     const std::string path = temporaryFile("kvx-setup.exe");
