@@ -15,7 +15,6 @@
 #include "tool/messagebox.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -108,13 +107,14 @@ BatchFile readBatchFile(TextModeReader &file)
     BatchFile batch;
     std::string piece;
     bool lineStarts = true;
-    while (file.readPiece(piece, 31)) {
+    Result<bool> read = file.readPiece(piece, 31);
+    for (; read && *read; read = file.readPiece(piece, 31)) {
         if (lineStarts)
             batch.lines.push_back({{}, piece == "\n" || piece.front() == ';'});
         batch.lines.back().options.push_back(batchOption(piece));
         lineStarts = !piece.empty() && piece.back() == '\n';
     }
-    batch.readFailed = file.failed();
+    batch.readFailed = !read;
     if (batch.readFailed)
         runlog::note(QStringLiteral("INSTALL.CFG could not be read to its end"));
     file.close();
@@ -364,11 +364,12 @@ int runMode(const RunSwitches &switches)
         return runCheck(switches);
 
     const QString batchPath = QDir::current().absoluteFilePath(QStringLiteral("INSTALL.CFG"));
-    if (TextModeReader batchFile("INSTALL.CFG", TextModeReader::Reading::AsWritten); batchFile.isOpen()) {
+    Result<TextModeReader> batchFile = TextModeReader::open("INSTALL.CFG", TextModeReader::Reading::AsWritten);
+    if (batchFile) {
         runlog::note(QStringLiteral("run mode: the batch file %1").arg(QDir::toNativeSeparators(batchPath)));
-        return runBatchFile(batchFile, switches);
+        return runBatchFile(*batchFile, switches);
     }
-    if (const QFileInfo entry(batchPath); entry.exists() || entry.isSymLink()) {
+    if (batchFile.failure().kind != Failure::Kind::NotThere) {
         runlog::note(
             QStringLiteral("%1 is there but cannot be read as a file").arg(QDir::toNativeSeparators(batchPath)));
         if (switches.quiet)

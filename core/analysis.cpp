@@ -175,7 +175,7 @@ AnalysisFacts readAnalysisFacts()
     facts.firmware318 = exists(windowsPath(programFiles + QLatin1String(Firmware318StartFile)));
     facts.masterFileExists = exists(InstalledOptions::MasterPath);
     // Opened as the regeneration opens it: a FIFO in its place must not block the start.
-    facts.masterFileOpens = TextModeReader(platform::localPath(InstalledOptions::MasterPath).text()).isOpen();
+    facts.masterFileOpens = bool(TextModeReader::open(platform::localPath(InstalledOptions::MasterPath).text()));
     return facts;
 }
 

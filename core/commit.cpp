@@ -84,11 +84,12 @@ StepOutcome importRegistryFile(platform::PrivateFolder &folder, const RegistryRe
     if (imported && *imported == platform::RegistryImport::EditorStillRunning) {
         folder.keep(RegistryFileName);
         runlog::note(QStringLiteral("registry editor: still running after 60 s, could not be ended"));
+        const Result<std::string> editor = platform::registryEditorPath();
         warn(tell, "warning",
              QStringLiteral("The configuration may not be in the registry: the registry editor %1 did not end "
                             "within 60 seconds and could not be ended. The registry file stays in %2.\n\n"
                             "Please end it, remove that folder, and run this tool again.")
-                 .arg(QString::fromStdString(platform::registryEditorPath().value_or("")),
+                 .arg(editor ? QString::fromStdString(*editor) : QString(),
                       QString::fromStdString(folder.folder().path())));
         return StepOutcome::Failed;
     }
@@ -104,12 +105,13 @@ StepOutcome importRegistryFile(platform::PrivateFolder &folder, const RegistryRe
     }
     // Where there was no editor to run, nothing arrived, and no right would have mended it.
     if (*imported == platform::RegistryImport::NoEditor) {
-        runlog::note(QStringLiteral("registry editor: not found: ")
-                     + QString::fromStdString(platform::registryEditorNotFound()));
+        const Result<std::string> editor = platform::registryEditorPath();
+        const QString notFound = editor ? QString() : reasonText(editor.failure());
+        runlog::note(QStringLiteral("registry editor: not found: ") + notFound);
         warn(tell, "warning",
              QStringLiteral("The configuration is not in the registry: the registry editor was not found (%1).\n\n"
                             "Please mend that and run this tool again.")
-                 .arg(QString::fromStdString(platform::registryEditorNotFound())));
+                 .arg(notFound));
         return StepOutcome::Failed;
     }
     runlog::note(QStringLiteral("registry editor: ran"));
@@ -284,9 +286,8 @@ StepOutcome clearTestBench()
             cleared = StepOutcome::Failed;
         }
     }
-    platform::removeFolders(*chain);
-    runlog::note(QFileInfo::exists(hostPath(TestBench)) ? QStringLiteral("test bench %1: stays").arg(bench)
-                                                        : QStringLiteral("test bench %1: removed").arg(bench));
+    runlog::note(platform::removeFolders(*chain) ? QStringLiteral("test bench %1: removed").arg(bench)
+                                                 : QStringLiteral("test bench %1: stays").arg(bench));
     return cleared;
 }
 

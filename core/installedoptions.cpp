@@ -7,8 +7,6 @@
 #include "platform/safewrite.h"
 #include "platform/textmode.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <vector>
 
@@ -35,21 +33,21 @@ Result<> replaceInstalledOptions(const std::string &bytes)
 Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration)
 {
     const platform::LocalPath masterPath = platform::localPath(InstalledOptions::MasterPath);
-    TextModeReader master(masterPath.text());
-    if (!master.isOpen()) {
-        // A folder or a device in its place is a master that cannot be read, not a missing one.
-        const QFileInfo entry(QString::fromLocal8Bit(masterPath.text().c_str()));
-        return entry.exists() || entry.isSymLink() ? OptionsRegeneration::MasterUnreadable
-                                                   : OptionsRegeneration::NoMaster;
+    Result<TextModeReader> master = TextModeReader::open(masterPath.text());
+    if (!master) {
+        // A folder, a device or a link that leads nowhere in its place is a master that cannot
+        // be read, not a missing one.
+        return master.failure().kind == Failure::Kind::NotThere ? OptionsRegeneration::NoMaster
+                                                                : OptionsRegeneration::MasterUnreadable;
     }
     const Device *device = configuration.device;
-    const std::string options = installedOptionsFor(master, device ? device->optionsToken : "");
-    if (master.failed())
+    const Result<std::string> options = installedOptionsFor(*master, device ? device->optionsToken : "");
+    if (!options)
         return OptionsRegeneration::MasterUnreadable;
 
     // The user's options are replaced only by a complete new file, or written over in place,
     // once the room for them is had, where their folder takes no new file.
-    const Result<> written = replaceInstalledOptions(toTextModeBytes(options));
+    const Result<> written = replaceInstalledOptions(toTextModeBytes(*options));
     if (!written)
         return written.failure();
     return OptionsRegeneration::Written;

@@ -13,12 +13,12 @@ namespace core {
 // (QMB7, QMB9, QMB6 with or without its driver file, else a simulation PC); a simulation PC
 // when no line does. Lines are read in pieces of at most 2047 characters, each piece counting
 // as a line and ending, as a C string, at its first NUL. The line that decided goes to
-// modelLine when one is given.
+// modelLine when one is given. A read that fails ends the file there.
 inline Host::Code hostFromOemFile(TextModeReader &oemFile, const std::function<bool()> &tnt488DriverExists,
                                   std::string *modelLine = nullptr)
 {
     std::string line;
-    while (oemFile.readPiece(line, 2047)) {
+    for (Result<bool> read = oemFile.readPiece(line, 2047); read && *read; read = oemFile.readPiece(line, 2047)) {
         cutAtNul(line);
         line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
         if (line.find("Model") == std::string::npos)

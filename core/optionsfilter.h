@@ -35,17 +35,21 @@ inline bool isTaggedFor(const std::string &line, const std::string &token)
 // The option lines of the master file tagged for the device token ("KVA02" ... "KVB08"), in
 // file order, LF line ends. Lines come in pieces of at most 4095 characters, each piece
 // counting as a line and ending, as a C string, at its first NUL: the tag is checked and the
-// option copied only up to there.
-inline std::string installedOptionsFor(TextModeReader &master, const std::string &token)
+// option copied only up to there. The failure of a read that stopped on an error.
+inline Result<std::string> installedOptionsFor(TextModeReader &master, const std::string &token)
 {
     std::string options;
     std::string line;
-    while (master.readPiece(line, 4095)) {
+    for (;;) {
+        const Result<bool> read = master.readPiece(line, 4095);
+        if (!read)
+            return read.failure();
+        if (!*read)
+            return options;
         cutAtNul(line);
         if (!token.empty() && options_filter::isTaggedFor(line, token) && line.size() > 9)
             options += line.substr(9);
     }
-    return options;
 }
 
 } // namespace core

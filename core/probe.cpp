@@ -37,19 +37,20 @@ Host::Code probeHost()
     const platform::WindowsPath oemPath = inSystemDirectory("\\OEMINFO.INI");
     const platform::LocalPath oemFile = platform::localPath(oemPath);
     const QString oemName = windowsText(oemPath);
-    if (!QFileInfo::exists(hostPath(oemFile))) {
+    Result<TextModeReader> reader = TextModeReader::open(oemFile.text());
+    // A link that leads nowhere is no file there, as for a missing one.
+    if (!reader && (reader.failure().kind == Failure::Kind::NotThere || reader.failure().kind == Failure::Kind::Link)) {
         runlog::note(clock
                      + QStringLiteral(", no host's; OEM information file %1: not there: a simulation PC").arg(oemName));
         return Host::SimulationPc;
     }
-    TextModeReader reader(oemFile.text());
-    if (!reader.isOpen()) {
+    if (!reader) {
         runlog::note(clock + QStringLiteral(", no host's; OEM information file %1: cannot be read").arg(oemName));
         return Host::OemFileUnreadable;
     }
     std::string modelLine;
     const Host::Code host = hostFromOemFile(
-        reader, [] { return QFileInfo::exists(hostPath(inSystemDirectory("\\drivers\\tvtnt488.sys"))); }, &modelLine);
+        *reader, [] { return QFileInfo::exists(hostPath(inSystemDirectory("\\drivers\\tvtnt488.sys"))); }, &modelLine);
     runlog::note(clock
                  + QStringLiteral(", no host's; OEM information file %1: %2: %3")
                        .arg(oemName,

@@ -27,6 +27,29 @@ Result<FolderChain> openFolderChain(const std::string &root, const std::vector<s
     return chain;
 }
 
+Failure notAName(const std::string &name)
+{
+    return Failure{"\"" + name + "\" is no name of a folder entry"};
+}
+
+Result<Folder> Folder::open(const std::string &path)
+{
+    Folder folder(path, std::string());
+    if (const Result<> opened = folder.openIn(nullptr); !opened)
+        return opened.failure();
+    return folder;
+}
+
+Result<Folder> Folder::open(const Folder &parent, const std::string &name)
+{
+    if (!isSingleName(name))
+        return notAName(name);
+    Folder folder(parent.subfolderPath(name), name);
+    if (const Result<> opened = folder.openIn(&parent); !opened)
+        return opened.failure();
+    return folder;
+}
+
 Result<> openWithin(FolderChain &chain, const std::string &name, bool makeMissing)
 {
     const Folder &parent = chain.back();
@@ -44,14 +67,15 @@ Result<> openWithin(FolderChain &chain, const std::string &name, bool makeMissin
     return {};
 }
 
-void removeFolders(FolderChain &chain)
+Result<> removeFolders(FolderChain &chain)
 {
-    while (chain.size() > 1) {
+    for (bool innermost = true; chain.size() > 1; innermost = false) {
         const std::string name = chain.back().name();
         chain.pop_back();
-        if (!chain.back().removeFolder(name))
-            return;
+        if (Result<> removed = chain.back().removeFolder(name); !removed)
+            return innermost ? removed : Result<>();
     }
+    return {};
 }
 
 Result<> replaceFile(const Folder &folder, const std::string &name, const std::string &bytes)

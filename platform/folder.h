@@ -49,6 +49,12 @@ struct FolderEntry
     bool system = false;
 };
 
+// True when name names one entry of a folder: not empty, "." or "..", and with no separator
+// (nor, on Windows, a drive colon) that would lead elsewhere.
+bool isSingleName(const std::string &name);
+// The failure of an operation asked for a name that is no single entry's.
+Failure notAName(const std::string &name);
+
 // How a removal treats a read-only file: one that stays, as a plain delete leaves it, or one
 // whose attribute is cleared first, as "del /f" does. Linux removes a file without write
 // permission anyway: only the folder's rights count there.
@@ -139,8 +145,10 @@ public:
 
 private:
     Folder(std::string path, std::string name) : folderPath(std::move(path)), folderName(std::move(name)) {}
-    // Opens the folder without a parent, or within parent; each backend names it its own way.
-    Result<> openIn(const Folder *parent, const std::string &name);
+    // The path of this folder's subfolder name, joined as the backend's system joins them.
+    std::string subfolderPath(const std::string &name) const;
+    // Opens the folder at its path, or as its name within parent; each backend its own way.
+    Result<> openIn(const Folder *parent);
 
     std::string folderPath;
     std::string folderName;
@@ -165,8 +173,9 @@ Result<> openWithin(FolderChain &chain, const std::string &name, bool makeMissin
 // opened folder above it after letting go of it (Windows removes no folder held open), never by
 // its path: a folder above swapped for a link meanwhile does not lead the removal elsewhere.
 // Stops at the first that does not go (one that is not empty, say): the chain then holds the
-// folders above it.
-void removeFolders(FolderChain &chain);
+// folders above it. Fails, with why, only when the innermost does not go; one above it that
+// stays holds something else, and is no failure.
+Result<> removeFolders(FolderChain &chain);
 
 // What the new content's file is named while it is written beside the file it replaces: the
 // file's name with this added.

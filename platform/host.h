@@ -112,7 +112,9 @@ Result<> flushToMedium(int fileDescriptor);
 // pipe put in the file's place does not hold the open until a writer comes. Only a regular
 // file is kept open, as checked on what was opened, not on the path. Every reader of a file
 // from outside opens it so. A C runtime file descriptor that the caller closes; a Failure says
-// "it is not there any more", "it is not a file", or the system's words.
+// "it is not there any more", "it is not a file", or the system's words. Its kind: NotThere
+// when no entry this user can see is at the path, Link for a link that leads to nothing,
+// WrongType for something other than a file, Denied for one this user may not read.
 Result<int> openRegularFile(const std::string &path);
 
 // What changes whenever an open file's content or attributes do: its size, its last

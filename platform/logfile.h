@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace platform {
 
@@ -25,8 +26,18 @@ public:
     // anything but a file (a folder, a named pipe, a device), is refused, without waiting.
     static Result<LogFile> openForAppend(const std::string &path);
 
-    LogFile(LogFile &&other) noexcept;
-    LogFile &operator=(LogFile &&other) noexcept;
+    LogFile(LogFile &&other) noexcept
+        : native(std::exchange(other.native, -1)), filePath(std::move(other.filePath)), empty(other.empty)
+    {
+    }
+    // The file this held goes with the other.
+    LogFile &operator=(LogFile &&other) noexcept
+    {
+        std::swap(native, other.native);
+        std::swap(filePath, other.filePath);
+        std::swap(empty, other.empty);
+        return *this;
+    }
     LogFile(const LogFile &) = delete;
     LogFile &operator=(const LogFile &) = delete;
     ~LogFile();
@@ -38,9 +49,13 @@ public:
     Result<> append(const std::string &bytes) const;
 
 private:
-    LogFile(std::intptr_t native, std::string path, bool wasEmpty);
+    LogFile(std::intptr_t native, std::string path, bool wasEmpty)
+        : native(native), filePath(std::move(path)), empty(wasEmpty)
+    {
+    }
 
-    std::intptr_t native = -1; // descriptor on Linux, handle on Windows
+    // Descriptor on Linux, handle on Windows; -1 once moved from (INVALID_HANDLE_VALUE there).
+    std::intptr_t native = -1;
     std::string filePath;
     bool empty = true;
 };

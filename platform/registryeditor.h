@@ -5,7 +5,6 @@
 #include "platform/host.h"
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace platform {
@@ -13,26 +12,19 @@ namespace platform {
 // The registry editor's command buffer holds 2052 bytes, its terminator included.
 constexpr std::size_t EditorPathLimit = 2051;
 
-// "%SystemRoot%\regedit.exe", SystemRoot as Windows reports it; nullopt when SystemRoot is not
-// set or the path is longer than the editor's command buffer takes: then there is no editor to
-// run.
-inline std::optional<std::string> registryEditorPath()
+// "%SystemRoot%\regedit.exe", SystemRoot as Windows reports it; where SystemRoot is not set or
+// the path is longer than the editor's command buffer takes, there is no editor to run, and the
+// failure says where it is looked for and what kept it from being found there.
+inline Result<std::string> registryEditorPath()
 {
     const auto systemRoot = environmentVariable("SystemRoot");
     if (!systemRoot)
-        return std::nullopt;
+        return Failure{"it is looked for as %SystemRoot%\\regedit.exe, and SystemRoot is not set"};
     const std::string editor = *systemRoot + "\\regedit.exe";
-    return editor.size() <= EditorPathLimit ? std::optional<std::string>(editor) : std::nullopt;
-}
-
-// Why registryEditorPath() names no editor: where it is looked for, and what kept it from being
-// found there.
-inline std::string registryEditorNotFound()
-{
-    if (!environmentVariable("SystemRoot"))
-        return "it is looked for as %SystemRoot%\\regedit.exe, and SystemRoot is not set";
-    return "it is looked for as %SystemRoot%\\regedit.exe, and that path is longer than the "
-           + std::to_string(EditorPathLimit) + " bytes the editor's command takes";
+    if (editor.size() > EditorPathLimit)
+        return Failure{"it is looked for as %SystemRoot%\\regedit.exe, and that path is longer than the "
+                       + std::to_string(EditorPathLimit) + " bytes the editor's command takes"};
+    return editor;
 }
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/textmode.h"
 #include "platform/host.h"
 
+#include <utility>
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -18,18 +20,20 @@ constexpr long Replacement = 0xFFFD;
 // The file for reading bytes, only when it is a regular file: a folder cannot be opened as a
 // file on Windows (some C libraries elsewhere open it); a FIFO or a device would be read
 // forever.
-std::FILE *openRegularStream(const std::string &localPath)
+Result<std::FILE *> openRegularStream(const std::string &localPath)
 {
     const auto descriptor = platform::openRegularFile(localPath);
     if (!descriptor)
-        return nullptr;
+        return descriptor.failure();
 #ifdef _WIN32
     std::FILE *file = _fdopen(*descriptor, "rb");
 #else
     std::FILE *file = fdopen(*descriptor, "rb");
 #endif
-    if (!file)
+    if (!file) {
         ::close(*descriptor);
+        return Failure{"no stream is left to read it with"};
+    }
     return file;
 }
 
@@ -91,24 +95,40 @@ const char *encodingName(TextEncoding encoding)
     return "8-bit";
 }
 
-TextModeReader::TextModeReader(const std::string &localPath, Reading reading) : file(openRegularStream(localPath))
+Result<TextModeReader> TextModeReader::open(const std::string &localPath, Reading reading)
 {
-    if (!file || reading == Reading::AsTheCRuntime)
-        return;
+    const Result<std::FILE *> opened = openRegularStream(localPath);
+    if (!opened)
+        return opened.failure();
+    TextModeReader reader(*opened);
+    if (reading == Reading::AsTheCRuntime)
+        return reader;
+    std::FILE *const file = reader.file;
     char start[4];
     const ByteOrderMark mark = byteOrderMarkOf(start, std::fread(start, 1, sizeof start, file));
-    encoding = mark.encoding;
+    reader.encoding = mark.encoding;
     // Whether a lone CR ends a line depends on the whole text: it is read once to see.
     const auto toTextStart = [&] {
         std::clearerr(file);
-        pendingUnit.reset();
-        pendingCharacter.reset();
+        reader.pendingUnit.reset();
+        reader.pendingCharacter.reset();
         return std::fseek(file, long(mark.length), SEEK_SET) == 0;
     };
     if (toTextStart())
-        loneCrEndsLine = !textHoldsLineFeed();
+        reader.loneCrEndsLine = !reader.textHoldsLineFeed();
     if (!toTextStart())
-        close();
+        return Failure{"it cannot be read from its start again"};
+    return reader;
+}
+
+TextModeReader::TextModeReader(TextModeReader &&other) noexcept
+    : file(std::exchange(other.file, nullptr))
+    , encoding(other.encoding)
+    , loneCrEndsLine(other.loneCrEndsLine)
+    , endOfText(other.endOfText)
+    , pendingUnit(other.pendingUnit)
+    , pendingCharacter(other.pendingCharacter)
+{
 }
 
 TextModeReader::~TextModeReader() { close(); }
@@ -232,7 +252,7 @@ long TextModeReader::peekCharacter()
     return *pendingCharacter;
 }
 
-bool TextModeReader::readPiece(std::string &piece, std::size_t maxCharacters)
+Result<bool> TextModeReader::readPiece(std::string &piece, std::size_t maxCharacters)
 {
     piece.clear();
     if (!file)
@@ -258,6 +278,8 @@ bool TextModeReader::readPiece(std::string &piece, std::size_t maxCharacters)
         if (c == '\n')
             break;
     }
+    if (piece.empty() && std::ferror(file))
+        return Failure{"it could not be read to its end"};
     return !piece.empty();
 }
 

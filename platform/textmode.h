@@ -4,6 +4,8 @@
 // Ctrl-Z byte that ends the file. The translation is our own, so every platform runs the
 // same code.
 
+#include "platform/result.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -44,20 +46,23 @@ public:
         AsWritten,
     };
 
-    explicit TextModeReader(const std::string &localPath, Reading reading = Reading::AsTheCRuntime);
+    // The reader of the file at localPath, opened as platform::openRegularFile opens it, with
+    // its failure (and kind) when it does not open.
+    static Result<TextModeReader> open(const std::string &localPath, Reading reading = Reading::AsTheCRuntime);
+    TextModeReader(TextModeReader &&other) noexcept;
+    TextModeReader &operator=(TextModeReader &&) = delete;
     ~TextModeReader();
     TextModeReader(const TextModeReader &) = delete;
     TextModeReader &operator=(const TextModeReader &) = delete;
 
-    bool isOpen() const { return file != nullptr; }
-    // False at the end of the file (or on a read error) with nothing read.
-    bool readPiece(std::string &piece, std::size_t maxCharacters);
-    // True when reading stopped on an error rather than at the end of the file.
-    bool failed() const { return file && std::ferror(file) != 0; }
+    // True with a piece, false at the end of the file, the failure of a read that stopped on an
+    // error; what was read before the error comes as a piece first.
+    Result<bool> readPiece(std::string &piece, std::size_t maxCharacters);
     // Lets go of the file before the reader ends, so that others may delete or rename it.
     void close();
 
 private:
+    explicit TextModeReader(std::FILE *file) : file(file) {}
     long nextCodeUnit();
     long nextCharacter();
     long peekCharacter();

@@ -146,6 +146,7 @@ void TestInstalledOptions::unreadableMasterChangesNothing_data()
     QTest::newRow("a FIFO") << QString("fifo") << OptionsRegeneration::MasterUnreadable;
     QTest::newRow("a device that never ends") << QString("device") << OptionsRegeneration::MasterUnreadable;
     QTest::newRow("a folder") << QString("folder") << OptionsRegeneration::MasterUnreadable;
+    QTest::newRow("a link to nothing") << QString("link to nothing") << OptionsRegeneration::MasterUnreadable;
 }
 
 void TestInstalledOptions::unreadableMasterChangesNothing()

@@ -83,19 +83,23 @@ void TestProbe::probeHost()
 void TestProbe::unreadableOemFileGivesZero_data()
 {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expected");
     // Each exists but cannot be read as a file, even by root.
-    QTest::newRow("a folder") << QString("folder");
-    QTest::newRow("a FIFO") << QString("fifo");
-    QTest::newRow("a device that never ends") << QString("device");
+    QTest::newRow("a folder") << QString("folder") << int(core::Host::OemFileUnreadable);
+    QTest::newRow("a FIFO") << QString("fifo") << int(core::Host::OemFileUnreadable);
+    QTest::newRow("a device that never ends") << QString("device") << int(core::Host::OemFileUnreadable);
+    // A link that leads nowhere is no file there.
+    QTest::newRow("a link to nothing") << QString("link to nothing") << int(core::Host::SimulationPc);
 }
 
 void TestProbe::unreadableOemFileGivesZero()
 {
     QFETCH(QString, kind);
+    QFETCH(int, expected);
     HostFixture host;
     const QString oemFile = host.local("C:\\Windows\\system32\\OEMINFO.INI");
     QVERIFY(makeNonFile(kind, oemFile));
-    QCOMPARE(core::probeHost(), core::Host::OemFileUnreadable);
+    QCOMPARE(int(core::probeHost()), expected);
 }
 
 void TestProbe::missingSystemRootLooksOnCurrentDrive()

@@ -96,7 +96,8 @@ void TestRunModes::init()
 
 void TestRunModes::runModes_data()
 {
-    QTest::addColumn<QByteArray>("installCfg"); // "<none>": no file, "<fifo>": a FIFO
+    // "<none>": no file, "<fifo>": a FIFO, "<link to nothing>": a link that leads nowhere
+    QTest::addColumn<QByteArray>("installCfg");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("autoInstall");
     QTest::addColumn<QString>("hostSetting");
@@ -189,8 +190,9 @@ void TestRunModes::runModes()
     if (!hostSetting.isEmpty())
         host.setUserSetting("T&O Host", hostSetting);
     QTemporaryDir workingFolder;
-    if (installCfg == "<fifo>") {
-        QVERIFY(makeNonFile("fifo", workingFolder.filePath("INSTALL.CFG")));
+    if (installCfg.startsWith('<') && installCfg != "<none>") {
+        QVERIFY(makeNonFile(QString::fromLatin1(installCfg.mid(1, installCfg.size() - 2)),
+                            workingFolder.filePath("INSTALL.CFG")));
     } else if (installCfg != "<none>") {
         QFile file(workingFolder.filePath("INSTALL.CFG"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -233,7 +235,8 @@ void TestRunModes::runModes()
 
 void TestRunModes::quietRuns_data()
 {
-    QTest::addColumn<QByteArray>("installCfg"); // "<none>": no file, "<fifo>": a FIFO
+    // "<none>": no file, "<fifo>": a FIFO, "<link to nothing>": a link that leads nowhere
+    QTest::addColumn<QByteArray>("installCfg");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("autoInstall");
     QTest::addColumn<unsigned>("clock");
@@ -315,6 +318,8 @@ void TestRunModes::quietRuns_data()
         << 4 << "-" << "kvxtool: nothing done: INSTALL.CFG holds \"xxxxxxxxxxxxxxxxxxxxxxxxxxxx-dk\" (not an option), \"va66\" (not an option)" << false;
     QTest::newRow("4: an INSTALL.CFG that cannot be read") << QByteArray("<fifo>") << QStringList{"-quiet"} << "" << 0u << ""
         << 4 << "-" << "kvxtool: nothing done: INSTALL.CFG cannot be read" << false;
+    QTest::newRow("4: an INSTALL.CFG that is a link to nothing") << QByteArray("<link to nothing>") << QStringList{"-quiet"} << "" << 0u << ""
+        << 4 << "-" << "kvxtool: nothing done: INSTALL.CFG cannot be read" << false;
     QTest::newRow("4: a command line beside INSTALL.CFG") << QByteArray("-dkva\n") << QStringList{"-quiet", "-hqmb9"} << "" << 0u << ""
         << 4 << "-" << "kvxtool: nothing done: the command line is not looked at while INSTALL.CFG is in the working folder: \"-hqmb9\"" << false;
     QTest::newRow("5: interactive") << none << QStringList{"-quiet"} << "" << 0u << ""
@@ -362,8 +367,9 @@ void TestRunModes::quietRuns()
         QVERIFY(QDir().mkpath(host.root() + "/registry")
                 && QFile::setPermissions(host.root() + "/registry", QFile::ReadOwner | QFile::ExeOwner));
     QTemporaryDir workingFolder;
-    if (installCfg == "<fifo>") {
-        QVERIFY(makeNonFile("fifo", workingFolder.filePath("INSTALL.CFG")));
+    if (installCfg.startsWith('<') && installCfg != "<none>") {
+        QVERIFY(makeNonFile(QString::fromLatin1(installCfg.mid(1, installCfg.size() - 2)),
+                            workingFolder.filePath("INSTALL.CFG")));
     } else if (installCfg != "<none>") {
         QFile file(workingFolder.filePath("INSTALL.CFG"));
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -841,8 +841,8 @@ void TestSimulatedHost::folderChainRemovesEmptyFoldersInnermostFirst()
     Result<platform::FolderChain> chain = platform::openFolderChain(scratch.path().toStdString(), {"a", "b", "c"},
                                                                     false);
     QVERIFY(chain);
-    platform::removeFolders(*chain);
-    // c and b go; a holds a file and stays, and the removal ends there.
+    // c and b go; a holds a file and stays, and the removal ends there: no failure.
+    QVERIFY(platform::removeFolders(*chain));
     QCOMPARE(chain->size(), std::size_t(1));
     QCOMPARE(fileTree(scratch.path()), (QStringList{"a/", "a/kept:0"}));
 
@@ -855,10 +855,19 @@ void TestSimulatedHost::folderChainRemovesEmptyFoldersInnermostFirst()
     chain = platform::openFolderChain(scratch.path().toStdString(), {"a", "b"}, false);
     QVERIFY(chain);
     QVERIFY(QDir(scratch.path()).rename("a", "moved") && QFile::link(elsewhere.path(), scratch.filePath("a")));
-    platform::removeFolders(*chain);
+    QVERIFY(platform::removeFolders(*chain));
     QVERIFY(QFileInfo(elsewhere.filePath("b")).isDir());
     QVERIFY(!QFileInfo::exists(scratch.filePath("moved/b")));
     QVERIFY(QFileInfo(scratch.filePath("a")).isSymLink());
+
+    // The innermost that does not go is the failure, and the chain keeps it.
+    QVERIFY(QDir(scratch.path()).mkpath("full/inner")
+            && QFile(scratch.filePath("full/inner/kept")).open(QIODevice::WriteOnly));
+    chain = platform::openFolderChain(scratch.path().toStdString(), {"full", "inner"}, false);
+    QVERIFY(chain);
+    QVERIFY(!platform::removeFolders(*chain));
+    QCOMPARE(chain->size(), std::size_t(2));
+    QVERIFY(QFileInfo::exists(scratch.filePath("full/inner/kept")));
 }
 
 void TestSimulatedHost::replaceFileThroughFolder_data()

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(Failure::Kind)
+
 namespace {
 
 // Writes bytes to a new file in folder; returns its path.
@@ -29,10 +31,13 @@ QString writeFile(const QString &folder, const QByteArray &bytes)
 QByteArrayList piecesOf(const QByteArray &bytes, std::size_t maxCharacters, TextModeReader::Reading reading)
 {
     QTemporaryDir folder;
-    TextModeReader reader(writeFile(folder.path(), bytes).toStdString(), reading);
+    Result<TextModeReader> reader = TextModeReader::open(writeFile(folder.path(), bytes).toStdString(), reading);
+    if (!reader)
+        qFatal("cannot open %s", reader.failure().reason.c_str());
     QByteArrayList pieces;
     std::string piece;
-    while (reader.readPiece(piece, maxCharacters))
+    for (Result<bool> read = reader->readPiece(piece, maxCharacters); read && *read;
+         read = reader->readPiece(piece, maxCharacters))
         pieces << QByteArray::fromStdString(piece);
     return pieces;
 }
@@ -187,19 +192,25 @@ void TestTextMode::textModeOpensOnlyRegularFiles_data()
 {
     // What lies where the file is read, and why platform::openRegularFile, which every reader of a
     // file from outside opens it with, does not open it (empty: it opens).
+    // The failure's kind is what callers tell a missing file from one that cannot be read by.
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a FIFO, opened without waiting for a writer") << QString("fifo") << "it is not a file";
-    QTest::newRow("a device that never ends") << QString("device") << "it is not a file";
-    QTest::newRow("a folder") << QString("folder") << "it is not a file";
-    QTest::newRow("nothing") << QString("nothing") << "it is not there any more";
-    QTest::newRow("a link to a regular file opens") << QString("link") << "";
+    QTest::addColumn<Failure::Kind>("failureKind");
+    const auto wrongType = Failure::Kind::WrongType;
+    QTest::newRow("a FIFO, opened without waiting for a writer") << QString("fifo") << "it is not a file" << wrongType;
+    QTest::newRow("a device that never ends") << QString("device") << "it is not a file" << wrongType;
+    QTest::newRow("a folder") << QString("folder") << "it is not a file" << wrongType;
+    QTest::newRow("nothing") << QString("nothing") << "it is not there any more" << Failure::Kind::NotThere;
+    QTest::newRow("a link to nothing is there")
+        << QString("link to nothing") << "it is not there any more" << Failure::Kind::Link;
+    QTest::newRow("a link to a regular file opens") << QString("link") << "" << Failure::Kind::Other;
 }
 
 void TestTextMode::textModeOpensOnlyRegularFiles()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
+    QFETCH(Failure::Kind, failureKind);
     QTemporaryDir folder;
     const QString path = folder.filePath("INSTALL.CFG");
     if (kind == "link")
@@ -208,12 +219,15 @@ void TestTextMode::textModeOpensOnlyRegularFiles()
         QVERIFY(makeNonFile(kind, path));
     const auto opened = platform::openRegularFile(path.toStdString());
     QCOMPARE(opened ? QString() : reasonText(opened.failure()), reason);
+    QCOMPARE(opened ? Failure::Kind::Other : opened.failure().kind, failureKind);
     if (opened)
         ::close(*opened);
-    TextModeReader reader(path.toStdString());
-    QCOMPARE(reader.isOpen(), kind == "link");
+    Result<TextModeReader> reader = TextModeReader::open(path.toStdString());
+    QCOMPARE(reader ? QString() : reasonText(reader.failure()), reason);
+    QCOMPARE(reader ? Failure::Kind::Other : reader.failure().kind, failureKind);
     std::string piece;
-    QCOMPARE(reader.readPiece(piece, 31), kind == "link");
+    if (reader)
+        QVERIFY(*reader->readPiece(piece, 31));
 }
 QTEST_GUILESS_MAIN(TestTextMode)
 #include "tst_textmode.moc"

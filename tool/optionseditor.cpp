@@ -12,7 +12,6 @@
 
 #include <QDialog>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextDocument>
@@ -60,10 +59,12 @@ Result<QString> shownText(const QByteArray &bytes)
 // The installed options as the editor shows them; nullopt when there is no file.
 Result<std::optional<QString>> readInstalledOptions(const QString &path)
 {
-    if (!QFileInfo::exists(path))
-        return std::optional<QString>();
-    // Only a regular file is read: a FIFO or a device in its place would be read forever.
+    // Only a regular file is read: a FIFO or a device in its place would be read forever. A
+    // link that leads nowhere is no file, as a missing one.
     const Result<int> descriptor = platform::openRegularFile(path.toStdString());
+    if (!descriptor
+        && (descriptor.failure().kind == Failure::Kind::NotThere || descriptor.failure().kind == Failure::Kind::Link))
+        return std::optional<QString>();
     if (!descriptor)
         return descriptor.failure();
     QFile file;

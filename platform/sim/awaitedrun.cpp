@@ -3,6 +3,7 @@
 // whole group are awaited within their limits.
 
 #include "platform/awaitedrun.h"
+#include "platform/sim/systemfailure.h"
 
 #include <cctype>
 #include <cerrno>
@@ -112,13 +113,14 @@ ProgramRun endChild(pid_t child)
 Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &name, unsigned long startLimitMs,
                                      unsigned long endLimitMs)
 {
+    // "." and ".." open as folders, which the check below refuses as no program.
     if (name.empty() || name.find('/') != std::string::npos)
-        return Failure{"\"" + name + "\" is no name of a folder entry"};
+        return notAName(name);
     // O_NONBLOCK: a named pipe put there does not hold the open.
     const int program = aboveStandardChannels(
         openat(int(folder.nativeHandle()), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (program < 0)
-        return Failure{std::strerror(errno)};
+        return sim::systemFailure(errno);
     struct stat status;
     if (fstat(program, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()
         || (status.st_mode & (S_IWGRP | S_IWOTH)) || !(status.st_mode & S_IXUSR)) {
@@ -132,7 +134,7 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
         report[1] = aboveStandardChannels(report[1]);
     }
     if (nullDevice < 0 || report[0] < 0 || report[1] < 0) {
-        const Failure failure{std::strerror(errno)};
+        const Failure failure = sim::systemFailure(errno);
         for (const int descriptor : {program, nullDevice, report[0], report[1]})
             if (descriptor >= 0)
                 close(descriptor);
@@ -167,7 +169,7 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
     close(nullDevice);
     if (child < 0) {
         close(report[0]);
-        return Failure{std::strerror(forkError)};
+        return sim::systemFailure(forkError);
     }
 
     // The report pipe closes when the exec succeeds; an exec that failed writes its errno first.
@@ -186,7 +188,7 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
     int waitStatus = 0;
     if (got == sizeof why) {
         awaitEnd(child, EndingLimitMs, waitStatus); // it ends at once
-        return Failure{std::strerror(why)};
+        return sim::systemFailure(why);
     }
     if (awaitEnd(child, endLimitMs, waitStatus))
         return ProgramRun{ProgramEnd::Ended,

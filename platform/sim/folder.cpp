@@ -44,20 +44,6 @@ std::string reportedFileSystem(unsigned long statfsMagic)
 namespace platform {
 namespace {
 
-bool isSingleName(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-// Why an operation on name was refused.
-std::string notAName(const std::string &name) { return "\"" + name + "\" is no name of a folder entry"; }
-
-// The path of the entry name of the folder at path.
-std::string entryOf(const std::string &path, const std::string &name)
-{
-    return !path.empty() && path.back() == '/' ? path + name : path + "/" + name;
-}
-
 // The path of the folder itself: a separator after it would have the open follow a link there
 // ("stick/" is the folder a link "stick" points to).
 std::string ownPath(std::string path)
@@ -69,28 +55,21 @@ std::string ownPath(std::string path)
 
 } // namespace
 
-Result<Folder> Folder::open(const std::string &path)
+bool isSingleName(const std::string &name)
 {
-    Folder folder(path, std::string());
-    if (const Result<> opened = folder.openIn(nullptr, ownPath(path)); !opened)
-        return opened.failure();
-    return folder;
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-Result<Folder> Folder::open(const Folder &parent, const std::string &name)
+std::string Folder::subfolderPath(const std::string &name) const
 {
-    if (!isSingleName(name))
-        return Failure{notAName(name)};
-    Folder folder(entryOf(parent.path(), name), name);
-    if (const Result<> opened = folder.openIn(&parent, name); !opened)
-        return opened.failure();
-    return folder;
+    return !folderPath.empty() && folderPath.back() == '/' ? folderPath + name : folderPath + "/" + name;
 }
 
-Result<> Folder::openIn(const Folder *parent, const std::string &name)
+Result<> Folder::openIn(const Folder *parent)
 {
     const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     const int parentDescriptor = parent ? int(parent->native) : AT_FDCWD;
+    const std::string name = parent ? folderName : ownPath(folderPath);
     native = openat(parentDescriptor, name.c_str(), flags);
     if (native >= 0)
         return {};
@@ -121,7 +100,7 @@ template <typename Operation>
 static Result<> onName(const std::string &name, Operation operation)
 {
     if (!isSingleName(name))
-        return Failure{notAName(name)};
+        return notAName(name);
     if (operation())
         return {};
     return sim::systemFailure(errno);
@@ -260,7 +239,7 @@ Result<> Folder::removeFolder(const std::string &name) const
 Result<> Folder::rename(const std::string &from, const std::string &to) const
 {
     if (!isSingleName(to))
-        return Failure{notAName(to)};
+        return notAName(to);
     return onName(from, [&] { return renameat(int(native), from.c_str(), int(native), to.c_str()) == 0; });
 }
 

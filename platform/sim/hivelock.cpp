@@ -36,7 +36,7 @@ Result<HiveLock> HiveLock::take(const std::string &path, int waitMilliseconds)
             if (lstat(path.c_str(), &there) == 0 && there.st_dev == locked.st_dev && there.st_ino == locked.st_ino)
                 return HiveLock(path, opened);
         } else if (errno != EWOULDBLOCK) {
-            const Failure failure{std::strerror(errno)};
+            const Failure failure = systemFailure(errno);
             close(opened);
             return failure;
         }

@@ -13,25 +13,6 @@
 
 namespace platform {
 
-LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
-    : native(native), filePath(std::move(path)), empty(wasEmpty)
-{
-}
-
-LogFile::LogFile(LogFile &&other) noexcept
-    : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
-{
-    other.native = -1;
-}
-
-LogFile &LogFile::operator=(LogFile &&other) noexcept
-{
-    std::swap(native, other.native);
-    std::swap(filePath, other.filePath);
-    std::swap(empty, other.empty);
-    return *this;
-}
-
 LogFile::~LogFile()
 {
     if (native >= 0)
@@ -61,18 +42,20 @@ Result<LogFile> LogFile::openForAppend(const std::string &path)
     if (file < 0)
         return Failure{path + ": " + (errno == ELOOP ? std::string("it is a link, not a file") : std::strerror(errno))};
     struct stat status;
-    std::string refusal;
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
-        refusal = "it is not a file";
-    // A second name of another file, or another user's file, planted where a script's log goes:
-    // appending would write into a file that is not the log's.
-    else if (status.st_nlink > 1)
-        refusal = "it has more than one name (a hard link), so it may be another file";
-    else if (status.st_uid != geteuid())
-        refusal = "it belongs to another user";
-    if (!refusal.empty()) {
+    const Result<> ownLog = [&]() -> Result<> {
+        if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
+            return Failure{"it is not a file", Failure::Kind::WrongType};
+        // A second name of another file, or another user's file, planted where a script's log
+        // goes: appending would write into a file that is not the log's.
+        if (status.st_nlink > 1)
+            return Failure{"it has more than one name (a hard link), so it may be another file"};
+        if (status.st_uid != geteuid())
+            return Failure{"it belongs to another user"};
+        return {};
+    }();
+    if (!ownLog) {
         close(file);
-        return Failure{path + ": " + refusal};
+        return Failure{path + ": " + ownLog.failure().reason, ownLog.failure().kind};
     }
     fcntl(file, F_SETFL, O_APPEND);
     return LogFile(file, path, status.st_size == 0);

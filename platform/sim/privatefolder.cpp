@@ -2,6 +2,7 @@
 // through its own.
 
 #include "platform/privatefolder.h"
+#include "platform/sim/systemfailure.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -24,7 +25,7 @@ Result<> isSafeTemporaryFolder(const Folder &temporary)
 {
     struct stat status;
     if (fstat(int(temporary.nativeHandle()), &status) != 0)
-        return Failure{std::strerror(errno)};
+        return sim::systemFailure(errno);
     // Without the sticky bit everyone who may write the folder may rename or remove what others
     // made there, and put what they like in its place.
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
@@ -45,14 +46,14 @@ Result<bool> makeFolder(const Folder &temporary, const std::string &name)
         return true;
     if (errno == EEXIST)
         return false;
-    return Failure{std::strerror(errno)};
+    return sim::systemFailure(errno);
 }
 
 Result<> isPrivate(const Folder &own)
 {
     struct stat status;
     if (fstat(int(own.nativeHandle()), &status) != 0)
-        return Failure{std::strerror(errno)};
+        return sim::systemFailure(errno);
     if (!S_ISDIR(status.st_mode) || status.st_uid != geteuid() || (status.st_mode & 077))
         return Failure{"it is not a folder of this user's alone"};
     return {};
@@ -61,7 +62,7 @@ Result<> isPrivate(const Folder &own)
 Result<> makeProgram(int fileDescriptor)
 {
     if (fchmod(fileDescriptor, S_IRWXU) != 0)
-        return Failure{std::strerror(errno)};
+        return sim::systemFailure(errno);
     return {};
 }
 

@@ -34,7 +34,7 @@ std::optional<QString> valueAt(const regedit4::Hive &hive, const Place &place, c
 // holds nothing.
 std::optional<Place> placeOf(const std::string &name, QString *value = nullptr)
 {
-    std::optional<regedit4::Hive> hive;
+    Result<regedit4::Hive> hive = Failure{"no hive is read yet"};
     for (const Place &place : Places) {
         if (!hive || hive->rootName() != place.rootName)
             hive = sim::loadHive(place.rootName);

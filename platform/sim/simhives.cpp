@@ -3,6 +3,7 @@
 #include "platform/host.h"
 #include "platform/sim/hivedocument.h"
 #include "platform/sim/hivelock.h"
+#include "platform/sim/systemfailure.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -78,7 +79,7 @@ Result<> replaceHive(const std::string &path, const std::string &text)
     if (!file)
         return file.failure();
     if (fchmod(*file, mode) != 0) {
-        const Failure failure{std::strerror(errno)};
+        const Failure failure = systemFailure(errno);
         close(*file);
         (void)folder->removeFile(newName);
         return failure;
@@ -123,7 +124,7 @@ Result<std::string> readWholeFile(int file)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            const Failure failure{std::strerror(errno)};
+            const Failure failure = systemFailure(errno);
             close(file);
             return failure;
         }
@@ -165,7 +166,7 @@ Result<> hostRootUsable()
     return Failure{"the simulated host \"" + root + "\" cannot be created: " + reason + "."};
 }
 
-std::optional<regedit4::Hive> loadHive(const std::string &rootName)
+Result<regedit4::Hive> loadHive(const std::string &rootName)
 {
     regedit4::Hive hive(rootName);
     const std::string path = hiveFile(rootName);
@@ -173,7 +174,7 @@ std::optional<regedit4::Hive> loadHive(const std::string &rootName)
         return hive; // a missing file is an empty hive
     const auto text = readWholeFile(path);
     if (!text)
-        return std::nullopt;
+        return text.failure();
     if (const auto operations = regedit4::parse(*text))
         hive.apply(*operations);
     return hive;

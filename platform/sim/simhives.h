@@ -23,9 +23,9 @@ std::string hostRoot();
 // that names no folder is an error, never a new empty PC.
 Result<> hostRootUsable();
 
-// The hive as the program reads it; nullopt when its file exists but cannot be read (its
-// keys cannot be opened). A missing file, or one that is no REGEDIT4 text, is an empty hive.
-std::optional<regedit4::Hive> loadHive(const std::string &rootName);
+// The hive as the program reads it; the failure of its file when that exists but cannot be
+// read (its keys cannot be opened). A missing file, or one that is no REGEDIT4 text, is an empty hive.
+Result<regedit4::Hive> loadHive(const std::string &rootName);
 
 // Applies operations to a hive file as regedit applies them, keeping every line they do not
 // name. Programs on one host take turns (a lock file beside the hive), so none loses

@@ -7,6 +7,7 @@
 #include "platform/registryeditor.h"
 #include "platform/registrywrite.h"
 #include "platform/sim/simhives.h"
+#include "platform/sim/systemfailure.h"
 
 #include <algorithm>
 #include <cctype>
@@ -165,8 +166,7 @@ Result<RegistryImport> importRegistryFile(const Folder &folder, const std::strin
         close(file);
         return importRegistryText(Failure{"it is not a file"});
     }
-    return importRegistryText(file >= 0 ? sim::readWholeFile(file)
-                                        : Result<std::string>(Failure{std::strerror(errno)}));
+    return importRegistryText(file >= 0 ? sim::readWholeFile(file) : Result<std::string>(sim::systemFailure(errno)));
 }
 
 Result<> machineKeyWritable(const std::wstring &)
@@ -176,7 +176,7 @@ Result<> machineKeyWritable(const std::wstring &)
     const std::string folder = sim::hostRoot() + "/registry", hive = folder + "/" + MachineHive + ".reg";
     for (const std::string &path : {hive, folder})
         if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-            return Failure{std::strerror(errno)};
+            return sim::systemFailure(errno);
     return {};
 }
 
@@ -189,7 +189,7 @@ bool isLink(const std::string &path)
 Result<> flushToMedium(int fileDescriptor)
 {
     if (fsync(fileDescriptor) != 0)
-        return Failure{std::strerror(errno)};
+        return sim::systemFailure(errno);
     return {};
 }
 
@@ -205,15 +205,15 @@ std::optional<FileStamp> stampOf(int fileDescriptor)
 Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::uint64_t written,
                             const std::function<void(const char *, std::size_t)> &consume)
 {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        return Failure{"\"" + name + "\" is no name of a folder entry"};
+    if (!isSingleName(name))
+        return notAName(name);
     // O_NONBLOCK: a FIFO put there does not wait for a writer.
     const int file = openat(int(folder.nativeHandle()), name.c_str(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0)
-        return Failure{errno == ELOOP ? "it is a link" : std::strerror(errno)};
+        return errno == ELOOP ? Failure{"it is a link", Failure::Kind::Link} : sim::systemFailure(errno);
     const auto systemFailure = [&] {
-        const Failure failure{std::strerror(errno)};
+        const Failure failure = sim::systemFailure(errno);
         close(file);
         return failure;
     };

@@ -31,14 +31,14 @@ std::wstring quoteArgument(const std::wstring &argument)
 
 } // namespace
 
-StartedProgram startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments,
-                            const std::wstring &directory)
+Result<StartedProgram> startProgram(const std::wstring &program, const std::vector<std::wstring> &arguments,
+                                    const std::wstring &directory)
 {
     // CreateProcessW takes an application name of less than MAX_PATH characters (Wine's
     // overruns a buffer on a longer one).
     if (program.size() >= MAX_PATH) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return {};
+        return lastFailure();
     }
     std::wstring commandLine = quoteArgument(program);
     for (const std::wstring &argument : arguments)
@@ -57,7 +57,7 @@ StartedProgram startProgram(const std::wstring &program, const std::vector<std::
     const HANDLE nullDevice = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           &inheritable, OPEN_EXISTING, 0, nullptr);
     if (nullDevice == INVALID_HANDLE_VALUE)
-        return {};
+        return lastFailure();
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -97,10 +97,10 @@ StartedProgram startProgram(const std::wstring &program, const std::vector<std::
         if (job)
             CloseHandle(job);
         SetLastError(error);
-        return {};
+        return lastFailure();
     }
     CloseHandle(started.hThread);
-    return {started.hProcess, job};
+    return StartedProgram{started.hProcess, job};
 }
 
 namespace {
@@ -157,7 +157,7 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
     const std::string &at = folder.path();
     const auto path = entryWidePath(at, name);
     if (!path)
-        return Failure{"\"" + name + "\" is no name of a folder entry"};
+        return notAName(name);
     const auto directory = widePath(at);
     if (!directory)
         return Failure{"the folder " + at + " cannot be named to Windows"};
@@ -167,19 +167,18 @@ Result<ProgramRun> runProgramAwaited(const Folder &folder, const std::string &na
     const HANDLE held = CreateFileW(path->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (held == INVALID_HANDLE_VALUE)
-        return Failure{lastErrorText()};
+        return lastFailure();
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(held, &information)
         || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
         CloseHandle(held);
         return Failure{"it is not a file"};
     }
-    const StartedProgram started = startProgram(*path, {}, *directory);
-    const std::string startError = started.process ? std::string() : lastErrorText();
+    const Result<StartedProgram> started = startProgram(*path, {}, *directory);
     CloseHandle(held);
-    if (!started.process)
-        return Failure{startError};
-    return awaitProgram(started, endLimitMs);
+    if (!started)
+        return started.failure();
+    return awaitProgram(*started, endLimitMs);
 }
 
 } // namespace platform

@@ -124,22 +124,6 @@ bool isGone(const std::wstring &path)
            && (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND);
 }
 
-// Why an operation on name was refused.
-Failure notAName(const std::string &name)
-{
-    return Failure{"\"" + name + "\" is no name of a folder entry"};
-}
-
-// The system's words for the calling thread's last error, with the kind of failure it is.
-Failure lastFailure()
-{
-    const DWORD why = GetLastError();
-    const Failure::Kind kind = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? Failure::Kind::NotThere
-                               : why == ERROR_ACCESS_DENIED || why == ERROR_WRITE_PROTECT ? Failure::Kind::Denied
-                                                                                          : Failure::Kind::Other;
-    return Failure{lastErrorText(), kind};
-}
-
 // The entry name's full path for the wide functions.
 Result<std::wstring> entryPath(const std::string &folder, const std::string &name)
 {
@@ -150,28 +134,20 @@ Result<std::wstring> entryPath(const std::string &folder, const std::string &nam
 
 } // namespace
 
-Result<Folder> Folder::open(const std::string &path)
+bool isSingleName(const std::string &name)
 {
-    Folder folder(path, std::string());
-    if (const Result<> opened = folder.openIn(nullptr, ownPath(path)); !opened)
-        return opened.failure();
-    return folder;
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
 }
 
-Result<Folder> Folder::open(const Folder &parent, const std::string &name)
+std::string Folder::subfolderPath(const std::string &name) const
 {
-    if (!isSingleName(name))
-        return notAName(name);
-    Folder folder(entryOf(parent.path(), name), name);
-    if (const Result<> opened = folder.openIn(&parent, folder.path()); !opened)
-        return opened.failure();
-    return folder;
+    return entryOf(folderPath, name);
 }
 
-Result<> Folder::openIn(const Folder *, const std::string &path)
+Result<> Folder::openIn(const Folder *)
 {
     // By its path, within the parent or not: Win32 opens nothing relative to a folder handle.
-    const auto wide = widePath(path);
+    const auto wide = widePath(ownPath(folderPath));
     if (!wide)
         return Failure{"the folder cannot be named"};
     // Without FILE_SHARE_DELETE nobody can rename, move or delete the folder while it is held.

@@ -24,25 +24,6 @@ HANDLE openLog(const std::wstring &path, DWORD disposition)
 
 } // namespace
 
-LogFile::LogFile(std::intptr_t native, std::string path, bool wasEmpty)
-    : native(native), filePath(std::move(path)), empty(wasEmpty)
-{
-}
-
-LogFile::LogFile(LogFile &&other) noexcept
-    : native(other.native), filePath(std::move(other.filePath)), empty(other.empty)
-{
-    other.native = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-}
-
-LogFile &LogFile::operator=(LogFile &&other) noexcept
-{
-    std::swap(native, other.native);
-    std::swap(filePath, other.filePath);
-    std::swap(empty, other.empty);
-    return *this;
-}
-
 LogFile::~LogFile()
 {
     if (handleOf(native) != INVALID_HANDLE_VALUE)
@@ -81,19 +62,21 @@ Result<LogFile> LogFile::openForAppend(const std::string &path)
     if (file == INVALID_HANDLE_VALUE)
         return Failure{path + ": " + lastErrorText()};
     BY_HANDLE_FILE_INFORMATION information;
-    std::string refusal;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)
-        || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        refusal = "it is not a file";
-    // The entry as the path names it counts too: Wine opens the target of a Unix link.
-    else if ((information.dwFileAttributes | GetFileAttributesW(wide->c_str())) & FILE_ATTRIBUTE_REPARSE_POINT)
-        refusal = "it is a link, not a file";
-    // A second name of another file: appending would write into a file that is not the log's.
-    else if (information.nNumberOfLinks > 1)
-        refusal = "it has more than one name (a hard link), so it may be another file";
-    if (!refusal.empty()) {
+    const Result<> ownLog = [&]() -> Result<> {
+        if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)
+            || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return Failure{"it is not a file", Failure::Kind::WrongType};
+        // The entry as the path names it counts too: Wine opens the target of a Unix link.
+        if ((information.dwFileAttributes | GetFileAttributesW(wide->c_str())) & FILE_ATTRIBUTE_REPARSE_POINT)
+            return Failure{"it is a link, not a file", Failure::Kind::Link};
+        // A second name of another file: appending would write into a file that is not the log's.
+        if (information.nNumberOfLinks > 1)
+            return Failure{"it has more than one name (a hard link), so it may be another file"};
+        return {};
+    }();
+    if (!ownLog) {
         CloseHandle(file);
-        return Failure{path + ": " + refusal};
+        return Failure{path + ": " + ownLog.failure().reason, ownLog.failure().kind};
     }
     const bool wasEmpty = information.nFileSizeHigh == 0 && information.nFileSizeLow == 0;
     return LogFile(reinterpret_cast<std::intptr_t>(file), path, wasEmpty);

@@ -51,7 +51,7 @@ Result<bool> makeFolder(const Folder &temporary, const std::string &name)
         return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS)
         return false;
-    return Failure{lastErrorText()};
+    return lastFailure();
 }
 
 // The folder was made new (CreateDirectoryW fails on any entry there), with an access list that

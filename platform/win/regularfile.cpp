@@ -21,15 +21,24 @@ Result<int> openRegularFile(const std::string &path)
     const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        const DWORD why = GetLastError();
-        return Failure{why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? std::string("it is not there any more")
-                                                                                  : lastErrorText()};
+        Failure failure = lastFailure();
+        const bool missing = failure.kind == Failure::Kind::NotThere;
+        if (missing)
+            failure.reason = "it is not there any more";
+        // What the entry itself is, as the failure is told: nothing this user can see, or a
+        // link that leads to nothing.
+        const DWORD attributes = GetFileAttributesW(wide->c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES)
+            failure.kind = Failure::Kind::NotThere;
+        else if (missing && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            failure.kind = Failure::Kind::Link;
+        return failure;
     }
     BY_HANDLE_FILE_INFORMATION information;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)
         || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CloseHandle(file);
-        return Failure{"it is not a file"};
+        return Failure{"it is not a file", Failure::Kind::WrongType};
     }
     const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_RDONLY | _O_BINARY);
     if (descriptor < 0) {

@@ -78,7 +78,7 @@ Result<> removeValue(const Place &place, const std::wstring &name)
     if (status == ERROR_SUCCESS)
         return {};
     SetLastError(DWORD(status));
-    return Failure{platform::lastErrorText()};
+    return platform::lastFailure();
 }
 
 } // namespace

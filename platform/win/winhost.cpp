@@ -180,18 +180,15 @@ Result<RegistryImport> importRegistryFile(const std::string &regFile)
     const auto systemRoot = widePath(environmentVariable("SystemRoot").value_or(""));
     if (!editor || !file || !systemRoot)
         return Failure{"the registry editor " + *editorPath + " cannot be given the file " + regFile};
-    StartedProgram editorProcess;
-    std::string startError;
-    {
+    const Result<StartedProgram> editorProcess = [&] {
         // For the start alone: while redirection is off, this thread's DLL loads fail.
         const NativeFileSystemView nativeView;
-        editorProcess = startProgram(*editor, {L"/s", *file}, *systemRoot);
-        if (!editorProcess.process)
-            startError = lastErrorText();
-    }
-    if (!editorProcess.process)
-        return Failure{"the registry editor " + *editorPath + " could not be started (" + startError + ")"};
-    const ProgramEnd end = awaitProgram(editorProcess, EditorLimitMs).end;
+        return startProgram(*editor, {L"/s", *file}, *systemRoot);
+    }();
+    if (!editorProcess)
+        return Failure{"the registry editor " + *editorPath + " could not be started (" + editorProcess.failure().reason
+                       + ")"};
+    const ProgramEnd end = awaitProgram(*editorProcess, EditorLimitMs).end;
     if (end == ProgramEnd::StillRunning)
         return RegistryImport::EditorStillRunning;
     if (end == ProgramEnd::EndedAtLimit)
@@ -222,8 +219,9 @@ Result<> machineKeyWritable(const std::wstring &key)
         if (error == ERROR_FILE_NOT_FOUND)
             return {};
         SetLastError(DWORD(error));
-        return Failure{access == KEY_ALL_ACCESS ? "it does not grant full access: " + lastErrorText()
-                                                : lastErrorText()};
+        if (access == KEY_ALL_ACCESS)
+            return Failure{"it does not grant full access: " + lastErrorText()};
+        return lastFailure();
     }
     return {};
 }
@@ -244,7 +242,7 @@ Result<> flushToMedium(int fileDescriptor)
     if (handle == INVALID_HANDLE_VALUE)
         return Failure{"it is no open file"};
     if (!FlushFileBuffers(handle))
-        return Failure{lastErrorText()};
+        return lastFailure();
     return {};
 }
 
@@ -306,7 +304,7 @@ Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::
                                         | FILE_FLAG_BACKUP_SEMANTICS,
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return Failure{lastErrorText()};
+        return lastFailure();
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)
         || (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
@@ -330,7 +328,7 @@ Result<> readBackFromMedium(const Folder &folder, const std::string &name, std::
         left -= taken;
         consume(buffer, taken);
     }
-    const std::optional<Failure> failure = ok ? std::nullopt : std::optional<Failure>(Failure{lastErrorText()});
+    const std::optional<Failure> failure = ok ? std::nullopt : std::optional<Failure>(lastFailure());
     if (buffer)
         VirtualFree(buffer, 0, MEM_RELEASE);
     CloseHandle(file);

@@ -1,7 +1,10 @@
 #pragma once
 
 // What the Windows backend's files share: UTF-8 paths in the UTF-16 of the wide functions,
-// a file's identity, and the reason of a failure in words.
+// a file's identity, and a failure in the system's words with its kind.
+
+#include "platform/folder.h"
+#include "platform/result.h"
 
 #include <windows.h>
 
@@ -22,13 +25,6 @@ inline std::optional<std::wstring> widePath(const std::string &path)
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), int(path.size()), &wide[0], length);
     return wide;
-}
-
-// True when name names one entry of a folder: not empty, "." or "..", and with no separator or
-// drive colon that would lead Windows elsewhere.
-inline bool isSingleName(const std::string &name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
 }
 
 // The path of the entry name of the folder at path, which may end in either separator.
@@ -61,6 +57,17 @@ inline std::string lastErrorText()
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.'))
         out.pop_back();
     return out.empty() ? "error " + std::to_string(GetLastError()) : out;
+}
+
+// The calling thread's last error as a Failure: the system's words, and the kind of failure
+// that callers act on.
+inline Failure lastFailure()
+{
+    const DWORD why = GetLastError();
+    const Failure::Kind kind = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? Failure::Kind::NotThere
+                               : why == ERROR_ACCESS_DENIED || why == ERROR_WRITE_PROTECT ? Failure::Kind::Denied
+                                                                                          : Failure::Kind::Other;
+    return Failure{lastErrorText(), kind};
 }
 
 // The volume and index that tell one file from every other, of an open handle.

@@ -56,9 +56,11 @@ std::vector<char32_t> textModeReading(const std::vector<char32_t> &characters)
 // The pieces of the file, checked one by one, joined.
 std::string readPieces(const std::uint8_t *data, std::size_t size, bool eightBit)
 {
-    TextModeReader reader(inputFile(data, size), TextModeReader::Reading::AsWritten);
+    Result<TextModeReader> reader = TextModeReader::open(inputFile(data, size), TextModeReader::Reading::AsWritten);
+    if (!reader)
+        std::abort();
     std::string piece, all;
-    while (reader.readPiece(piece, 31)) {
+    for (Result<bool> read = reader->readPiece(piece, 31); read && *read; read = reader->readPiece(piece, 31)) {
         std::size_t characters = 0;
         for (char c : piece)
             characters += eightBit || (static_cast<unsigned char>(c) & 0xC0) != 0x80;

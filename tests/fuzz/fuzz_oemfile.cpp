@@ -8,10 +8,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string path = inputFile(data, size);
-    TextModeReader withDriver(path);
-    TextModeReader withoutDriver(path);
-    const int a = core::hostFromOemFile(withDriver, [] { return true; });
-    const int b = core::hostFromOemFile(withoutDriver, [] { return false; });
+    Result<TextModeReader> withDriver = TextModeReader::open(path);
+    Result<TextModeReader> withoutDriver = TextModeReader::open(path);
+    if (!withDriver || !withoutDriver)
+        std::abort();
+    const int a = core::hostFromOemFile(*withDriver, [] { return true; });
+    const int b = core::hostFromOemFile(*withoutDriver, [] { return false; });
     const bool valid = (a == b && (a == 2 || a == 4 || a == 7)) || (a == 5 && b == 6);
     if (!valid)
         std::abort();

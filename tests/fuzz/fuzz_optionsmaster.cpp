@@ -11,8 +11,13 @@ namespace {
 
 std::string optionsFor(const std::string &path, const std::string &token)
 {
-    TextModeReader master(path);
-    return core::installedOptionsFor(master, token);
+    Result<TextModeReader> master = TextModeReader::open(path);
+    if (!master)
+        std::abort();
+    const Result<std::string> options = core::installedOptionsFor(*master, token);
+    if (!options)
+        std::abort();
+    return *options;
 }
 
 // The input with line before it, as a file beside the input's own.

@@ -16,5 +16,7 @@ bool makeNonFile(const QString &kind, const QString &path)
         return mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     if (kind == QLatin1String("device"))
         return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("link to nothing"))
+        return QFile::link(path + QStringLiteral(".gone"), path);
     qFatal("makeNonFile: no kind %s", qPrintable(kind));
 }

@@ -244,15 +244,17 @@ void textMode()
 {
     const std::string file = temporaryFile("kvx-text.txt");
     writeFile(file, toTextModeBytes("one\ntwo\n") + "x");
-    TextModeReader reader(file);
+    Result<TextModeReader> reader = TextModeReader::open(file);
     std::string piece, all;
-    while (reader.readPiece(piece, 2))
+    for (Result<bool> read = reader ? reader->readPiece(piece, 2) : Result<bool>(false); read && *read;
+         read = reader->readPiece(piece, 2))
         all += piece + "|";
     check(all == "on|e\n|tw|o\n|x|", "text-mode pieces: " + all);
     DeleteFileA(file.c_str());
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
-    check(!TextModeReader(folder).isOpen(), "a folder does not open as a file");
+    const Result<TextModeReader> opened = TextModeReader::open(folder);
+    check(!opened && opened.failure().kind == Failure::Kind::WrongType, "a folder does not open as a file");
 }
 
 void flushToMedium()
@@ -499,8 +501,8 @@ void folderChain()
         if (kept >= 0)
             _close(kept);
         check(bool(chain.back().removeFile("autorun.cmd")), "a file is removed through the chain");
-        platform::removeFolders(chain);
-        check(chain.size() == 1 && GetFileAttributesW(wide(base + "\\autorun\\inner").c_str()) == INVALID_FILE_ATTRIBUTES
+        check(bool(platform::removeFolders(chain)) && chain.size() == 1
+                  && GetFileAttributesW(wide(base + "\\autorun\\inner").c_str()) == INVALID_FILE_ATTRIBUTES
                   && GetFileAttributesW(wide(base + "\\autorun\\kept.txt").c_str()) != INVALID_FILE_ATTRIBUTES,
               "an empty folder goes, one that is not empty stays, and the first is never removed");
     }
@@ -541,19 +543,23 @@ void regularFiles()
 {
     char folder[MAX_PATH];
     GetTempPathA(MAX_PATH, folder);
+    // The kind is what a reader tells a missing file from one that cannot be read by.
     struct
     {
         std::string path;
         const char *reason;
+        Failure::Kind kind;
     } const refused[] = {
-        {temporaryFile("kvx-missing.exe"), "it is not there any more"},
-        {folder, "it is not a file"},
-        {"NUL", "it is not a file"},
+        {temporaryFile("kvx-missing.exe"), "it is not there any more", Failure::Kind::NotThere},
+        {temporaryFile("kvx-missing\\setup.exe"), "it is not there any more", Failure::Kind::NotThere},
+        {folder, "it is not a file", Failure::Kind::WrongType},
+        {"NUL", "it is not a file", Failure::Kind::WrongType},
     };
     for (const auto &row : refused) {
         const auto opened = platform::openRegularFile(row.path);
         const std::string reason = opened ? std::string("it opened") : opened.failure().reason;
-        check(reason == row.reason, row.path + " does not open: " + reason);
+        check(reason == row.reason && !opened && opened.failure().kind == row.kind,
+              row.path + " does not open: " + reason + ", of the kind it is");
     }
 
     const std::string path = temporaryFile("kvx-setup.exe");
@@ -651,14 +657,14 @@ void awaitedRun()
 {
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    check(platform::awaitProgram(platform::startProgram(self, {L"--end"}, L"C:\\"), 30000).end
-              == platform::ProgramEnd::Ended,
+    const auto ending = platform::startProgram(self, {L"--end"}, L"C:\\");
+    check(ending && platform::awaitProgram(*ending, 30000).end == platform::ProgramEnd::Ended,
           "a program that ends in time is awaited");
     const std::string marker = temporaryFile("kvx-lingered.txt");
     DeleteFileW(wide(marker).c_str());
     const DWORD start = GetTickCount();
-    check(platform::awaitProgram(platform::startProgram(self, {L"--linger", wide(marker)}, L"C:\\"), 300).end
-              == platform::ProgramEnd::EndedAtLimit,
+    const auto lingering = platform::startProgram(self, {L"--linger", wide(marker)}, L"C:\\");
+    check(lingering && platform::awaitProgram(*lingering, 300).end == platform::ProgramEnd::EndedAtLimit,
           "a program past its limit has not ended in time");
     check(GetTickCount() - start < 1800, "the wait ends at its limit");
     Sleep(3000);
