@@ -105,9 +105,10 @@ public:
     // its folder's access rights). A C runtime file descriptor that the caller closes.
     Result<int> createFile(const std::string &name, bool privateFile = false) const;
     // Opens the file name that is there for writing over it in place, never through a link:
-    // nothing is created or cut. A link fails as Link, a folder or anything but a regular file as
-    // WrongType, a missing one as NotThere, one this user may not write as Denied. A C runtime
-    // file descriptor, at the file's start, that the caller closes.
+    // nothing is created or cut. A link fails as Link, and so does a file with another name (a
+    // hard link), which a write in place would change under that name too; a folder or anything
+    // but a regular file as WrongType, a missing one as NotThere, one this user may not write as
+    // Denied. A C runtime file descriptor, at the file's start, that the caller closes.
     Result<int> openFileToOverwrite(const std::string &name) const;
     // Removes the entry name itself when it is a file or a link; a folder stays. Fails also when
     // the name stays after the removal (on Windows a file another program holds open with

@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -52,6 +53,24 @@ Failure systemFailure()
 {
     return Failure{std::strerror(errno)};
 }
+
+// The new file takes the permissions of the one it replaces, so that a user who may write the
+// file keeps that right after an administrator's run. On Windows a new file takes its folder's
+// access rights, as a file replaced there always did.
+#ifdef _WIN32
+Result<> keepPermissions(int, int)
+{
+    return {};
+}
+#else
+Result<> keepPermissions(int oldFile, int newFile)
+{
+    struct stat old;
+    if (fstat(oldFile, &old) != 0 || fchmod(newFile, old.st_mode & 0777) != 0)
+        return systemFailure();
+    return {};
+}
+#endif
 
 // Writes bytes over the open file and cuts it to their size. The room for the new content is
 // taken first, with zeros after the old end, and made sure on the medium: when it cannot be had,
@@ -105,10 +124,18 @@ Result<> replaceOrOverwriteFile(const Folder &folder, const std::string &name, c
             written = systemFailure();
         return written;
     }
+    Result<> kept;
+    if (existing && newFile)
+        kept = keepPermissions(*existing, *newFile);
     if (existing)
         (void)::close(*existing);
     if (!newFile)
         return newFile.failure();
+    if (!kept) {
+        (void)::close(*newFile);
+        (void)folder.removeFile(newName);
+        return kept;
+    }
     if (const Result<> removed = folder.removeLink(name); !removed) {
         (void)::close(*newFile);
         (void)folder.removeFile(newName);

@@ -17,6 +17,8 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 using namespace core;
 
 Q_DECLARE_METATYPE(core::OptionsRegeneration)
@@ -69,6 +71,7 @@ private slots:
     void optionsFolderTakesNoNewFile();
     void linkOnTheWayIsNotWrittenThrough_data();
     void linkOnTheWayIsNotWrittenThrough();
+    void replacedFileKeepsItsPermissions();
 };
 
 void TestInstalledOptions::filterByDevice_data()
@@ -249,11 +252,15 @@ void TestInstalledOptions::optionsFolderTakesNoNewFile()
 
 void TestInstalledOptions::linkOnTheWayIsNotWrittenThrough_data()
 {
-    QTest::addColumn<QString>("link"); // "file": in the options file's place; "folder": in the place of c:\KVA
+    // "file": a link in the options file's place; "hard": the file there has another name, outside;
+    // "folder": a link in the place of c:\KVA.
+    QTest::addColumn<QString>("link");
     QTest::addColumn<bool>("folderTakesNewFile");
     QTest::addColumn<bool>("written");
     QTest::newRow("a link in the file's place goes, and a file is written") << "file" << true << true;
     QTest::newRow("a link in the file's place stays where the folder takes no new file") << "file" << false << false;
+    QTest::newRow("a hard link in the file's place is replaced by a file of its own") << "hard" << true << true;
+    QTest::newRow("a hard link is not written over where the folder takes no new file") << "hard" << false << false;
     QTest::newRow("a link on the way to the folder is refused") << "folder" << true << false;
 }
 
@@ -277,7 +284,11 @@ void TestInstalledOptions::linkOnTheWayIsNotWrittenThrough()
         host.writeFile(Master, "..KVA02..OptA02\r\n");
     } else {
         host.writeFile(Master, "..KVA02..OptA02\r\n");
-        QVERIFY(QFile::link(target, host.local(Installed)));
+        if (link == "hard")
+            QCOMPARE(
+                ::link(QFile::encodeName(target).constData(), QFile::encodeName(host.local(Installed)).constData()), 0);
+        else
+            QVERIFY(QFile::link(target, host.local(Installed)));
     }
     const QString config = host.local("c:\\KVA\\Config");
     if (!folderTakesNewFile)
@@ -293,6 +304,8 @@ void TestInstalledOptions::linkOnTheWayIsNotWrittenThrough()
     QFile kept(target);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), theirs);
+    if (link == "hard" && !written)
+        QCOMPARE(host.readFile(Installed), theirs);
     if (link == "file") {
         QCOMPARE(QFileInfo(host.local(Installed)).isSymLink(), !written);
         // Nothing is left beside them.
@@ -300,6 +313,22 @@ void TestInstalledOptions::linkOnTheWayIsNotWrittenThrough()
     }
     if (written)
         QCOMPARE(host.readFile(Installed), QByteArray("OptA02\r\n"));
+}
+
+// The new file takes the old one's permissions, as a save that writes beside it and renames over
+// it must: a user allowed to write the options keeps that right after an administrator's run.
+void TestInstalledOptions::replacedFileKeepsItsPermissions()
+{
+    HostFixture host;
+    host.writeFile(Master, MasterFile);
+    host.writeFile(Installed, "old\r\n");
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::WriteGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(host.local(Installed), shared));
+    const Result<OptionsRegeneration> regenerated = regenerateInstalledOptions(kvaOnSimulationPc());
+    QVERIFY(regenerated && *regenerated == OptionsRegeneration::Written);
+    QCOMPARE(host.readFile(Installed), QByteArray("OptA02\r\nOptAXX\r\n"));
+    QCOMPARE(QFile::permissions(host.local(Installed)) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser), shared);
 }
 
 QTEST_MAIN(TestInstalledOptions)

@@ -147,6 +147,8 @@ Result<int> Folder::openFileToOverwrite(const std::string &name) const
         failure = sim::systemFailure(errno);
     else if (!S_ISREG(entry.st_mode))
         failure = Failure{"it is not a file", Failure::Kind::WrongType};
+    else if (entry.st_nlink > 1)
+        failure = Failure{"it has another name (a hard link)", Failure::Kind::Link};
     else if (fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK) != 0)
         failure = sim::systemFailure(errno);
     else

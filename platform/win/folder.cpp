@@ -275,6 +275,8 @@ Result<int> Folder::openFileToOverwrite(const std::string &name) const
     } else if (const auto notAFile = kindOf(information.dwFileAttributes | GetFileAttributesW(path->c_str()))) {
         // The entry as the path names it counts too: Wine opens the target of a Unix link.
         failure = *notAFile;
+    } else if (information.nNumberOfLinks > 1) {
+        failure = Failure{"it has another name (a hard link)", Failure::Kind::Link};
     } else if (const int descriptor = _open_osfhandle(reinterpret_cast<std::intptr_t>(file), _O_WRONLY | _O_BINARY);
                descriptor >= 0) {
         return descriptor;
