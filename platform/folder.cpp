@@ -95,11 +95,16 @@ Result<> completeReplacement(const Folder &folder, int newFile, const std::strin
     Result<> done = writeWhole(newFile, bytes, "The medium took fewer bytes than were written.");
     if (done && !flushToMedium(newFile))
         done = Failure{"The file could not be written through to the medium."};
+    // Another run replacing the same file makes its own new file under that name, removing this
+    // one: what lies there now is its file, neither renamed over the file nor removed here.
+    const bool stillThere = folder.holdsSameFile(newName, newFile);
+    if (done && !stillThere)
+        done = Failure{"another program was replacing the file at the same time"};
     if (::close(newFile) != 0 && done)
         done = Failure{std::strerror(errno)};
     if (done)
         done = folder.rename(newName, name);
-    if (!done)
+    if (!done && stillThere)
         (void)folder.removeFile(newName);
     return done;
 }

@@ -108,6 +108,7 @@ private slots:
     void folderChainRemovesEmptyFoldersInnermostFirst();
     void replaceFileThroughFolder_data();
     void replaceFileThroughFolder();
+    void replacementRacedByAnotherRun();
     void privateFileIsPrivateFromItsCreation();
 };
 
@@ -917,6 +918,23 @@ void TestSimulatedHost::replaceFileThroughFolder()
     QFile other(linked);
     QVERIFY(other.open(QIODevice::ReadOnly));
     QCOMPARE(other.readAll(), QByteArray("elsewhere"));
+}
+
+// Two runs replacing one file: the second's new file takes the name while the first writes its
+// own. The first is not told it replaced the file, and what the second writes is what stays.
+void TestSimulatedHost::replacementRacedByAnotherRun()
+{
+    QTemporaryDir scratch;
+    const Result<platform::Folder> folder = platform::Folder::open(scratch.path().toStdString());
+    QVERIFY(folder);
+    const Result<int> first = folder->createFile("options.txt.new");
+    const Result<int> second = folder->createFile("options.txt.new");
+    QVERIFY(first && second);
+    QVERIFY(!platform::completeReplacement(*folder, *first, "options.txt.new", "options.txt", "first\r\n"));
+    QVERIFY(platform::completeReplacement(*folder, *second, "options.txt.new", "options.txt", "second\r\n"));
+    QFile written(scratch.filePath("options.txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("second\r\n"));
 }
 
 // A new hive file must not be readable by others between its creation and the mode it takes
