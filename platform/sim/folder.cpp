@@ -132,16 +132,17 @@ Result<int> Folder::openFileToOverwrite(const std::string &name) const
 {
     if (!isSingleName(name))
         return Failure{notAName(name)};
-    // O_NONBLOCK and O_NOCTTY: a FIFO in the file's place does not hold the open until a reader
-    // comes, nor does a terminal become this process's.
-    const int file = openat(int(native), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const int why = errno;
+    // What the entry is first: a device is never opened, which alone may set it going. Then the
+    // entry opened, checked again below, as one swapped in between is: O_NONBLOCK and O_NOCTTY,
+    // so that a FIFO there does not hold the open until a reader comes, nor does a terminal
+    // become this process's.
     struct stat entry;
-    if (file < 0 && fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode))
+    if (fstatat(int(native), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode))
         return S_ISLNK(entry.st_mode) ? Failure{"it is a link", Failure::Kind::Link}
                                       : Failure{"it is not a file", Failure::Kind::WrongType};
+    const int file = openat(int(native), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (file < 0)
-        return sim::systemFailure(why);
+        return errno == ELOOP ? Failure{"it is a link", Failure::Kind::Link} : sim::systemFailure(errno);
     Failure failure;
     if (fstat(file, &entry) != 0)
         failure = sim::systemFailure(errno);
