@@ -256,11 +256,7 @@ const char *frameworkAdvice(Framework framework, Host::Code hostType)
 StepOutcome clearTestBench()
 {
     const QString bench = windowsText(TestBench);
-    std::vector<std::string> names; // below the drive
-    for (const QString &name : bench.mid(3).chopped(1).split(QLatin1Char('\\')))
-        names.push_back(name.toStdString());
-    Result<platform::FolderChain> chain = platform::openFolderChain(
-        platform::localPath(windowsPath(bench.left(3))).text(), names, false);
+    Result<platform::FolderChain> chain = platform::openFolderChain(TestBench);
     if (!chain) {
         const QFileInfo entry(hostPath(windowsPath(bench.chopped(1))));
         if (!entry.exists() && !entry.isSymLink()) {

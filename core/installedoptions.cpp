@@ -7,27 +7,17 @@
 #include "platform/safewrite.h"
 #include "platform/textmode.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace core {
 
 Result<> replaceInstalledOptions(const std::string &bytes)
 {
-    // "c:\KVA\Config\installedOptions.txt": the drive, the folders below it, the file's name.
+    // "c:\KVA\Config\installedOptions.txt": its folder, then the file's name in it.
     const std::string &path = InstalledOptions::Path.text();
-    std::vector<std::string> names;
-    for (std::size_t start = 3, end; start <= path.size(); start = end + 1) {
-        end = std::min(path.find('\\', start), path.size());
-        names.push_back(path.substr(start, end - start));
-    }
-    const std::string name = names.back();
-    names.pop_back();
-    const Result<platform::FolderChain> folders = platform::openFolderChain(
-        platform::localPath(platform::WindowsPath(path.substr(0, 3))).text(), names, false);
+    const std::size_t cut = path.rfind('\\');
+    const Result<platform::FolderChain> folders = platform::openFolderChain(platform::WindowsPath(path.substr(0, cut)));
     if (!folders)
         return folders.failure();
-    return platform::replaceOrOverwriteFile(folders->back(), name, bytes);
+    return platform::replaceOrOverwriteFile(folders->back(), path.substr(cut + 1), bytes);
 }
 
 Result<OptionsRegeneration> regenerateInstalledOptions(const Configuration &configuration)

@@ -4,6 +4,7 @@
 #include "platform/host.h"
 #include "platform/wholewrite.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #ifdef _WIN32
@@ -25,6 +26,17 @@ Result<FolderChain> openFolderChain(const std::string &root, const std::vector<s
         if (const Result<> opened = openWithin(chain, name, makeMissing); !opened)
             return opened.failure();
     return chain;
+}
+
+Result<FolderChain> openFolderChain(const WindowsPath &folder)
+{
+    const std::string &path = folder.text(); // "c:\" and the folders below it
+    std::vector<std::string> names;
+    for (std::size_t start = 3, end; start < path.size(); start = end + 1) {
+        end = std::min(path.find('\\', start), path.size());
+        names.push_back(path.substr(start, end - start));
+    }
+    return openFolderChain(localPath(WindowsPath(path.substr(0, 3))).text(), names, false);
 }
 
 Failure notAName(const std::string &name)
@@ -92,9 +104,9 @@ Result<> replaceFile(const Folder &folder, const std::string &name, const std::s
 Result<> completeReplacement(const Folder &folder, int newFile, const std::string &newName, const std::string &name,
                              const std::string &bytes)
 {
-    Result<> done = writeWhole(newFile, bytes, "The medium took fewer bytes than were written.");
+    Result<> done = writeWhole(newFile, bytes, MediumTookFewerBytes);
     if (done && !flushToMedium(newFile))
-        done = Failure{"The file could not be written through to the medium."};
+        done = Failure{NotWrittenThrough};
     // Another run replacing the same file makes its own new file under that name, removing this
     // one: what lies there now is its file, neither renamed over the file nor removed here.
     const bool stillThere = folder.holdsSameFile(newName, newFile);

@@ -15,6 +15,7 @@
 // file is one that is there written over in place (openFileToOverwrite), with this user's own
 // rights to it.
 
+#include "platform/host.h"
 #include "platform/result.h"
 
 #include <cstdint>
@@ -164,6 +165,10 @@ using FolderChain = std::vector<Folder>;
 // (never through a link). With makeMissing a folder that is not there is made, when it can be,
 // and opened then. Fails at the first folder that does not open (see openWithin).
 Result<FolderChain> openFolderChain(const std::string &root, const std::vector<std::string> &names, bool makeMissing);
+
+// Opens the folder a fixed Windows path names ("c:\KVA\Config", a last "\" or none) as
+// openFolderChain does: its drive on this host, then each folder below it, none made.
+Result<FolderChain> openFolderChain(const WindowsPath &folder);
 
 // Opens the subfolder name of the chain's last folder and adds it to the chain, made first with
 // makeMissing where it is not there. A folder that is not there and cannot be made fails as

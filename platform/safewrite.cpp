@@ -21,8 +21,6 @@
 namespace platform {
 namespace {
 
-constexpr char TookNoMore[] = "The medium took fewer bytes than were written.";
-
 // The C runtime's calls on a descriptor, as each system names them.
 #ifdef _WIN32
 std::int64_t seekTo(int file, std::int64_t offset, int whence)
@@ -85,7 +83,7 @@ Result<> overwriteInPlace(int file, const std::string &bytes)
         Result<> reserved;
         for (std::int64_t left = newSize - oldSize; reserved && left > 0; left -= std::int64_t(zeros.size()))
             reserved = writeWhole(file, zeros.substr(0, std::size_t(std::min<std::int64_t>(left, zeros.size()))),
-                                  TookNoMore);
+                                  MediumTookFewerBytes);
         if (reserved)
             reserved = flushToMedium(file);
         if (!reserved) {
@@ -96,12 +94,12 @@ Result<> overwriteInPlace(int file, const std::string &bytes)
     }
     if (seekTo(file, 0, SEEK_SET) != 0)
         return systemFailure();
-    if (const Result<> written = writeWhole(file, bytes, TookNoMore); !written)
+    if (const Result<> written = writeWhole(file, bytes, MediumTookFewerBytes); !written)
         return written;
     if (!cutTo(file, newSize))
         return systemFailure();
     if (!flushToMedium(file))
-        return Failure{"The file could not be written through to the medium."};
+        return Failure{NotWrittenThrough};
     return {};
 }
 
@@ -124,22 +122,17 @@ Result<> replaceOrOverwriteFile(const Folder &folder, const std::string &name, c
             written = systemFailure();
         return written;
     }
-    Result<> kept;
-    if (existing && newFile)
-        kept = keepPermissions(*existing, *newFile);
+    Result<> ready = existing && newFile ? keepPermissions(*existing, *newFile) : Result<>();
     if (existing)
         (void)::close(*existing);
     if (!newFile)
         return newFile.failure();
-    if (!kept) {
+    if (ready)
+        ready = folder.removeLink(name);
+    if (!ready) {
         (void)::close(*newFile);
         (void)folder.removeFile(newName);
-        return kept;
-    }
-    if (const Result<> removed = folder.removeLink(name); !removed) {
-        (void)::close(*newFile);
-        (void)folder.removeFile(newName);
-        return removed;
+        return ready;
     }
     return completeReplacement(folder, *newFile, newName, name, bytes);
 }

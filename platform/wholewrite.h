@@ -15,6 +15,11 @@
 
 namespace platform {
 
+// What a file's writer says where the medium took fewer bytes than it was given with no error to
+// tell, and where the file written could not be flushed to the medium.
+inline constexpr char MediumTookFewerBytes[] = "The medium took fewer bytes than were written.";
+inline constexpr char NotWrittenThrough[] = "The file could not be written through to the medium.";
+
 // Writes some of the size bytes at data, at the file's position (its end where it appends):
 // how many it took, or zero or less where it took none, its device then telling why.
 using WriteSome = std::function<std::int64_t(const char *data, std::size_t size)>;
