@@ -8,6 +8,7 @@
 #include "core/registryfile.h"
 #include "core/runlog.h"
 #include "platform/awaitedrun.h"
+#include "platform/bytetext.h"
 #include "platform/failuretext.h"
 #include "platform/folder.h"
 #include "platform/host.h"
@@ -127,10 +128,10 @@ StepOutcome importRegistryFile(platform::PrivateFolder &folder, const RegistryRe
 // Writes and imports the registry file in the private folder, then removes it.
 StepOutcome recordConfiguration(platform::PrivateFolder &folder, const RegistryRecords &records, const Tell &tell)
 {
+    const QByteArray text = registryFileText(records);
     runlog::note(QStringLiteral("registry file, in %1:\n").arg(QString::fromStdString(folder.folder().path()))
-                 + QString::fromUtf8(registryFileText(records)).trimmed());
-    const Result<> written = folder.writeFile(RegistryFileName,
-                                              toTextModeBytes(registryFileText(records).toStdString()));
+                 + latin1Text(text).trimmed());
+    const Result<> written = folder.writeFile(RegistryFileName, toTextModeBytes(text.toStdString()));
     if (!written) {
         tellRegistryFileNotWritten(tell, QString::fromStdString(folder.temporaryPath()) + QStringLiteral(": ")
                                              + reasonText(written.failure()));

@@ -7,6 +7,7 @@
 #include "core/stick/stickdirectory.h"
 #include "core/stick/stickverify.h"
 #include "core/runlog.h"
+#include "platform/bytetext.h"
 #include "platform/failuretext.h"
 #include "platform/folder.h"
 
@@ -102,7 +103,7 @@ StickOutcome writeStick(const QString &stickRoot, const platform::Folder &stickD
     written << WrittenFile{scriptPath, script.size(), Checksum::of(script)};
     runlog::note(QStringLiteral("stick: start script %1 written, %2 bytes:\n")
                      .arg(QLatin1String(StartScriptName), QString::number(script.size()))
-                 + QString::fromLatin1(script).trimmed());
+                 + latin1Text(script).trimmed());
     if (const auto damaged = firstDamagedFile(stickDirectory, written, feedback)) {
         runlog::note(QStringLiteral("stick: read back: %1 is not as written").arg(QDir::toNativeSeparators(*damaged)));
         // Without its start script a stick that failed runs nothing on the target PC; a script
