@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -46,6 +47,19 @@ bool isOpenHere(const QString &path)
         if (!file.isEmpty() && descriptor.symLinkTarget() == file)
             return true;
     return false;
+}
+
+// Puts INSTALL.CFG into the working folder as a row names it: "<none>" for none, "<kind>" for an
+// entry that is no file (tests/support/nonfile.h), else the file's bytes.
+bool placeBatchFile(const QTemporaryDir &workingFolder, const QByteArray &installCfg)
+{
+    if (installCfg == "<none>")
+        return true;
+    const QString path = workingFolder.filePath("INSTALL.CFG");
+    if (installCfg.startsWith('<'))
+        return makeNonFile(QString::fromLatin1(installCfg.mid(1, installCfg.size() - 2)), path);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(installCfg) == installCfg.size();
 }
 
 // Text in UTF-16, little-endian, with its byte-order mark.
@@ -190,14 +204,7 @@ void TestRunModes::runModes()
     if (!hostSetting.isEmpty())
         host.setUserSetting("T&O Host", hostSetting);
     QTemporaryDir workingFolder;
-    if (installCfg.startsWith('<') && installCfg != "<none>") {
-        QVERIFY(makeNonFile(QString::fromLatin1(installCfg.mid(1, installCfg.size() - 2)),
-                            workingFolder.filePath("INSTALL.CFG")));
-    } else if (installCfg != "<none>") {
-        QFile file(workingFolder.filePath("INSTALL.CFG"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(installCfg);
-    }
+    QVERIFY(placeBatchFile(workingFolder, installCfg));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workingFolder.path());
 
@@ -367,14 +374,7 @@ void TestRunModes::quietRuns()
         QVERIFY(QDir().mkpath(host.root() + "/registry")
                 && QFile::setPermissions(host.root() + "/registry", QFile::ReadOwner | QFile::ExeOwner));
     QTemporaryDir workingFolder;
-    if (installCfg.startsWith('<') && installCfg != "<none>") {
-        QVERIFY(makeNonFile(QString::fromLatin1(installCfg.mid(1, installCfg.size() - 2)),
-                            workingFolder.filePath("INSTALL.CFG")));
-    } else if (installCfg != "<none>") {
-        QFile file(workingFolder.filePath("INSTALL.CFG"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(installCfg);
-    }
+    QVERIFY(placeBatchFile(workingFolder, installCfg));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workingFolder.path());
     ModalAnswerer answerer;
