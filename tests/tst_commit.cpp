@@ -249,6 +249,16 @@ private:
 };
 
 // Whether the last box names a private folder that is in the tree.
+// The dialog as a batch run leaves it on a QMB9 with an older Windows: a KVA chosen and the
+// analyzer due, so that OK runs it.
+void chooseKvaWithTheAnalyzerDue(CToolDialog &dialog)
+{
+    dialog.hostType = Host::Qmb9;
+    dialog.winVersion = WindowsVersion::Older;
+    dialog.runAudioAnalyzer = true;
+    dialog.kvabutt->setChecked(true);
+}
+
 bool seenFolderIn(const QStringList &boxes, const QStringList &tree)
 {
     for (const QString &entry : tree)
@@ -679,10 +689,7 @@ void TestCommit::analyzerThatDidNotRunIsTold()
     // As in a batch run: the dialog is never shown, and the boxes come all the same.
     ModalAnswerer answerer;
     CToolDialog dialog;
-    dialog.hostType = Host::Qmb9;
-    dialog.winVersion = WindowsVersion::Older;
-    dialog.runAudioAnalyzer = true;
-    dialog.kvabutt->setChecked(true);
+    chooseKvaWithTheAnalyzerDue(dialog);
     QElapsedTimer clock;
     clock.start();
     {
@@ -787,10 +794,7 @@ void TestCommit::temporaryFolderRacedByAnotherUser()
 
     ModalAnswerer answerer;
     CToolDialog dialog;
-    dialog.hostType = Host::Qmb9;
-    dialog.winVersion = WindowsVersion::Older;
-    dialog.runAudioAnalyzer = true;
-    dialog.kvabutt->setChecked(true);
+    chooseKvaWithTheAnalyzerDue(dialog);
     dialog.okClicked();
     QFile stop(shared + "/stop");
     QVERIFY(stop.open(QIODevice::WriteOnly));
@@ -846,10 +850,7 @@ void TestCommit::privateFolderSwappedOnceOpened()
 
     ModalAnswerer answerer;
     CToolDialog dialog;
-    dialog.hostType = Host::Qmb9;
-    dialog.winVersion = WindowsVersion::Older;
-    dialog.runAudioAnalyzer = true;
-    dialog.kvabutt->setChecked(true);
+    chooseKvaWithTheAnalyzerDue(dialog);
     dialog.okClicked();
 
     QVERIFY(QFileInfo(swapped).isSymLink()); // the swap came, and the link stays
