@@ -785,10 +785,17 @@ void TestCommit::temporaryFolderRacedByAnotherUser()
     qputenv("KVX_ANALYZER_LOG", QFile::encodeName(analyzerLog));
     qputenv("TMPDIR", QFile::encodeName(shared));
 
+    // The racer runs from a copy in that place: the checkout may lie where the other user cannot
+    // read (below a folder of mktemp's, say).
+    const QString racerScript = place.filePath("racer.py");
+    QVERIFY(QFile::copy(QStringLiteral(TEMPORARY_FOLDER_RACER), racerScript)
+            && QFile::setPermissions(racerScript, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+
     QProcess racer;
     racer.setProcessChannelMode(QProcess::ForwardedChannels);
+    racer.setWorkingDirectory(place.path());
     racer.start("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/python3",
-                                     QStringLiteral(TEMPORARY_FOLDER_RACER), shared, mode, outside, mark});
+                                     racerScript, shared, mode, outside, mark});
     QVERIFY(racer.waitForStarted(10000));
     QTest::qWait(300); // the interpreter is at work
 
